@@ -1,0 +1,22 @@
+// input.h -- button polling once per tick, the pause, the help toggle,
+// the per-player control schemes and key tables, key redefinition.
+#pragma once
+
+#include <cstdint>
+
+extern int32_t help_overlay;
+extern int32_t help_button_was_down;
+extern int32_t keys_player;
+extern int32_t keys_slot;
+
+// Per-player settings, kept in memory only.
+extern int32_t control_scheme[5];    // 0 eight-way ("KEYBOARD"), 1 rotation
+extern int32_t player_keys[5][4];    // button numbers of the four key slots
+extern const char* const key_names[7];
+
+void set_default_keys();  // players 1 and 2 on {0, 4, 2, 6}, the rest on 0
+void poll_input();
+void toggle_control_scheme();
+void start_key_redefinition();
+void end_key_redefinition();
+void keys_screen_draw(int draw);

@@ -1,0 +1,4 @@
+// story.cpp -- placeholder until the story screens land.
+#include "story.h"
+void level_start_screen(int) {}
+void story_message(int, const char* const*) {}

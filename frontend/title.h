@@ -1,0 +1,16 @@
+// title.h -- the title screen drawn over the running arena, and the menu
+// buttons: navigation, slider auto-repeat, activation, back/quit, volume.
+#pragma once
+
+#include <cstdint>
+
+extern int32_t slider_moved;
+extern int32_t repeat_wait;
+extern int32_t repeat_interval;
+extern int32_t back_held;
+extern int32_t select_held;
+extern char volume_text[20];
+extern float volume;  // 0.0 .. 128.0, applied by set_volume
+
+void menu_input();
+void menu_draw(int draw);

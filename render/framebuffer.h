@@ -1,0 +1,46 @@
+// framebuffer.h -- the display surfaces, the 256-entry logical palette in
+// its two forms, and the sprites generated from it at start-up.
+#pragma once
+
+#include <SDL.h>
+#include <cstdint>
+
+// Palette ramps (first index of each ramp).
+enum {
+    COLOR_BLACK = 0,
+    RAMP_YELLOW_UP = 0,
+    RAMP_BLUE_UP = 32,
+    RAMP_RED = 64,
+    RAMP_YELLOW = 96,
+    RAMP_GREEN = 128,
+    RAMP_BLUE = 160,
+    RAMP_GREY_UP = 192,
+    COLOR_WHITE = 255,
+};
+
+extern SDL_Surface* screen;
+extern SDL_Surface* arena_background;
+extern SDL_Surface* starfield_background;
+
+extern uint16_t pixel_palette[256];  // screen pixel values
+extern uint32_t gfx_palette[256];    // 0xRRGGBBAA for the SDL_gfx primitives
+
+int colour_level_to_byte(int level);
+void build_palette(int offset, float scale);
+
+// Sprites, made once by create_bitmap.
+extern SDL_Surface* eye_sprites[5];
+extern SDL_Surface* player_sprites[5];
+extern SDL_Surface* ball_sprite;
+extern SDL_Surface* big_ball_sprite;
+extern SDL_Surface* inspector_sprite;
+extern SDL_Surface* lunatic_sprite;
+extern SDL_Surface* bonus_sprites[5];
+extern SDL_Surface* apple_sprite;
+extern SDL_Surface* black_hole_sprite;
+extern SDL_Surface* magnetic_hole_sprite;
+
+void create_bitmap();
+SDL_Surface* create_ball_bitmap(int radius, int base);
+SDL_Surface* create_dim_ball_bitmap(int radius, int base);
+void free_sprites();  // shutdown: frees every sprite and clears the pointers

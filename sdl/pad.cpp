@@ -1,0 +1,149 @@
+// pad.cpp -- the handheld's button pad on a desktop.
+//
+// A joystick with 19 or more buttons is taken to be the handheld's own
+// pad and read button by button. A smaller gamepad drives the stick
+// numbers from its hat and left stick and its face, shoulder, back and
+// start buttons onto the game's buttons. The keyboard is or-ed in always.
+#include "pad.h"
+
+#include <SDL.h>
+
+#include "../frontend/menu.h"
+
+static SDL_Joystick* joystick = nullptr;
+static int device_input = 1;
+static unsigned char forced[PAD_BUTTONS];
+static unsigned char device[PAD_BUTTONS];
+static void (*update_hook)() = nullptr;
+
+// Desktop keys and the button each one stands for.
+struct KeyMap {
+    SDLKey key;
+    int button;
+};
+
+static const KeyMap key_map[] = {
+    {SDLK_UP, 0},       {SDLK_DOWN, 4},       {SDLK_LEFT, 2},     {SDLK_RIGHT, 6},
+    {SDLK_KP8, 0},      {SDLK_KP2, 4},        {SDLK_KP4, 2},      {SDLK_KP6, 6},
+    {SDLK_HOME, 1},     {SDLK_PAGEUP, 7},     {SDLK_END, 3},      {SDLK_PAGEDOWN, 5},
+    {SDLK_KP7, 1},      {SDLK_KP9, 7},        {SDLK_KP1, 3},      {SDLK_KP3, 5},
+    {SDLK_RETURN, 13},  {SDLK_KP_ENTER, 13},  {SDLK_SPACE, 13},   {SDLK_ESCAPE, 9},
+    {SDLK_TAB, 8},      {SDLK_p, 11},         {SDLK_l, 11},       {SDLK_h, 10},
+    {SDLK_r, 10},       {SDLK_PLUS, 16},      {SDLK_EQUALS, 16},  {SDLK_KP_PLUS, 16},
+    {SDLK_MINUS, 17},   {SDLK_KP_MINUS, 17},  {SDLK_BACKSPACE, 12},
+};
+
+// Buttons of a typical desktop gamepad (A, B, X, Y, LB, RB, Back, Start).
+static const int gamepad_map[] = {13, 9, 8, 10, 17, 16, 9, 11};
+
+static const int stick_dead_zone = 16000;
+
+void pad_open()
+{
+    if (SDL_WasInit(SDL_INIT_JOYSTICK) == 0)
+        return;
+    joystick = SDL_JoystickOpen(0);
+    SDL_JoystickEventState(SDL_IGNORE);
+}
+
+void pad_close()
+{
+    if (joystick)
+        SDL_JoystickClose(joystick);
+    joystick = nullptr;
+}
+
+// The eight stick contacts, numbered clockwise from up: 0 up, 7 up-right,
+// 6 right, 5 down-right, 4 down, 3 down-left, 2 left, 1 up-left.
+static void press_direction(int dx, int dy)
+{
+    static const int contact[3][3] = {
+        {1, 0, 7},   // dy = -1: up-left, up, up-right
+        {2, -1, 6},  // dy = 0
+        {3, 4, 5},   // dy = +1
+    };
+    int b = contact[dy + 1][dx + 1];
+    if (b >= 0)
+        device[b] = 1;
+}
+
+static void read_gamepad()
+{
+    int buttons = SDL_JoystickNumButtons(joystick);
+    if (buttons >= PAD_BUTTONS) {
+        for (int n = 0; n < PAD_BUTTONS; n++)
+            device[n] |= SDL_JoystickGetButton(joystick, n) ? 1 : 0;
+        return;
+    }
+    int mapped = (int)(sizeof gamepad_map / sizeof gamepad_map[0]);
+    for (int n = 0; n < buttons && n < mapped; n++)
+        if (SDL_JoystickGetButton(joystick, n))
+            device[gamepad_map[n]] = 1;
+
+    int dx = 0, dy = 0;
+    if (SDL_JoystickNumHats(joystick) > 0) {
+        Uint8 hat = SDL_JoystickGetHat(joystick, 0);
+        if (hat & SDL_HAT_LEFT) dx = -1;
+        if (hat & SDL_HAT_RIGHT) dx = 1;
+        if (hat & SDL_HAT_UP) dy = -1;
+        if (hat & SDL_HAT_DOWN) dy = 1;
+    }
+    if (dx == 0 && dy == 0 && SDL_JoystickNumAxes(joystick) >= 2) {
+        int ax = SDL_JoystickGetAxis(joystick, 0);
+        int ay = SDL_JoystickGetAxis(joystick, 1);
+        dx = ax < -stick_dead_zone ? -1 : ax > stick_dead_zone ? 1 : 0;
+        dy = ay < -stick_dead_zone ? -1 : ay > stick_dead_zone ? 1 : 0;
+    }
+    if (dx != 0 || dy != 0)
+        press_direction(dx, dy);
+}
+
+void pad_update()
+{
+    if (update_hook)
+        update_hook();
+    for (int n = 0; n < PAD_BUTTONS; n++)
+        device[n] = 0;
+    if (!device_input)
+        return;
+
+    if (joystick) {
+        SDL_JoystickUpdate();
+        read_gamepad();
+    }
+
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return;
+    // Drain the window's events so the keyboard state is fresh; closing
+    // the window ends the game the way "QUIT" does.
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev))
+        if (ev.type == SDL_QUIT)
+            quit_game();
+    const Uint8* keys = SDL_GetKeyState(nullptr);
+    for (const KeyMap& k : key_map)
+        if (keys[k.key])
+            device[k.button] = 1;
+}
+
+int pad_button(int n)
+{
+    if (n < 0 || n >= PAD_BUTTONS)
+        return 0;
+    return (forced[n] | device[n]) ? 1 : 0;
+}
+
+void pad_force(int n, int down)
+{
+    if (n >= 0 && n < PAD_BUTTONS)
+        forced[n] = down ? 1 : 0;
+}
+
+void pad_release_all()
+{
+    for (int n = 0; n < PAD_BUTTONS; n++)
+        forced[n] = device[n] = 0;
+}
+
+void pad_set_device_input(int enabled) { device_input = enabled; }
+void pad_set_update_hook(void (*hook)()) { update_hook = hook; }

@@ -1,0 +1,21 @@
+// pad.h -- the button pad: the handheld's 19 numbered buttons, read from
+// joystick 0 and or-ed with the desktop keys mapped onto the same numbers.
+//
+// The game asks only pad_update() and pad_button(n). Tests and the
+// headless simulator press buttons through pad_force().
+#pragma once
+
+constexpr int PAD_BUTTONS = 19;
+
+void pad_open();    // opens joystick 0 (if any); joystick events off
+void pad_close();
+void pad_update();  // refresh the joystick and keyboard state, pump events
+int pad_button(int n);  // 1 while button n is down
+
+// Test and simulator seam.
+void pad_force(int n, int down);  // press or release button n by hand
+void pad_release_all();
+void pad_set_device_input(int enabled);  // 0: ignore joystick and keyboard
+// Called at the start of every pad_update, so a script can change the
+// buttons while a blocking screen polls.
+void pad_set_update_hook(void (*hook)());

@@ -1,0 +1,17 @@
+// main.cpp -- the program: start-up, the introduction, the main loop.
+// The game takes no notice of its arguments.
+#include <cstdio>
+
+#include "../frontend/intro.h"
+#include "main_loop.h"
+#include "startup.h"
+
+int main(int, char**)
+{
+    startup();
+    intro_sequence();
+    main_loop();
+    puts("uninitializing");
+    shutdown();
+    return 0;
+}

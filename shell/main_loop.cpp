@@ -1,0 +1,86 @@
+// main_loop.cpp -- the ticker. Every pass is one 40 000 microsecond tick:
+// input, world step, frame. A late tick advances the world undrawn; a long
+// blocking screen sets resync_timer and the schedule restarts from now.
+#include "main_loop.h"
+
+#include "../frontend/input.h"
+#include "../frontend/menu.h"
+#include "../frontend/settings.h"
+#include "../render/frame.h"
+#include "../world/world.h"
+#include "tick_clock.h"
+
+long tick_start = 0;
+int tick_skip_poll = 0;
+
+void start_game()
+{
+    for (int i = 0; i < player_count; i++)
+        objects[i].score = 0;
+    sound_on = sound_wanted;
+    game_state = STATE_PLAYING;
+    level = start_level;
+    level_setup();
+}
+
+// Only the microseconds within the second are compared; a schedule that
+// lies ahead of the clock means the second has wrapped.
+static long micros_against_schedule()
+{
+    long now = clock_micros();
+    if (tick_start > now)
+        tick_start -= 1000000;
+    return now;
+}
+
+int frame_and_timing(void (*draw)(int))
+{
+    long now = micros_against_schedule();
+    long remaining = tick_start + TICK_US - now;
+    int drawn = (remaining > 0 || resync_timer) ? 1 : 0;
+    draw(drawn);
+
+    now = micros_against_schedule();
+    remaining = tick_start + TICK_US - now;
+    if (resync_timer) {
+        remaining = TICK_US;
+        clock_sleep_us(TICK_US);
+    } else if (remaining > 0) {
+        clock_sleep_us(remaining);
+    }
+    tick_start = now + remaining;
+
+    now = clock_micros();
+    if (resync_timer) {
+        tick_start = now;
+        resync_timer = 0;
+        poll_input();
+        tick_skip_poll = 1;
+    }
+    return drawn;
+}
+
+void main_loop_begin()
+{
+    load_settings();
+    menu_enter();
+    tick_start = clock_micros();
+    (void)clock_micros();
+    tick_skip_poll = 0;
+}
+
+void main_loop_tick()
+{
+    if (!tick_skip_poll)
+        poll_input();
+    tick_skip_poll = 0;
+    world_tick();
+    frame_and_timing(draw_frame);
+}
+
+void main_loop()
+{
+    main_loop_begin();
+    for (;;)
+        main_loop_tick();
+}

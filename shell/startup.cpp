@@ -1,0 +1,141 @@
+// startup.cpp -- start-up in its fixed order, and the one idempotent
+// shutdown that releases everything start-up made.
+#include "startup.h"
+
+#include <SDL.h>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "../frontend/input.h"
+#include "../render/backgrounds.h"
+#include "../render/framebuffer.h"
+#include "../sdl/SFont.h"
+#include "../sdl/pad.h"
+#include "../sound/sound.h"
+#include "../world/world.h"
+
+int shutdown_done = 0;
+
+static void print_banner()
+{
+    fputs("\n\n\n\n", stdout);
+    puts("          The  game");
+    puts("          T U M B I X");
+    puts("          For svgalib");
+    puts("          Version:1.4");
+    puts("          Handheld and desktop port by the Tumbix developers");
+    fputs("\n\n\n\n\n", stdout);
+    puts("Original game by Ormasoft");
+    fputs("\n\n", stdout);
+}
+
+[[noreturn]] static void fatal(const char* message)
+{
+    puts(message);
+    exit(-1);
+}
+
+// Loads a font image, keys out its background colour and converts it to
+// the screen format. A failed conversion is as fatal as a missing file:
+// the font would otherwise be a null record that every frame draws with.
+static BitmapFont* load_font(const char* path, Uint8 grey, const char* error)
+{
+    SDL_Surface* loaded = SDL_LoadBMP_RW(SDL_RWFromFile(path, "rb"), 1);
+    if (!loaded)
+        fatal(error);
+    SDL_SetColorKey(loaded, SDL_SRCCOLORKEY, SDL_MapRGB(loaded->format, grey, grey, grey));
+    SDL_Surface* converted = SDL_DisplayFormat(loaded);
+    SDL_FreeSurface(loaded);
+    if (!converted)
+        fatal(error);
+    SDL_SetColorKey(converted, SDL_SRCCOLORKEY | SDL_RLEACCEL,
+                    SDL_MapRGB(converted->format, grey, grey, grey));
+    return font_init(converted);
+}
+
+static SDL_Surface* create_backdrop()
+{
+    const SDL_PixelFormat* f = screen->format;
+    return SDL_CreateRGBSurface(SDL_HWSURFACE, screen->w, screen->h, f->BitsPerPixel,
+                                f->Rmask, f->Gmask, f->Bmask, f->Amask);
+}
+
+void startup()
+{
+    player_count = 1;
+    print_banner();
+    srand((unsigned)time(nullptr));
+    puts("DUZIV4ER 1.12.45b professional");
+    puts("Sprites, backdrops and sounds are computed, not drawn");
+
+    fputs("Initializing SDL subsystems", stdout);
+    fflush(stdout);
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) == -1)
+        fatal("Couldn't initialize SDL systems");
+
+    screen = SDL_SetVideoMode(320, 240, 16, SDL_HWSURFACE | SDL_DOUBLEBUF);
+    SDL_ShowCursor(0);
+    if (!screen)
+        fatal("Couldn't set video mode with SDL");
+    SDL_WM_SetCaption("Tumbix", "Tumbix");
+
+    puts("Initializing SDL sound...");
+    if (sound_available)
+        sound_init();
+
+    puts("Initializing joystick driver");
+    pad_open();
+
+    puts("Setting 256-color palette for 16-bit surfaces");
+    build_palette(0, 1.0f);
+
+    puts("Initializing video memory");
+    arena_background = create_backdrop();
+    starfield_background = create_backdrop();
+    if (!arena_background || !starfield_background)
+        fatal("Couldn't create the background surfaces");
+
+    puts("Initializing graphics font");
+    font_black_on_white = load_font("font/font_blackonwhite.bmp", 255,
+                                    "Error loading font_blackonwhite.bmp");
+    font_white_on_black = load_font("font/font_whiteonblack.bmp", 0,
+                                    "Error loading font_whiteonblack.bmp");
+
+    create_bitmap();
+
+    sound_on = sound_available;
+    game_state = STATE_MENU;
+
+    draw_starfield();
+    draw_arena_background();
+
+    set_default_keys();
+}
+
+void shutdown()
+{
+    if (shutdown_done)
+        return;
+    shutdown_done = 1;
+
+    pad_close();
+    if (arena_background)
+        SDL_FreeSurface(arena_background);
+    if (starfield_background)
+        SDL_FreeSurface(starfield_background);
+    arena_background = starfield_background = nullptr;
+    free_sprites();
+    if (font_black_on_white)
+        font_free(font_black_on_white);
+    if (font_white_on_black)
+        font_free(font_white_on_black);
+    font_black_on_white = font_white_on_black = nullptr;
+    if (sound_available)
+        sound_shutdown();
+
+    fputs("Life support systems disconected\n\n\nHave a nice LINUX!\n", stdout);
+    fflush(stdout);
+    SDL_Quit();
+    screen = nullptr;
+}

@@ -1,0 +1,19 @@
+// tick_clock.h -- the one place where the game reads the time and sleeps.
+//
+// The real clock is gettimeofday/usleep. A fake clock runs in virtual
+// time: sleeping advances it at once, so tests and the simulator run the
+// tick schedule and the crawls without waiting.
+#pragma once
+
+#include <cstdint>
+
+long clock_micros();             // microseconds within the current second
+void clock_sleep_us(long us);    // ignored when us <= 0
+uint32_t clock_ticks_ms();       // milliseconds since an arbitrary start
+
+void clock_use_fake(int64_t start_us);  // switch to virtual time
+void clock_use_real();
+int clock_is_fake();
+void clock_fake_advance(int64_t us);    // time passes without a sleep
+int64_t clock_fake_now();               // virtual time in microseconds
+int64_t clock_fake_slept();             // total virtual sleep so far

@@ -1,0 +1,59 @@
+// game_env.cpp -- see game_env.h.
+#include "game_env.h"
+
+#include <SDL.h>
+#include <cstdlib>
+#include <cstring>
+
+#include "sdl/pad.h"
+#include "shell/startup.h"
+#include "shell/tick_clock.h"
+#include "world/world.h"
+
+void game_env_up()
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    clock_use_fake(0);
+    pad_set_device_input(0);
+    pad_release_all();
+    pad_set_update_hook(nullptr);
+    shutdown_done = 0;
+    startup();
+    srand(1);
+}
+
+void game_env_down()
+{
+    shutdown();
+}
+
+void world_reset(unsigned seed)
+{
+    memset(objects, 0, sizeof objects);
+    memset(particles, 0, sizeof particles);
+    particle_next = 0;
+    object_count = 0;
+    load_physics(DIFFICULTY_MEDIUM);
+    difficulty = DIFFICULTY_MEDIUM;
+    game_mode = MODE_COOPERATIVE;
+    game_state = STATE_MENU;
+    player_count = 1;
+    level = 0;
+    sound_on = 0;
+    clock_use_fake(0);
+    pad_set_device_input(0);
+    pad_release_all();
+    srand(seed);
+}
+
+unsigned read_pixel(SDL_Surface* s, int x, int y)
+{
+    if (SDL_MUSTLOCK(s))
+        SDL_LockSurface(s);
+    const Uint16* row = (const Uint16*)((const Uint8*)s->pixels + y * s->pitch);
+    unsigned v = row[x];
+    if (SDL_MUSTLOCK(s))
+        SDL_UnlockSurface(s);
+    return v;
+}

@@ -1,0 +1,30 @@
+// game_env.h -- bringing the game up headless for tests: dummy video and
+// audio drivers, virtual time, buttons pressed by hand.
+#pragma once
+
+#include <gtest/gtest.h>
+
+// Start-up as the game does it (screen, palette, fonts, sprites,
+// backdrops, default keys), in virtual time and with the pad's devices
+// ignored. Needs font/ and sounds/ in the working directory.
+void game_env_up();
+void game_env_down();
+
+// A clean world without SDL: empty object table and particle ring,
+// MEDIUM physics, cooperative mode, one player, menu state, seeded rand().
+void world_reset(unsigned seed = 1);
+
+// Reads the 16-bit pixel (x, y) of a surface (locks it if needed).
+struct SDL_Surface;
+unsigned read_pixel(SDL_Surface* s, int x, int y);
+
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override { game_env_up(); }
+    void TearDown() override { game_env_down(); }
+};
+
+class WorldTest : public ::testing::Test {
+protected:
+    void SetUp() override { world_reset(); }
+};

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# setup.sh -- installs the Debian packages the game builds with, if any is
+# missing. Sourced by ./play and ./test.
+set -euo pipefail
+
+tumbix_packages=(cmake g++ make pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev
+                 libsdl-gfx1.2-dev libgtest-dev libbenchmark-dev)
+
+tumbix_missing_packages() {
+    local p missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    echo "${missing[@]:-}"
+}
+
+tumbix_install() {
+    local missing
+    missing=$(tumbix_missing_packages "$@")
+    [ -z "$missing" ] && return 0
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1; then
+            sudo="sudo"
+        else
+            echo "Tumbix needs these Debian packages: $missing" >&2
+            echo "Install them as root: apt-get update && apt-get install $missing" >&2
+            exit 1
+        fi
+    fi
+    echo "Installing: $missing"
+    if ! { $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing; }; then
+        echo "Could not install: $missing" >&2
+        echo "Install them by hand: apt-get update && apt-get install $missing" >&2
+        exit 1
+    fi
+}
