@@ -55,7 +55,7 @@ void pad_close()
 
 // The eight stick contacts, numbered clockwise from up: 0 up, 7 up-right,
 // 6 right, 5 down-right, 4 down, 3 down-left, 2 left, 1 up-left.
-static void press_direction(int dx, int dy)
+static void press_direction(unsigned char* out, int dx, int dy)
 {
     static const int contact[3][3] = {
         {1, 0, 7},   // dy = -1: up-left, up, up-right
@@ -64,38 +64,55 @@ static void press_direction(int dx, int dy)
     };
     int b = contact[dy + 1][dx + 1];
     if (b >= 0)
-        device[b] = 1;
+        out[b] = 1;
+}
+
+void pad_map_keys(const unsigned char* keys, unsigned char* out)
+{
+    for (const KeyMap& k : key_map)
+        if (keys[k.key])
+            out[k.button] = 1;
+}
+
+void pad_map_gamepad(const GamepadState& g, unsigned char* out)
+{
+    if (g.buttons >= PAD_BUTTONS) {
+        for (int n = 0; n < PAD_BUTTONS; n++)
+            out[n] |= g.down[n] ? 1 : 0;
+        return;
+    }
+    int mapped = (int)(sizeof gamepad_map / sizeof gamepad_map[0]);
+    for (int n = 0; n < g.buttons && n < mapped; n++)
+        if (g.down[n])
+            out[gamepad_map[n]] = 1;
+
+    int dx = 0, dy = 0;
+    if (g.hat & SDL_HAT_LEFT) dx = -1;
+    if (g.hat & SDL_HAT_RIGHT) dx = 1;
+    if (g.hat & SDL_HAT_UP) dy = -1;
+    if (g.hat & SDL_HAT_DOWN) dy = 1;
+    if (dx == 0 && dy == 0 && g.axes >= 2) {
+        dx = g.axis_x < -stick_dead_zone ? -1 : g.axis_x > stick_dead_zone ? 1 : 0;
+        dy = g.axis_y < -stick_dead_zone ? -1 : g.axis_y > stick_dead_zone ? 1 : 0;
+    }
+    if (dx != 0 || dy != 0)
+        press_direction(out, dx, dy);
 }
 
 static void read_gamepad()
 {
-    int buttons = SDL_JoystickNumButtons(joystick);
-    if (buttons >= PAD_BUTTONS) {
-        for (int n = 0; n < PAD_BUTTONS; n++)
-            device[n] |= SDL_JoystickGetButton(joystick, n) ? 1 : 0;
-        return;
+    GamepadState g = {};
+    g.buttons = SDL_JoystickNumButtons(joystick);
+    for (int n = 0; n < g.buttons && n < PAD_BUTTONS; n++)
+        g.down[n] = SDL_JoystickGetButton(joystick, n) ? 1 : 0;
+    if (SDL_JoystickNumHats(joystick) > 0)
+        g.hat = SDL_JoystickGetHat(joystick, 0);
+    g.axes = SDL_JoystickNumAxes(joystick);
+    if (g.axes >= 2) {
+        g.axis_x = SDL_JoystickGetAxis(joystick, 0);
+        g.axis_y = SDL_JoystickGetAxis(joystick, 1);
     }
-    int mapped = (int)(sizeof gamepad_map / sizeof gamepad_map[0]);
-    for (int n = 0; n < buttons && n < mapped; n++)
-        if (SDL_JoystickGetButton(joystick, n))
-            device[gamepad_map[n]] = 1;
-
-    int dx = 0, dy = 0;
-    if (SDL_JoystickNumHats(joystick) > 0) {
-        Uint8 hat = SDL_JoystickGetHat(joystick, 0);
-        if (hat & SDL_HAT_LEFT) dx = -1;
-        if (hat & SDL_HAT_RIGHT) dx = 1;
-        if (hat & SDL_HAT_UP) dy = -1;
-        if (hat & SDL_HAT_DOWN) dy = 1;
-    }
-    if (dx == 0 && dy == 0 && SDL_JoystickNumAxes(joystick) >= 2) {
-        int ax = SDL_JoystickGetAxis(joystick, 0);
-        int ay = SDL_JoystickGetAxis(joystick, 1);
-        dx = ax < -stick_dead_zone ? -1 : ax > stick_dead_zone ? 1 : 0;
-        dy = ay < -stick_dead_zone ? -1 : ay > stick_dead_zone ? 1 : 0;
-    }
-    if (dx != 0 || dy != 0)
-        press_direction(dx, dy);
+    pad_map_gamepad(g, device);
 }
 
 void pad_update()
@@ -120,10 +137,7 @@ void pad_update()
     while (SDL_PollEvent(&ev))
         if (ev.type == SDL_QUIT)
             quit_game();
-    const Uint8* keys = SDL_GetKeyState(nullptr);
-    for (const KeyMap& k : key_map)
-        if (keys[k.key])
-            device[k.button] = 1;
+    pad_map_keys(SDL_GetKeyState(nullptr), device);
 }
 
 int pad_button(int n)

@@ -12,6 +12,18 @@ void pad_close();
 void pad_update();  // refresh the joystick and keyboard state, pump events
 int pad_button(int n);  // 1 while button n is down
 
+// The mappings themselves, apart from the devices, so they can be tested.
+// keys is indexed by SDL key code; out receives 1 for every button pressed.
+struct GamepadState {
+    int buttons;                     // buttons the device reports
+    unsigned char down[PAD_BUTTONS]; // state of its first buttons
+    int hat;                         // SDL_HAT_* bits of hat 0
+    int axes;                        // axes the device reports
+    int axis_x, axis_y;              // left stick, -32768 .. 32767
+};
+void pad_map_keys(const unsigned char* keys, unsigned char* out);
+void pad_map_gamepad(const GamepadState& g, unsigned char* out);
+
 // Test and simulator seam.
 void pad_force(int n, int down);  // press or release button n by hand
 void pad_release_all();

@@ -27,6 +27,8 @@ struct ScheduleCase {
     long expect_next_start;
 };
 
+void PrintTo(const ScheduleCase& c, std::ostream* os) { *os << c.name; }
+
 class TickSchedule : public ::testing::TestWithParam<ScheduleCase> {};
 
 TEST_P(TickSchedule, DrawsAndSleepsAsScheduled)

@@ -1,0 +1,144 @@
+// test_pad.cpp -- the desktop keys and gamepads standing for the pad's
+// numbered buttons, and the hand-pressed buttons of tests.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "sdl/pad.h"
+
+namespace {
+
+std::vector<int> pressed(const unsigned char* out)
+{
+    std::vector<int> v;
+    for (int n = 0; n < PAD_BUTTONS; n++)
+        if (out[n])
+            v.push_back(n);
+    return v;
+}
+
+struct KeyCase {
+    SDLKey key;
+    int button;
+};
+
+TEST(PadKeys, EachKeyPressesItsButtonAlone)
+{
+    const KeyCase cases[] = {
+        {SDLK_UP, 0},      {SDLK_DOWN, 4},     {SDLK_LEFT, 2},     {SDLK_RIGHT, 6},
+        {SDLK_HOME, 1},    {SDLK_PAGEUP, 7},   {SDLK_END, 3},      {SDLK_PAGEDOWN, 5},
+        {SDLK_KP7, 1},     {SDLK_KP9, 7},      {SDLK_KP1, 3},      {SDLK_KP3, 5},
+        {SDLK_RETURN, 13}, {SDLK_SPACE, 13},   {SDLK_ESCAPE, 9},   {SDLK_TAB, 8},
+        {SDLK_p, 11},      {SDLK_l, 11},       {SDLK_h, 10},       {SDLK_r, 10},
+        {SDLK_PLUS, 16},   {SDLK_EQUALS, 16},  {SDLK_MINUS, 17},   {SDLK_BACKSPACE, 12},
+    };
+    for (const KeyCase& c : cases) {
+        unsigned char keys[SDLK_LAST] = {};
+        unsigned char out[PAD_BUTTONS] = {};
+        keys[c.key] = 1;
+        pad_map_keys(keys, out);
+        EXPECT_EQ(pressed(out), std::vector<int>{c.button}) << "key " << c.key;
+    }
+}
+
+TEST(PadKeys, KeysCombine)
+{
+    unsigned char keys[SDLK_LAST] = {};
+    unsigned char out[PAD_BUTTONS] = {};
+    keys[SDLK_UP] = keys[SDLK_LEFT] = keys[SDLK_a] = 1;
+    pad_map_keys(keys, out);
+    EXPECT_EQ(pressed(out), (std::vector<int>{0, 2}));
+}
+
+struct StickCase {
+    int hat, axis_x, axis_y;
+    std::vector<int> expect;
+};
+
+TEST(PadGamepad, HatAndStickGiveTheEightContacts)
+{
+    const StickCase cases[] = {
+        {SDL_HAT_UP, 0, 0, {0}},
+        {SDL_HAT_UP | SDL_HAT_LEFT, 0, 0, {1}},
+        {SDL_HAT_LEFT, 0, 0, {2}},
+        {SDL_HAT_DOWN | SDL_HAT_LEFT, 0, 0, {3}},
+        {SDL_HAT_DOWN, 0, 0, {4}},
+        {SDL_HAT_DOWN | SDL_HAT_RIGHT, 0, 0, {5}},
+        {SDL_HAT_RIGHT, 0, 0, {6}},
+        {SDL_HAT_UP | SDL_HAT_RIGHT, 0, 0, {7}},
+        {0, 0, -32768, {0}},        // stick pushed up
+        {0, 32767, 32767, {5}},     // down-right
+        {0, 10000, -10000, {}},     // inside the dead zone
+        {SDL_HAT_LEFT, 32767, 0, {2}},  // the hat wins over the stick
+    };
+    for (const StickCase& c : cases) {
+        GamepadState g = {};
+        g.buttons = 8;
+        g.axes = 2;
+        g.hat = c.hat;
+        g.axis_x = c.axis_x;
+        g.axis_y = c.axis_y;
+        unsigned char out[PAD_BUTTONS] = {};
+        pad_map_gamepad(g, out);
+        EXPECT_EQ(pressed(out), c.expect) << "hat " << c.hat << " stick " << c.axis_x << "," << c.axis_y;
+    }
+}
+
+TEST(PadGamepad, FaceAndShoulderButtonsMapOntoGameButtons)
+{
+    const int expect[8] = {13, 9, 8, 10, 17, 16, 9, 11};
+    for (int n = 0; n < 8; n++) {
+        GamepadState g = {};
+        g.buttons = 11;
+        g.down[n] = 1;
+        unsigned char out[PAD_BUTTONS] = {};
+        pad_map_gamepad(g, out);
+        EXPECT_EQ(pressed(out), std::vector<int>{expect[n]}) << "gamepad button " << n;
+    }
+}
+
+TEST(PadGamepad, HandheldPadPassesButtonsThroughByNumber)
+{
+    GamepadState g = {};
+    g.buttons = 19;
+    g.down[0] = g.down[12] = g.down[18] = 1;
+    g.hat = SDL_HAT_RIGHT;  // ignored: the handheld's stick is buttons
+    unsigned char out[PAD_BUTTONS] = {};
+    pad_map_gamepad(g, out);
+    EXPECT_EQ(pressed(out), (std::vector<int>{0, 12, 18}));
+}
+
+TEST(PadForce, ForcedButtonsHoldAcrossUpdatesUntilReleased)
+{
+    pad_set_device_input(0);
+    pad_release_all();
+    pad_force(11, 1);
+    pad_update();
+    EXPECT_EQ(pad_button(11), 1);
+    EXPECT_EQ(pad_button(10), 0);
+    pad_force(11, 0);
+    pad_update();
+    EXPECT_EQ(pad_button(11), 0);
+    EXPECT_EQ(pad_button(-1), 0);
+    EXPECT_EQ(pad_button(PAD_BUTTONS), 0);
+}
+
+int hook_calls = 0;
+void count_hook() { hook_calls++; pad_force(13, hook_calls % 2); }
+
+TEST(PadForce, UpdateHookRunsBeforeEveryRead)
+{
+    pad_set_device_input(0);
+    pad_release_all();
+    pad_set_update_hook(count_hook);
+    pad_update();
+    EXPECT_EQ(pad_button(13), 1);
+    pad_update();
+    EXPECT_EQ(pad_button(13), 0);
+    EXPECT_EQ(hook_calls, 2);
+    pad_set_update_hook(nullptr);
+}
+
+}  // namespace
