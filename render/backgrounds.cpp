@@ -1,4 +1,39 @@
-// backgrounds.cpp -- placeholder until the backdrops land.
+// backgrounds.cpp -- the two full-screen backdrops, drawn once at start-up
+// and afterwards only copied: the dark blue arena with its separator line
+// above the status strip, and the star field behind the story screens.
 #include "backgrounds.h"
-void draw_starfield() {}
-void draw_arena_background() {}
+
+#include <SDL.h>
+#include <SDL_gfxPrimitives.h>
+#include <cstdlib>
+
+#include "../world/world.h"
+#include "framebuffer.h"
+
+void draw_starfield()
+{
+    SDL_Surface* s = starfield_background;
+    SDL_FillRect(s, nullptr, pixel_palette[COLOR_BLACK]);
+
+    if (SDL_MUSTLOCK(s))
+        SDL_LockSurface(s);
+    // Stars cover the status strip too. The three draws keep their order
+    // (x, y, colour): the star field is part of the random stream.
+    const int stars = 700 / arena_scale / arena_scale;
+    for (int n = 0; n < stars; n++) {
+        int x = rand() % screen_width;
+        int y = rand() % (screen_height + 20);
+        int c = rand() % 32;
+        Uint16* row = (Uint16*)((Uint8*)s->pixels + y * s->pitch);
+        row[x] = pixel_palette[RAMP_GREY_UP + c];
+    }
+    if (SDL_MUSTLOCK(s))
+        SDL_UnlockSurface(s);
+}
+
+void draw_arena_background()
+{
+    SDL_FillRect(arena_background, nullptr, pixel_palette[41]);
+    lineColor(arena_background, 0, screen_height, screen_width - 1, screen_height,
+              gfx_palette[48]);
+}

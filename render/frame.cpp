@@ -1,8 +1,287 @@
-// frame.cpp -- placeholder until frame composition lands.
+// frame.cpp -- one displayed frame from the world state of one tick.
+//
+// Arena backdrop, particles, "Spit" lines, every live object with its
+// sprite, the help labels, the front end's overlay, the status strip, and
+// the page flip. Drawing only reads the world; the particles are the one
+// thing it moves. A skipped frame (draw = 0) still moves the particles so
+// that the animation keeps its pace, and costs almost nothing else.
 #include "frame.h"
+
+#include <SDL.h>
+#include <SDL_gfxPrimitives.h>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "../frontend/input.h"
+#include "../frontend/title.h"
+#include "../sdl/SFont.h"
+#include "../world/world.h"
 #include "fade.h"
 #include "framebuffer.h"
-void draw_frame(int draw) { if (draw && screen) { flip_screen(); clear_screen_faded(); } }
-void draw_label(int, int, int, const char*) {}
-void update_and_draw_particles() {}
-void update_particles() {}
+
+// Truncation toward zero, kept defined for any value a broken world might
+// hold (a NaN gives 0).
+static inline int trunc_int(double v)
+{
+    if (!(v > -2147483648.0))
+        return v != v ? 0 : (int)-2147483647 - 1;
+    if (v >= 2147483647.0)
+        return 2147483647;
+    return (int)v;
+}
+
+// Arena units to screen pixels: truncate, then integer division by 2.
+static inline int to_pixels(double v)
+{
+    return trunc_int(v) / arena_scale;
+}
+
+static void clip_on()
+{
+    SDL_Rect r;
+    r.x = 0;
+    r.y = 0;
+    r.w = screen_width;
+    r.h = screen_height + 20;
+    SDL_SetClipRect(screen, &r);
+}
+
+static void clip_off()
+{
+    SDL_SetClipRect(screen, nullptr);
+}
+
+static void blit_at(SDL_Surface* sprite, int x, int y)
+{
+    if (!sprite)
+        return;
+    SDL_Rect d;
+    d.x = (Sint16)x;
+    d.y = (Sint16)y;
+    d.w = 0;
+    d.h = 0;
+    SDL_BlitSurface(sprite, nullptr, screen, &d);
+}
+
+// Sprite centred on the object: offset h (arena units) from the centre.
+static void blit_centred(SDL_Surface* sprite, const Object& o, float h)
+{
+    blit_at(sprite, to_pixels(o.x - h), to_pixels(o.y - h));
+}
+
+void draw_label(int x, int y, int radius, const char* text)
+{
+    if (!help_overlay || !text)
+        return;
+    long left = (long)x + radius + 2;
+    long top = (long)y - 8;
+    long n = (long)strlen(text);
+    // A label that would not fit is left out, not clipped.
+    if (left <= 0 || left + 16 * n > arena_width - 2 || top <= 0 || top + 16 >= arena_height - 2)
+        return;
+    put_string(screen, font_black_on_white, (int)left / 2 + 1, (int)top / 2 + 1, text);
+    put_string(screen, font_white_on_black, (int)left / 2, (int)top / 2, text);
+}
+
+// Position and speed are in pixels * 256. A particle lives on columns
+// 1..319 and rows 1..219 only and ends the moment it leaves them.
+void update_and_draw_particles()
+{
+    if (SDL_MUSTLOCK(screen))
+        SDL_LockSurface(screen);
+    Uint8* pixels = (Uint8*)screen->pixels;
+    const int pitch = screen->pitch;
+    for (int n = 0; n < MAX_PARTICLES; n++) {
+        Particle& p = particles[n];
+        if (p.life <= 0)
+            continue;
+        p.life -= 1;
+        p.x = (int32_t)((uint32_t)p.x + (uint32_t)p.vx);
+        p.y = (int32_t)((uint32_t)p.y + (uint32_t)p.vy);
+        int px = p.x >> 8;
+        int py = p.y >> 8;
+        if (px == 0 || py == 0 || (unsigned)px >= (unsigned)screen_width ||
+            (unsigned)py >= (unsigned)screen_height) {
+            p.life = 0;
+            continue;
+        }
+        ((Uint16*)(pixels + py * pitch))[px] = pixel_palette[p.colour & 255];
+    }
+    if (SDL_MUSTLOCK(screen))
+        SDL_UnlockSurface(screen);
+}
+
+void update_particles()
+{
+    for (int n = 0; n < MAX_PARTICLES; n++) {
+        Particle& p = particles[n];
+        if (p.life <= 0)
+            continue;
+        p.life -= 1;
+        p.x = (int32_t)((uint32_t)p.x + (uint32_t)p.vx);
+        p.y = (int32_t)((uint32_t)p.y + (uint32_t)p.vy);
+    }
+}
+
+static inline Sint16 to_s16(float v)
+{
+    return (Sint16)trunc_int(v);
+}
+
+static void draw_spit_lines()
+{
+    for (int i = 0; i < object_count; i++) {
+        const Object& o = objects[i];
+        if (!o.live || o.link == -1)
+            continue;
+        int t = o.link;
+        if (t < 0 || t >= MAX_OBJECTS || !objects[t].live)
+            continue;
+        const Object& to = objects[t];
+        lineColor(screen, to_s16(o.x / 2), to_s16(o.y / 2), to_s16(to.x / 2), to_s16(to.y / 2),
+                  gfx_palette[COLOR_WHITE]);
+        draw_label(trunc_int((o.x + to.x) * 0.5), trunc_int((o.y + to.y) * 0.5), 2, "Spit");
+    }
+}
+
+static void draw_player(int i)
+{
+    const Object& o = objects[i];
+    draw_label(trunc_int(o.x), trunc_int(o.y), o.radius, "Player");
+    if (i >= MAX_PLAYERS)  // the sprite sets hold one entry per player
+        return;
+    blit_centred(player_sprites[i], o, 14);
+
+    clip_on();
+    for (int e = 0; e < 2; e++) {
+        double theta = (double)o.angle + (e == 0 ? -M_PI / 6 : M_PI / 6);
+        double ex = (double)o.x + 10 * sin(theta);
+        double ey = (double)o.y + 10 * cos(theta);
+        if (o.has_toolkit == 0)
+            blit_at(eye_sprites[i], to_pixels(ex - 6), to_pixels(ey - 6));
+        else
+            blit_at(bonus_sprites[2], to_pixels(ex - 8), to_pixels(ey - 8));
+    }
+    clip_off();
+}
+
+static void draw_apple(const Object& o)
+{
+    blit_centred(apple_sprite, o, 32);
+
+    clip_on();
+    float top = o.y - 32;
+    Sint16 x1 = (Sint16)to_pixels(o.x + 10), y1 = (Sint16)to_pixels(top - 10);
+    Sint16 x2 = (Sint16)to_pixels(o.x), y2 = (Sint16)to_pixels(top + 10);
+    lineColor(screen, x1, y1, x2, y2, gfx_palette[150]);
+    lineColor(screen, (Sint16)(x1 + 1), y1, (Sint16)(x2 + 1), y2, gfx_palette[150]);
+    clip_off();
+
+    blit_at(eye_sprites[0], to_pixels(o.x - 6), to_pixels(o.y + 32 - 15));
+    draw_label(trunc_int(o.x), trunc_int(o.y), o.radius, "APPLEPOLISHER");
+}
+
+static void draw_letter(const Object& o)
+{
+    int k;
+    const char* text;
+    switch (o.letter) {
+    case 'A': k = 0; text = "Acceleration"; break;
+    case 'M': k = 1; text = "Weight"; break;
+    case 'T': k = 2; text = "Thief"; break;
+    case 'G': k = 3; text = "Goodie"; break;
+    case 'S': k = 4; text = "Thief toolkit"; break;
+    default: return;  // no such bonus: invisible
+    }
+    blit_centred(bonus_sprites[k], o, 8);
+    draw_label(trunc_int(o.x), trunc_int(o.y), o.radius, text);
+}
+
+static void draw_sprite_and_label(SDL_Surface* sprite, const Object& o, float h, const char* text,
+                                  int clipped)
+{
+    if (clipped)
+        clip_on();
+    blit_centred(sprite, o, h);
+    if (clipped)
+        clip_off();
+    draw_label(trunc_int(o.x), trunc_int(o.y), o.radius, text);
+}
+
+static void draw_objects()
+{
+    for (int i = 0; i < object_count; i++) {
+        const Object& o = objects[i];
+        if (!o.live)
+            continue;
+        switch (o.type) {
+        case TYPE_PLAYER: draw_player(i); break;
+        case TYPE_BALL: draw_sprite_and_label(ball_sprite, o, 8, "Tumbix", 0); break;
+        case TYPE_LETTER: draw_letter(o); break;
+        case TYPE_BLACK_HOLE:
+            draw_sprite_and_label(black_hole_sprite, o, 12, "Black hole", 1);
+            break;
+        case TYPE_BBALL: draw_sprite_and_label(big_ball_sprite, o, 16, "BBALL!", 0); break;
+        case TYPE_APPLEPOLISHER: draw_apple(o); break;
+        case TYPE_INSPECTOR:
+            draw_sprite_and_label(inspector_sprite, o, 14, "Inspector", 0);
+            break;
+        case TYPE_MAGNETIC_HOLE:
+            draw_sprite_and_label(magnetic_hole_sprite, o, 12, "Magnetic hole", 1);
+            break;
+        case TYPE_LUNATIC: draw_sprite_and_label(lunatic_sprite, o, 6, "Lunatic", 0); break;
+        default: break;  // creators and unknown types are not drawn
+        }
+    }
+}
+
+// Lives of the players in the game (0 for the others), and the scores of
+// all five slots whatever the player count.
+static void draw_status_strip()
+{
+    char line[96];
+    int lives[MAX_PLAYERS];
+    for (int k = 0; k < MAX_PLAYERS; k++)
+        lives[k] = k < player_count ? objects[k].saved_live : 0;
+
+    int len = snprintf(line, sizeof line, " lives: %6i%6i%6i%6i%6i", lives[0], lives[1],
+                       lives[2], lives[3], lives[4]);
+    put_string(screen, font_white_on_black, screen_width / 2 - 4 * len, screen_height + 2, line);
+
+    len = snprintf(line, sizeof line, "scores: %6i%6i%6i%6i%6i", objects[0].score,
+                   objects[1].score, objects[2].score, objects[3].score, objects[4].score);
+    put_string(screen, font_white_on_black, screen_width / 2 - 4 * len, screen_height + 11,
+               line);
+}
+
+void draw_frame(int draw)
+{
+    // Without a screen (headless) there is nothing to draw into; the
+    // particles still move and the front end still gets its call.
+    int visible = draw && screen;
+
+    if (visible) {
+        SDL_BlitSurface(arena_background, nullptr, screen, nullptr);
+        update_and_draw_particles();
+        draw_label(0, 9, 0, "Help - press 'H' to disable");
+        draw_spit_lines();
+        draw_objects();
+    } else {
+        update_particles();
+    }
+
+    if (game_state == STATE_MENU)
+        menu_draw(draw);
+    else if (game_state == STATE_KEYS)
+        keys_screen_draw(draw);
+
+    if (!visible)
+        return;
+
+    clip_on();
+    draw_status_strip();
+    flip_screen();
+    clear_screen_faded();
+    clip_off();
+}

@@ -1,13 +1,284 @@
-// framebuffer.cpp -- placeholder until the palette and sprites land.
+// framebuffer.cpp -- the display surfaces, the 256-entry logical palette
+// and every sprite of the game.
+//
+// Nothing is loaded from disk for the creatures: the shaded balls, the hole
+// discs and the apple are computed here once at start-up from the palette
+// and then only blitted. Both palette tables are filled once and are
+// read-only afterwards.
 #include "framebuffer.h"
-SDL_Surface *screen, *arena_background, *starfield_background;
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "../world/world.h"
+
+SDL_Surface* screen = nullptr;
+SDL_Surface* arena_background = nullptr;
+SDL_Surface* starfield_background = nullptr;
+
 uint16_t pixel_palette[256];
 uint32_t gfx_palette[256];
-SDL_Surface *eye_sprites[5], *player_sprites[5], *ball_sprite, *big_ball_sprite, *inspector_sprite,
-    *lunatic_sprite, *bonus_sprites[5], *apple_sprite, *black_hole_sprite, *magnetic_hole_sprite;
-int colour_level_to_byte(int) { return 0; }
-void build_palette(int, float) {}
-void create_bitmap() {}
-SDL_Surface* create_ball_bitmap(int, int) { return nullptr; }
-SDL_Surface* create_dim_ball_bitmap(int, int) { return nullptr; }
-void free_sprites() {}
+
+SDL_Surface* eye_sprites[5];
+SDL_Surface* player_sprites[5];
+SDL_Surface* ball_sprite;
+SDL_Surface* big_ball_sprite;
+SDL_Surface* inspector_sprite;
+SDL_Surface* lunatic_sprite;
+SDL_Surface* bonus_sprites[5];
+SDL_Surface* apple_sprite;
+SDL_Surface* black_hole_sprite;
+SDL_Surface* magnetic_hole_sprite;
+
+// ---------------------------------------------------------------------------
+// Palette
+
+// Levels are on the 0..63 scale of the old VGA DAC; the lowest level is
+// lifted to 8 so that "black" ramp ends stay distinct from the colour key.
+int colour_level_to_byte(int level)
+{
+    if (level < 1)
+        return 8;
+    if (level > 63)
+        return 253;
+    return 4 * level + 4;
+}
+
+static int palette_offset;
+static float palette_scale;
+
+static int level_to_byte(int level)
+{
+    int l = (int)(palette_scale * (float)(palette_offset + level));
+    return colour_level_to_byte(l);
+}
+
+static void set_entry(int i, int rl, int gl, int bl)
+{
+    int r = level_to_byte(rl);
+    int g = level_to_byte(gl);
+    int b = level_to_byte(bl);
+    pixel_palette[i] = (uint16_t)SDL_MapRGB(screen->format, (Uint8)r, (Uint8)g, (Uint8)b);
+    gfx_palette[i] = ((uint32_t)r << 24) | ((uint32_t)g << 16) | ((uint32_t)b << 8) | 255u;
+}
+
+void build_palette(int offset, float scale)
+{
+    palette_offset = offset;
+    palette_scale = scale;
+
+    for (int i = 32; i < 64; i++)
+        set_entry(i, 0, 0, 2 * (i - 32));
+
+    // The four bright-first ramps: brightest (tinted toward white in the
+    // first seven entries) at the base, (8, 8, 8) at the end.
+    for (int k = 0; k < 32; k++) {
+        int n = 31 - k;
+        int tint_red = n >= 24 ? 32 * (n - 24) / 5 : 0;
+        int tint_yellow = n >= 24 ? 8 * (n - 24) : 0;
+        int tint_green = n >= 24 ? 8 * (n - 24) : 0;
+        int tint_blue = n >= 24 ? 4 * (n - 24) : 0;
+        set_entry(RAMP_RED + k, 2 * n, tint_red, tint_red);
+        set_entry(RAMP_YELLOW + k, 2 * n, 2 * n, tint_yellow);
+        set_entry(RAMP_GREEN + k, tint_green, 2 * n, tint_green);
+        set_entry(RAMP_BLUE + k, tint_blue, tint_blue, 2 * n);
+    }
+
+    for (int i = 0; i < 32; i++)
+        set_entry(i, 2 * i, 2 * i, 0);
+
+    for (int i = 192; i < 224; i++)
+        set_entry(i, 2 * (i - 192), 2 * (i - 192), 2 * (i - 192));
+
+    // Entry 0 is the colour key of every sprite: true zero, not (8, 8, 8).
+    pixel_palette[0] = 0;
+    gfx_palette[0] = 255u;
+
+    set_entry(COLOR_WHITE, 64, 64, 64);
+}
+
+// ---------------------------------------------------------------------------
+// Sprites
+
+static SDL_Surface* new_sprite_surface(int w, int h)
+{
+    const SDL_PixelFormat* f = screen->format;
+    return SDL_CreateRGBSurface(SDL_HWSURFACE | SDL_SRCCOLORKEY | SDL_RLEACCEL, w, h,
+                                f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask, f->Amask);
+}
+
+static inline Uint16* sprite_row(SDL_Surface* s, int y)
+{
+    return (Uint16*)((Uint8*)s->pixels + y * s->pitch);
+}
+
+static void lock(SDL_Surface* s)
+{
+    if (SDL_MUSTLOCK(s))
+        SDL_LockSurface(s);
+}
+
+static void unlock(SDL_Surface* s)
+{
+    if (SDL_MUSTLOCK(s))
+        SDL_UnlockSurface(s);
+}
+
+[[noreturn]] static void ball_failure()
+{
+    puts("create_ball_bitmap error");
+    exit(-1);
+}
+
+// Lit from the upper left: the shade grows with the squared distance from
+// a highlight point up and left of the centre, reaching 32 at 1.5 radii.
+static SDL_Surface* shaded_ball(int radius, int base, int dim)
+{
+    int c = radius / arena_scale;
+    SDL_Surface* s = new_sprite_surface(2 * c, 2 * c);
+    if (!s)
+        ball_failure();
+
+    lock(s);
+    double inner = (c - 0.5) * (c - 0.5);
+    int hx = 3 * c / 4;
+    int hy = c / 4;
+    for (int j = 0; j < 2 * c; j++) {
+        Uint16* row = sprite_row(s, j);
+        for (int i = 0; i < 2 * c; i++) {
+            double dj = j - c, di = i - c;
+            if (!(inner > dj * dj + di * di)) {
+                row[i] = pixel_palette[0];
+                continue;
+            }
+            int sq = (j - hy) * (j - hy) + (i - hx) * (i - hx);
+            int shade = (int)((double)(32 * sq) / (1.5 * c) / (1.5 * c));
+            if (dim)
+                row[i] = pixel_palette[base + 16 + (shade <= 31 ? shade / 2 : 15)];
+            else
+                row[i] = pixel_palette[base + (shade < 31 ? shade : 31)];
+        }
+    }
+    unlock(s);
+
+    SDL_SetColorKey(s, dim ? (SDL_SRCCOLORKEY | SDL_RLEACCEL) : SDL_SRCCOLORKEY, 0);
+    return s;
+}
+
+SDL_Surface* create_ball_bitmap(int radius, int base)
+{
+    return shaded_ball(radius, base, 0);
+}
+
+SDL_Surface* create_dim_ball_bitmap(int radius, int base)
+{
+    return shaded_ball(radius, base, 1);
+}
+
+// A 12 x 12 disc of 25 pixels, centre in the ramp's first entry, rim 21
+// entries further.
+static void draw_hole(SDL_Surface* s, int first)
+{
+    for (int y = 0; y < 12; y++) {
+        Uint16* row = sprite_row(s, y);
+        for (int x = 0; x < 12; x++) {
+            int d2 = (x - 6) * (x - 6) + (y - 6) * (y - 6);
+            row[x] = d2 < 9 ? pixel_palette[first + 24 * d2 / 9] : pixel_palette[0];
+        }
+    }
+}
+
+// The boss: a radius-16 disc whose middle columns reach less far, which
+// flattens it top and bottom into an apple; lit from the upper left and
+// never in the three brightest reds.
+static SDL_Surface* create_apple_bitmap()
+{
+    const int u = 16;
+    SDL_Surface* s = new_sprite_surface(2 * u, 2 * u);
+    if (!s)
+        ball_failure();
+
+    lock(s);
+    for (int l = 0; l < 2 * u; l++) {
+        Uint16* row = sprite_row(s, l);
+        for (int i = 0; i < 2 * u; i++) {
+            int m = i - u;
+            int am = m < 0 ? -m : m;
+            int reach = u * (am / 2 + 25) / 30;
+            if (reach > u)
+                reach = u;
+            if ((l - u) * (l - u) + m * m >= reach * reach) {
+                row[i] = pixel_palette[0];
+                continue;
+            }
+            int sq = (l - 4) * (l - 4) + (i - 12) * (i - 12);
+            int shade = (int)((double)(22 * sq) / (1.5 * reach) / (1.5 * reach) + 3.0);
+            row[i] = pixel_palette[RAMP_RED + (shade < 31 ? shade : 31)];
+        }
+    }
+    unlock(s);
+
+    SDL_SetColorKey(s, SDL_SRCCOLORKEY | SDL_RLEACCEL, 0);
+    return s;
+}
+
+void create_bitmap()
+{
+    black_hole_sprite = new_sprite_surface(12, 12);
+    magnetic_hole_sprite = new_sprite_surface(12, 12);
+    if (!black_hole_sprite || !magnetic_hole_sprite) {
+        fputs("create_bitmap() framebuffer.c error", stdout);
+        fflush(stdout);
+        exit(-1);
+    }
+
+    lock(black_hole_sprite);
+    puts("creating bitmaps...");
+    draw_hole(black_hole_sprite, 65);
+    unlock(black_hole_sprite);
+    lock(magnetic_hole_sprite);
+    draw_hole(magnetic_hole_sprite, 129);
+    unlock(magnetic_hole_sprite);
+    SDL_SetColorKey(black_hole_sprite, SDL_SRCCOLORKEY | SDL_RLEACCEL, 0);
+    SDL_SetColorKey(magnetic_hole_sprite, SDL_SRCCOLORKEY | SDL_RLEACCEL, 0);
+
+    for (int k = 0; k < 5; k++)
+        eye_sprites[k] = create_ball_bitmap(6, 32 * (k + 1));
+    ball_sprite = create_ball_bitmap(8, RAMP_RED);
+    big_ball_sprite = create_ball_bitmap(16, RAMP_GREEN);
+    apple_sprite = create_apple_bitmap();
+    inspector_sprite = create_ball_bitmap(14, RAMP_BLUE);
+    lunatic_sprite = create_dim_ball_bitmap(6, RAMP_GREY_UP);
+
+    bonus_sprites[0] = create_ball_bitmap(8, RAMP_GREEN);
+    bonus_sprites[1] = create_ball_bitmap(8, RAMP_BLUE);
+    bonus_sprites[2] = create_dim_ball_bitmap(8, RAMP_GREY_UP);
+    bonus_sprites[3] = create_dim_ball_bitmap(8, RAMP_YELLOW_UP);
+    bonus_sprites[4] = create_dim_ball_bitmap(8, 91);
+
+    for (int k = 0; k < 5; k++)
+        player_sprites[k] = create_ball_bitmap(14, player_colours[k]);
+}
+
+static void free_one(SDL_Surface** s)
+{
+    if (*s)
+        SDL_FreeSurface(*s);
+    *s = nullptr;
+}
+
+void free_sprites()
+{
+    for (int k = 0; k < 5; k++) {
+        free_one(&eye_sprites[k]);
+        free_one(&player_sprites[k]);
+        free_one(&bonus_sprites[k]);
+    }
+    free_one(&ball_sprite);
+    free_one(&big_ball_sprite);
+    free_one(&inspector_sprite);
+    free_one(&lunatic_sprite);
+    free_one(&apple_sprite);
+    free_one(&black_hole_sprite);
+    free_one(&magnetic_hole_sprite);
+}

@@ -6,8 +6,9 @@
 
 struct BitmapFont {
     SDL_Surface* surface;
-    int char_pos[512];
+    int char_pos[512];  // marker-run boundaries: start, end, start, end, ...
     int max_pos;
+    int filled;         // how many char_pos entries the marker scan set
 };
 
 extern BitmapFont* font_white_on_black;
