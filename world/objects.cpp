@@ -1,25 +1,452 @@
-// objects.cpp -- placeholder until the object table lands.
+// objects.cpp -- the object table and the particle ring: per-type
+// constants, the difficulty physics, placing, creating, hatching and
+// destroying objects, and the explosion and implosion particles.
+//
+// Every random number comes from rand() in a fixed order: a seed and the
+// players' control records replay a game exactly, so do not reorder draws.
+#include <cmath>
+#include <cstdlib>
+
+#include "../sound/sound.h"
 #include "world.h"
+
+namespace {
+constexpr double PI = 3.14159265358979323846;
+}
+
 Object objects[MAX_OBJECTS];
 int object_count = 8;
 const uint8_t player_colours[MAX_PLAYERS] = {96, 160, 64, 96, 128};
-float player_mass = 4, lunatic_mass = 3.14f, inspector_mass = 2, applepolisher_mass = 34,
-      heavy_mass = 8, letter_mass = 3, ball_mass = 3, bounce = 20, friction = 0.8f,
-      bball_accel = 1.2f, ball_accel = 1.2f, player_accel = 1.2f;
+
+// The MEDIUM column until the first level set-up loads the real one.
+float player_mass = 4;
+float lunatic_mass = 3.14f;
+float inspector_mass = 2;
+float applepolisher_mass = 34;
+float heavy_mass = 8;
+float letter_mass = 3;
+float ball_mass = 3;
+float bounce = 20;
+float friction = 0.8f;
+float bball_accel = 1.2f;
+float ball_accel = 1.2f;
+float player_accel = 1.2f;
+
 Particle particles[MAX_PARTICLES];
 int particle_next = 0;
-void load_physics(int) {}
-int32_t type_radius(int) { return 0; }
-float type_mass(int) { return 0; }
-void set_length(float*, float*, float) {}
-int find_free_place(float*, float*, float) { return 0; }
-void create_object(int) {}
-void respawn_player(int) {}
-void hatch_creator(int) {}
-void hatch_creators() {}
-void destroy_object(int) {}
-int choose_bonus() { return 0; }
-void explode(int, int, int, char, int) {}
-void creation_effect(int, int, int, int) {}
-void add_particle(int, int, int, int, int, int) {}
-void clear_particles() {}
+
+// ---------------------------------------------------------------------------
+// Physics columns, NIGHTMARE .. VERY EASY. Lunatic and inspector masses are
+// the same everywhere and never rewritten.
+namespace {
+struct PhysicsColumn {
+    float player_mass, applepolisher_mass, heavy_mass, letter_mass, ball_mass;
+    float bounce, friction, bball_accel, ball_accel, player_accel;
+};
+
+constexpr PhysicsColumn physics_columns[5] = {
+    {2, 40, 8, 3, 3, 20, 0.9f, 1.2f, 1.2f, 0.8f},
+    {4, 40, 8, 3, 3, 20, 0.9f, 1.2f, 1.2f, 1.0f},
+    {4, 34, 8, 3, 3, 20, 0.8f, 1.2f, 1.2f, 1.2f},
+    {5, 24, 8, 3, 3, 20, 0.8f, 1.2f, 1.2f, 2.0f},
+    {7, 24, 8, 3, 3, 15, 0.8f, 1.2f, 1.2f, 2.0f},
+};
+
+// Colour ramps of the hatching implosion, by type code (0 = none).
+constexpr int hatch_colour[11] = {0, 96, 64, 128, 0, 64, 128, 64, 160, 128, 96};
+
+int player_colour(int index)
+{
+    // Only slots 0..4 are players; anything else falls back to the first.
+    if (index < 0 || index >= MAX_PLAYERS)
+        return player_colours[0];
+    return player_colours[index];
+}
+
+int explosion_colour(int type, char letter, int index)
+{
+    switch (type) {
+    case TYPE_PLAYER: return player_colour(index);
+    case TYPE_LETTER:
+        if (letter == 'G' || letter == 'S')
+            return 96;
+        if (letter == 'M')
+            return 160;
+        if (letter == 'T')
+            return 192;
+        return 128;
+    case TYPE_BALL: return 64;
+    case TYPE_BLACK_HOLE: return 64;
+    case TYPE_BBALL: return 128;
+    case TYPE_APPLEPOLISHER: return 64;
+    case TYPE_INSPECTOR: return 160;
+    case TYPE_MAGNETIC_HOLE: return 128;
+    case TYPE_LUNATIC: return 96;
+    default: return 0;
+    }
+}
+}  // namespace
+
+void load_physics(int column)
+{
+    if (column < 0 || column > 4)
+        column = DIFFICULTY_MEDIUM;
+    const PhysicsColumn& c = physics_columns[column];
+    player_mass = c.player_mass;
+    applepolisher_mass = c.applepolisher_mass;
+    heavy_mass = c.heavy_mass;
+    letter_mass = c.letter_mass;
+    ball_mass = c.ball_mass;
+    bounce = c.bounce;
+    friction = c.friction;
+    bball_accel = c.bball_accel;
+    ball_accel = c.ball_accel;
+    player_accel = c.player_accel;
+}
+
+int32_t type_radius(int type)
+{
+    switch (type) {
+    case TYPE_PLAYER: return 14;
+    case TYPE_BALL: return 8;
+    case TYPE_LETTER: return 8;
+    case TYPE_CREATOR: return 0;
+    case TYPE_BLACK_HOLE: return 12;
+    case TYPE_BBALL: return 16;
+    case TYPE_APPLEPOLISHER: return 32;
+    case TYPE_INSPECTOR: return 14;
+    case TYPE_MAGNETIC_HOLE: return 12;
+    case TYPE_LUNATIC: return 6;
+    default: return 0;
+    }
+}
+
+float type_mass(int type)
+{
+    switch (type) {
+    case TYPE_PLAYER: return player_mass;
+    case TYPE_BALL: return ball_mass;
+    case TYPE_LETTER: return ball_mass;
+    case TYPE_BLACK_HOLE: return heavy_mass;
+    case TYPE_BBALL: return heavy_mass;
+    case TYPE_APPLEPOLISHER: return applepolisher_mass;
+    case TYPE_INSPECTOR: return inspector_mass;
+    case TYPE_MAGNETIC_HOLE: return heavy_mass;
+    case TYPE_LUNATIC: return lunatic_mass;
+    default: return 0;
+    }
+}
+
+void set_length(float* dx, float* dy, float length)
+{
+    float d = sqrtf(*dx * *dx + *dy * *dy);
+    float k = (d == 0) ? length / 1 : length / d;
+    *dx *= k;
+    *dy *= k;
+}
+
+// Dead slots and creators below object_count are obstacles too, at
+// whatever position they last held.
+int find_free_place(float* x, float* y, float radius)
+{
+    for (int attempt = 0; attempt < 10001; attempt++) {
+        int px = rand() % (arena_width - 60) + 30;
+        int py = rand() % (arena_height - 60) + 30;
+        float fx = (float)px, fy = (float)py;
+        bool clear = true;
+        for (int k = 0; k < object_count; k++) {
+            const Object& o = objects[k];
+            float dx = fx - o.x, dy = fy - o.y;
+            float reach = radius + (float)o.radius;
+            if (dx * dx + dy * dy < reach * reach) {
+                clear = false;
+                break;
+            }
+        }
+        if (clear) {
+            *x = fx;
+            *y = fy;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void create_object(int type)
+{
+    int colour = (type == TYPE_PLAYER) ? player_colours[0]
+                 : (type >= 1 && type <= 10) ? hatch_colour[type]
+                                             : 0;
+
+    int s = object_count;
+    for (int k = player_count; k < object_count; k++) {
+        if (objects[k].live == 0 && objects[k].type != TYPE_CREATOR) {
+            s = k;
+            break;
+        }
+    }
+    if (s < 0 || s > MAX_OBJECTS - 1)
+        return;
+
+    Object& o = objects[s];
+    int32_t radius = type_radius(type);
+    if (!find_free_place(&o.x, &o.y, (float)radius))
+        return;
+    if (s >= object_count)
+        object_count = s + 1;
+
+    o.type = TYPE_CREATOR;
+    o.live = 0;
+    o.saved_live = 1;
+    o.angle = 0;
+    o.link = -1;
+    o.create_type = type;
+    o.timer = 50;
+    o.vx = o.vy = 0;
+    o.mass = type_mass(type);
+    o.accel = player_accel;
+    o.letter = ' ';
+    o.radius = radius;
+
+    creation_effect(radius, (int)o.x, (int)o.y, colour);
+    if (sound_on)
+        play_sound(SOUND_CREATOR1);
+}
+
+// Rebirth costs every mass and thrust bonus the player had collected.
+void respawn_player(int i)
+{
+    if (i < 0 || i >= MAX_OBJECTS)
+        return;
+    Object& o = objects[i];
+    if (!find_free_place(&o.x, &o.y, 14))
+        return;
+    o.saved_live = o.live;
+    o.type = TYPE_CREATOR;
+    o.create_type = TYPE_PLAYER;
+    o.timer = 50;
+    o.link = -1;
+    o.angle = 0;
+    o.letter = ' ';
+    o.vx = o.vy = 0;
+    o.has_toolkit = 0;
+    o.mass = player_mass;
+    o.accel = player_accel;
+    o.live = 0;
+    o.radius = 14;
+    creation_effect(14, (int)o.x, (int)o.y, player_colour(i));
+}
+
+void hatch_creator(int i)
+{
+    Object& o = objects[i];
+    if (o.type != TYPE_CREATOR)
+        return;
+    o.timer--;
+    if (o.timer > 0)
+        return;
+    if (sound_on)
+        play_sound(SOUND_CREATOR2);
+    o.live = o.saved_live;
+    if (o.create_type == TYPE_PLAYER)
+        o.timer = 200;  // the newborn player's grace period
+    o.type = o.create_type;
+    o.radius = type_radius(o.type);
+    o.mass = type_mass(o.type);
+}
+
+void hatch_creators()
+{
+    for (int i = 0; i < object_count; i++)
+        hatch_creator(i);
+}
+
+int choose_bonus()
+{
+    if (game_mode == MODE_DEATH_MATCH) {
+        if (rand() % 100 > 79)
+            return 0;
+        int n = rand() % 100;
+        if (n <= 29)
+            return 1;
+        if (n <= 59)
+            return 2;
+        if (n <= 69)
+            return 5;
+        if (n >= 80)
+            return 4;
+        return 3;
+    }
+    int n = rand() % 4;
+    if (n < 3)
+        return n;
+    if (level > 40 && rand() % 400 < level)
+        return 3;
+    if (level > 60 && rand() % 600 < level - 20)
+        return 5;
+    if (level > 50 && spawn_delay < 0 && rand() % 700 < level - 10)
+        return 4;
+    return 0;
+}
+
+void destroy_object(int i)
+{
+    if (i < 0 || i >= MAX_OBJECTS)
+        return;
+    Object& o = objects[i];
+
+    // Back inside the arena first, so a letter or a reborn player starts
+    // from a legal position.
+    float r = (float)o.radius;
+    if (o.x - r < 0) {
+        o.x = r + 1;
+        o.vx = -o.vx;
+    }
+    if (o.y - r < 0) {
+        o.y = r + 1;
+        o.vy = -o.vy;
+    }
+    if (o.x + r > arena_width) {
+        o.x = arena_width - r - 1;
+        o.vx = -o.vx;
+    }
+    if (o.y + r > arena_height) {
+        o.y = arena_height - r - 1;
+        o.vy = -o.vy;
+    }
+
+    switch (o.type) {
+    case TYPE_PLAYER: {
+        if (sound_on)
+            play_sound(SOUND_DESTROY2);
+        o.saved_live--;
+        o.live--;
+        explode((int)o.x, (int)o.y, o.type, o.letter, i);
+        if (game_state == STATE_PLAYING && game_mode == MODE_DEATH_MATCH && player_count != 1) {
+            int survivors = 0, last = -1;
+            for (int k = 0; k < player_count && k < MAX_OBJECTS; k++) {
+                if (k == i || objects[k].type != TYPE_PLAYER || objects[k].live == 0)
+                    continue;
+                objects[k].score += 100;
+                survivors++;
+                last = k;
+            }
+            if (survivors == 1)
+                objects[last].score += 50;
+        }
+        if (o.live > 0) {
+            o.type = TYPE_PLAYER;
+            o.accel = player_accel;
+            o.angle = 0;
+            o.vx = o.vy = 0;
+            respawn_player(i);
+        }
+        break;
+    }
+    case TYPE_BALL:
+    case TYPE_BBALL:
+    case TYPE_INSPECTOR:
+    case TYPE_MAGNETIC_HOLE:
+    case TYPE_LUNATIC: {
+        if (sound_on)
+            play_sound(SOUND_DESTROY1);
+        int b = choose_bonus();
+        if (b == 0) {
+            o.live = 0;
+            explode((int)o.x, (int)o.y, o.type, o.letter, i);
+        } else {
+            // Becomes a letter where it stands, radius and velocity kept.
+            static const char bonus_letters[6] = {' ', 'A', 'M', 'T', 'G', 'S'};
+            o.type = TYPE_LETTER;
+            o.mass = letter_mass;
+            o.letter = bonus_letters[b];
+        }
+        break;
+    }
+    case TYPE_LETTER:
+        if (sound_on)
+            play_sound(SOUND_DESTROY1);
+        o.live = 0;
+        explode((int)o.x, (int)o.y, o.type, o.letter, i);
+        // A thief thrown out late in the game comes back as a goodie.
+        if (o.letter == 'T' && (level > 50 || game_mode == MODE_DEATH_MATCH)) {
+            o.letter = 'G';
+            o.live = 1;
+        }
+        break;
+    case TYPE_APPLEPOLISHER:
+        if (sound_on)
+            play_sound(SOUND_DESTROY2);
+        o.live = 0;
+        explode((int)o.x, (int)o.y, o.type, o.letter, i);
+        break;
+    default:
+        // Black holes and creators only get put back inside.
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Particles.
+
+void add_particle(int x, int y, int vx, int vy, int colour, int life)
+{
+    if (particle_next < 0 || particle_next >= MAX_PARTICLES)
+        particle_next = 0;
+    Particle& p = particles[particle_next];
+    p.x = x / arena_scale;
+    p.y = y / arena_scale;
+    p.vx = vx / arena_scale;
+    p.vy = vy / arena_scale;
+    p.life = life;
+    p.colour = colour;
+    particle_next++;
+    if (particle_next >= MAX_PARTICLES)
+        particle_next = 0;
+}
+
+void clear_particles()
+{
+    for (int i = 0; i < MAX_PARTICLES; i++)
+        particles[i].life = 0;
+}
+
+// Particles fly out evenly round the circle, one per 8 / r^2 radians, so
+// bigger objects burst into more of them.
+void explode(int x, int y, int type, char letter, int index)
+{
+    int r = type_radius(type);
+    int base = explosion_colour(type, letter, index);
+    double step = (r > 0) ? 2 * PI * arena_scale * arena_scale / (double)(r * r) / PI : 2 * PI;
+    float a = 0;
+    do {
+        int s = rand() % 3096 + 10;
+        int colour = base + rand() % 32;
+        int vx = (int)(sin((double)a) * s);
+        int vy = (int)(cos((double)a) * s);
+        int life = rand() % 100 + 10;
+        add_particle(x * 256, y * 256, vx, vy, colour, life);
+        a = (float)(a + step);
+    } while ((double)a < 2 * PI);
+}
+
+// The implosion: particles scattered over the middle of the arena converge
+// in 50 ticks onto a disc round the new object, keeping their arrangement.
+void creation_effect(int r, int x, int y, int colour_base)
+{
+    int count = (int)((double)r * r * PI / arena_scale / arena_scale);
+    const int cx = arena_width / 2, cy = arena_height / 2;
+    const int big_r = cx < cy ? cx : cy;
+    double k = 0.9 * r / big_r;
+    for (int n = 0; n < count; n++) {
+        int px, py;
+        do {
+            px = rand() % arena_width;
+            py = rand() % arena_height;
+        } while ((px - cx) * (px - cx) + (py - cy) * (py - cy) > big_r * big_r);
+        int tx = (int)(x + k * (px - cx));
+        int ty = (int)(y + k * (py - cy));
+        int colour = colour_base + rand() % 32;
+        add_particle(px * 256, py * 256, ((tx - px) * 256) / 50, ((ty - py) * 256) / 50, colour, 50);
+    }
+}
