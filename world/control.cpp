@@ -1,5 +1,76 @@
-// control.cpp -- placeholder until player control lands.
+// control.cpp -- player control: the per-player control records turn into
+// headings and thrust; thrust ends the grace period and leaves exhaust.
+#include <cmath>
+#include <cstdlib>
+
 #include "world.h"
+
+namespace {
+constexpr double PI = 3.14159265358979323846;
+
+// Headings of the eight-way direction codes 1..8 (0 = none):
+// up-left, up-right, down-right, down-left, left, right, up, down.
+const float direction_angle[9] = {
+    0.0f,
+    (float)(-3 * PI / 4),
+    (float)(3 * PI / 4),
+    (float)(PI / 4),
+    (float)(-PI / 4),
+    (float)(-PI / 2),
+    (float)(PI / 2),
+    (float)PI,
+    0.0f,
+};
+
+constexpr double rotate_step = 0.17453292519943295;  // ten degrees
+}  // namespace
+
 Control controls[MAX_PLAYERS];
-void apply_controls() {}
-void thrust(int, double) {}
+
+void apply_controls()
+{
+    for (int i = 0; i < MAX_PLAYERS; i++) {
+        Object& o = objects[i];
+        // A hatching player (a creator) cannot steer.
+        if (o.live == 0 || o.type != TYPE_PLAYER)
+            continue;
+        const Control& c = controls[i];
+        if (c.mode == 1) {
+            if (c.buttons >= 1 && c.buttons <= 8) {
+                o.angle = direction_angle[c.buttons];
+                thrust(i, 1.0);
+            }
+        } else if (c.mode == 2) {
+            if (c.buttons & 1)
+                o.angle = (float)(o.angle + rotate_step);
+            if (c.buttons & 2)
+                o.angle = (float)(o.angle - rotate_step);
+            if (c.buttons & 4)
+                thrust(i, 1.0);
+        }
+    }
+}
+
+void thrust(int i, double power)
+{
+    Object& o = objects[i];
+    o.timer = 0;
+    o.vx = (float)(o.vx + sin((double)o.angle) * power * o.accel);
+    o.vy = (float)(o.vy + cos((double)o.angle) * power * o.accel);
+
+    // Exhaust goes out backwards, spread by up to 22 degrees either way, at
+    // a random fraction of up to twice the exhaust speed.
+    const int count = (5 / arena_scale) / arena_scale;
+    for (int n = 0; n < count; n++) {
+        float a = (float)((double)(rand() % 45 - 22) / 180 * PI);
+        int sx = (int)(o.x * 256);
+        int sy = (int)(o.y * 256);
+        float heading = a + o.angle;
+        double ex = o.vx - sin((double)heading) * power * o.accel * 10;
+        int p = rand();
+        double ey = o.vy - cos((double)heading) * power * o.accel * 10;
+        int q = rand();
+        int c = rand();
+        add_particle(sx, sy, (int)(ex * (p % 512)), (int)(ey * (q % 512)), 96 + c % 16, 10);
+    }
+}

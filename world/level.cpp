@@ -1,5 +1,374 @@
-// level.cpp -- placeholder until the level logic lands.
+// level.cpp -- levels, waves and scoring: filling the table for a level or
+// a death-match round, releasing creatures while it runs, and noticing
+// when it is won, lost or the game is over.
+#include <cmath>
+#include <cstdlib>
+
+#include "../frontend/intro.h"
+#include "../frontend/settings.h"
+#include "../frontend/story.h"
 #include "world.h"
-int level_action = 0, level_action_timer = 0, level_restart = 0, balls_cleared = 0;
-void level_setup() {}
-void level_logic() {}
+
+int level_action = 0;
+int level_action_timer = 0;
+int level_restart = 0;
+int balls_cleared = 0;
+
+namespace {
+constexpr double PI = 3.14159265358979323846;
+
+enum {
+    ACTION_NEW_ROUND = 1,
+    ACTION_GAME_WON = 2,
+    ACTION_LEVEL_WON = 3,
+    ACTION_ALL_DEAD = 4,
+};
+
+// The fields every set-up writes: one of `type`, alive, at rest, no link,
+// no toolkit, blank letter.
+void init_slot(Object& o, int type, int lives, int timer)
+{
+    o.type = type;
+    o.live = lives;
+    o.saved_live = lives;
+    o.timer = timer;
+    o.link = -1;
+    o.has_toolkit = 0;
+    o.angle = 0;
+    o.vx = o.vy = 0;
+    o.mass = type_mass(type);
+    o.radius = type_radius(type);
+    o.accel = player_accel;
+    o.letter = ' ';
+}
+
+int place(int s)
+{
+    Object& o = objects[s];
+    return find_free_place(&o.x, &o.y, (float)o.radius);
+}
+
+// Placement failed at slot `failed`: that slot keeps the fields already
+// written but is not live (a dead record at its old position), and it and
+// every later slot below object_count are made empty, so no stale object
+// from the previous level lives on and no stale creator hatches.
+// object_count itself is kept, so the player slots stay inside the table.
+void abandon_from(int failed)
+{
+    for (int s = failed; s < object_count; s++) {
+        Object& o = objects[s];
+        o.live = 0;
+        o.saved_live = 0;
+        o.link = -1;
+        o.vx = o.vy = 0;
+        if (o.type == TYPE_CREATOR)
+            o.type = 0;
+    }
+}
+
+// Returns 0 when a placement failed (the level is then left part-filled).
+int fill_death_match()
+{
+    const int n = player_count;
+    spit_enabled = 1;
+    spit_chance = 40;
+    balls_cleared = 0;
+    if (n == 1) {
+        object_count = 2;
+        init_slot(objects[0], TYPE_PLAYER, 1, 99);
+        if (!place(0)) {
+            abandon_from(0);
+            return 0;
+        }
+        // The lunatic starts out tied to the player.
+        init_slot(objects[1], TYPE_LUNATIC, 1, 0);
+        objects[1].link = 0;
+        if (!place(1)) {
+            abandon_from(1);
+            return 0;
+        }
+        return 1;
+    }
+
+    object_count = (arena_height * (3 * arena_width * n / 640)) / 460 + 3;
+    if (object_count > MAX_OBJECTS)
+        object_count = MAX_OBJECTS;
+    for (int s = 0; s < object_count; s++) {
+        if (s < n)
+            init_slot(objects[s], TYPE_PLAYER, 1, 99);
+        else
+            init_slot(objects[s], TYPE_BALL, 1, 0);
+        if (!place(s)) {
+            abandon_from(s);
+            return 0;
+        }
+    }
+    for (int k = 0; k < n / 3 + 1; k++)
+        create_object(TYPE_BLACK_HOLE);
+    create_object(TYPE_INSPECTOR);
+    create_object(TYPE_MAGNETIC_HOLE);
+    return 1;
+}
+
+int fill_final_level()
+{
+    const int n = player_count;
+    object_count = n + 10;
+    for (int s = 0; s < object_count; s++)
+        objects[s].live = 0;
+
+    Object& boss = objects[n];
+    boss.type = TYPE_APPLEPOLISHER;
+    boss.x = arena_width / 2;
+    boss.y = arena_height / 2;
+    boss.vx = boss.vy = 0;
+    boss.live = 1;
+    boss.link = -1;
+    boss.radius = 32;
+    boss.mass = applepolisher_mass;
+    boss.has_toolkit = 0;
+
+    // The players stand on a circle round the boss.
+    for (int i = 0; i < n; i++) {
+        Object& o = objects[i];
+        init_slot(o, TYPE_PLAYER, 5, 100);
+        double theta = 2 * PI * i / n;
+        o.x = (float)(sin(theta) * arena_height / 3 + arena_width / 2);
+        o.y = (float)(cos(theta) * arena_height / 3 + arena_height / 2);
+    }
+    for (int s = n + 1; s < n + 10; s++) {
+        init_slot(objects[s], TYPE_BALL, 1, 0);
+        objects[s].accel = ball_accel;
+        if (!place(s)) {
+            abandon_from(s);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int fill_cooperative()
+{
+    const int n = player_count;
+    spit_chance = 40 - level / 3;
+    spit_enabled = level > 30 ? 1 : 0;
+
+    int c = (int)(sqrt((double)level) * ((n + 1) / 2) + 3 + 2 * n);
+    float f = (float)((arena_width / 640) * arena_height / 460 + 2);
+    int count = (int)(c * f / 3);
+    if (count > 30)
+        count = 30;
+    object_count = count;
+    for (int s = 0; s < object_count; s++)
+        objects[s].live = 0;
+    spawn_delay = 1000 / (level + 1) + 100;
+
+    for (int s = 0; s < object_count; s++) {
+        Object& o = objects[s];
+        if (s < n)
+            init_slot(o, TYPE_PLAYER, 5, 100);
+        else if (s < n + level / 90)
+            init_slot(o, TYPE_BBALL, 1, 0);
+        else
+            init_slot(o, TYPE_BALL, 1, 0);
+        if (s < n) {
+            // Early levels give the players a little extra weight.
+            if (level <= 4)
+                o.mass = (float)(o.mass * (1 + (5 - level) / 15.0));
+            if (level <= 24)
+                o.mass = (float)(o.mass * (1 + level / 120.0));
+        }
+        if (!place(s)) {
+            abandon_from(s);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void level_won()
+{
+    if (ball_count != 0 || bball_count != 0 || inspector_count != 0 || lunatic_count != 0)
+        return;  // something hatched meanwhile: play on
+    for (int k = 0; k < player_count; k++) {
+        Object& o = objects[k];
+        if (o.type == TYPE_PLAYER && o.live != 0)
+            o.score += 20 * o.live;
+    }
+    level++;
+    level_setup();
+}
+
+void all_dead()
+{
+    for (int k = 0; k < player_count; k++) {
+        if (objects[k].type == TYPE_PLAYER)
+            objects[k].score -= 100;
+    }
+    level_restart = 1;
+    level_setup();
+    level_restart = 0;
+}
+
+void carry_out_action()
+{
+    switch (level_action) {
+    case ACTION_NEW_ROUND:
+        level_setup();
+        break;
+    case ACTION_GAME_WON:
+        start_level = 0;
+        game_state = STATE_MENU;
+        level = 1;
+        ending_sequence();
+        break;
+    case ACTION_LEVEL_WON:
+        level_won();
+        break;
+    case ACTION_ALL_DEAD:
+        all_dead();
+        break;
+    default:
+        break;
+    }
+}
+
+void schedule(int action)
+{
+    level_action_timer = 50;
+    level_action = action;
+}
+
+// Behind the menu the arena keeps a few creatures around.
+void attract_mode()
+{
+    if (ball_count < 5 && rand() % 50 == 0)
+        create_object(TYPE_BALL);
+    if (lunatic_count < 5 && rand() % 50 == 0)
+        create_object(TYPE_LUNATIC);
+    if (bball_count <= 3 && rand() % 200 == 0)
+        create_object(TYPE_BBALL);
+}
+
+void final_level_waves()
+{
+    if (applepolisher_count == 0)
+        schedule(ACTION_GAME_WON);
+    if (ball_count <= 14 && rand() % 40 == 0)
+        create_object(TYPE_BALL);
+    if (bball_count <= 2 && rand() % 3000 == 0)
+        create_object(TYPE_BBALL);
+}
+
+void cooperative_waves()
+{
+    const int one = player_count == 1;
+    spawn_delay--;
+    if (ball_count == 0 && bball_count == 0 && inspector_count == 0 && lunatic_count == 0)
+        schedule(ACTION_LEVEL_WON);
+    if (spawn_delay >= 0)
+        return;
+    // The conditions come first: they also keep the divisions by level
+    // away from level 0.
+    if (ball_count < 4 * level && rand() % ((one ? 200 : 150) - level + 110) == 0)
+        create_object(TYPE_BALL);
+    if (lunatic_count < level - 80 && lunatic_count <= 2 &&
+        rand() % ((one ? 800 : 450) - level + 110) == 0)
+        create_object(TYPE_LUNATIC);
+    if (black_hole_count < 4 * level - 20 && rand() % (512 / level + 412) == 0)
+        create_object(TYPE_BLACK_HOLE);
+    if (bball_count < 4 * (level - (one ? 12 : 10)) &&
+        rand() % ((one ? 700 : 500) + (110 - level) / 3 + 2024 / level) == 0)
+        create_object(TYPE_BBALL);
+    if (inspector_count < level / 70 && rand() % (2600 - 10 * level) == 0)
+        create_object(TYPE_INSPECTOR);
+    if (magnetic_hole_count < level / 20 + 1 && level > 19 && rand() % (1000 / level + 500) == 0)
+        create_object(TYPE_MAGNETIC_HOLE);
+}
+
+void death_match_round()
+{
+    const int n = player_count;
+    if (n == 1) {
+        if (rand() % 60 == 0)
+            create_object(TYPE_BLACK_HOLE);
+        if (players_alive == 0) {
+            objects[0].score -= 100;
+            schedule(ACTION_NEW_ROUND);
+        }
+        if (lunatic_count == 0) {
+            schedule(ACTION_NEW_ROUND);
+            objects[0].score += 100;
+        }
+        return;
+    }
+    if (ball_count == 0)
+        balls_cleared = 1;
+    if (lunatic_count < n && rand() % 150 == 0)
+        create_object(TYPE_LUNATIC);
+    if (balls_cleared) {
+        if (rand() % 100 == 0)
+            create_object(TYPE_BBALL);
+        if (rand() % 60 == 0)
+            create_object(TYPE_BLACK_HOLE);
+        if (rand() % 400 == 0)
+            create_object(TYPE_BBALL);
+        if (rand() % 400 == 0)
+            create_object(TYPE_INSPECTOR);
+        if (rand() % 600 == 0)
+            create_object(TYPE_MAGNETIC_HOLE);
+    }
+    if (players_alive <= 1)
+        schedule(ACTION_NEW_ROUND);
+}
+
+}  // namespace
+
+void level_setup()
+{
+    load_physics(difficulty);
+    clear_particles();
+    if (level > max_level)
+        max_level = level;
+    start_level = level;
+    spit_enabled = 0;
+    if (level == 99)
+        save_settings();
+
+    int filled;
+    if (game_mode == MODE_DEATH_MATCH)
+        filled = fill_death_match();
+    else if (level == 99)
+        filled = fill_final_level();
+    else
+        filled = fill_cooperative();
+
+    if (filled)
+        level_action_timer = 0;
+    level_start_screen(level_restart);
+}
+
+void level_logic()
+{
+    if (game_state != STATE_PLAYING) {
+        attract_mode();
+        return;
+    }
+    if (level_action_timer != 0) {
+        level_action_timer--;
+        if (level_action_timer == 0)
+            carry_out_action();
+        return;
+    }
+    if (game_mode == MODE_DEATH_MATCH) {
+        death_match_round();
+        return;
+    }
+    if (level == 99)
+        final_level_waves();
+    else
+        cooperative_waves();
+    // Losing everyone outweighs clearing the level in the same tick.
+    if (players_alive == 0)
+        schedule(ACTION_ALL_DEAD);
+}
