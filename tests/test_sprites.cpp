@@ -1,0 +1,217 @@
+// test_sprites.cpp -- the sprites computed at start-up: shaded balls, dim
+// balls, hole discs and the apple, read back pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <cstdio>
+#include <unistd.h>
+#include <set>
+
+#include "render/framebuffer.h"
+#include "support/game_env.h"
+#include "support/render_helpers.h"
+#include "world/world.h"
+
+namespace {
+
+using Sprites = RenderTest;
+
+// Shades of the radius-8 ball; -1 is transparent.
+const int ball8[8][8] = {
+    {-1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, 0, 0, 3, -1, -1},
+    {-1, -1, 1, 0, 1, 4, 8, -1},
+    {-1, 7, 4, 3, 4, 7, 11, 17},
+    {-1, 11, 8, 8, 8, 11, 16, 22},
+    {-1, 17, 15, 14, 15, 17, 22, 28},
+    {-1, -1, 23, 22, 23, 25, 30, -1},
+    {-1, -1, -1, 31, 31, 31, -1, -1},
+};
+
+TEST_F(Sprites, BallShadesMatchPixelForPixel)
+{
+    ASSERT_EQ(ball_sprite->w, 8);
+    ASSERT_EQ(ball_sprite->h, 8);
+    for (int j = 0; j < 8; j++)
+        for (int i = 0; i < 8; i++) {
+            unsigned want = ball8[j][i] < 0 ? 0 : pixel_palette[64 + ball8[j][i]];
+            EXPECT_EQ(read_pixel(ball_sprite, i, j), want) << "row " << j << " col " << i;
+        }
+}
+
+int opaque(SDL_Surface* s)
+{
+    return count_not(s, 0);
+}
+
+// Set of pixel values of palette entries lo..hi.
+std::set<unsigned> entries(int lo, int hi)
+{
+    std::set<unsigned> v;
+    for (int i = lo; i <= hi; i++)
+        v.insert(pixel_palette[i]);
+    return v;
+}
+
+bool only_uses(SDL_Surface* s, const std::set<unsigned>& allowed)
+{
+    for (int y = 0; y < s->h; y++)
+        for (int x = 0; x < s->w; x++) {
+            unsigned v = read_pixel(s, x, y);
+            if (v && !allowed.count(v))
+                return false;
+        }
+    return true;
+}
+
+TEST_F(Sprites, SizesDiscsAndShadingRanges)
+{
+    struct Case {
+        const char* name;
+        SDL_Surface* sprite;
+        int size, pixels, lo, hi;
+    } cases[] = {
+        {"eye 0", eye_sprites[0], 6, 21, 32, 63},
+        {"eye 4", eye_sprites[4], 6, 21, 160, 191},
+        {"player 0", player_sprites[0], 14, 137, 96, 127},
+        {"player 1", player_sprites[1], 14, 137, 160, 191},
+        {"player 2", player_sprites[2], 14, 137, 64, 95},
+        {"player 4", player_sprites[4], 14, 137, 128, 159},
+        {"ball", ball_sprite, 8, 37, 64, 95},
+        {"big ball", big_ball_sprite, 16, 177, 128, 159},
+        {"inspector", inspector_sprite, 14, 137, 160, 191},
+        {"lunatic", lunatic_sprite, 6, 21, 208, 223},
+        {"bonus A", bonus_sprites[0], 8, 37, 128, 159},
+        {"bonus M", bonus_sprites[1], 8, 37, 160, 191},
+        {"bonus T", bonus_sprites[2], 8, 37, 208, 223},
+        {"bonus G", bonus_sprites[3], 8, 37, 16, 31},
+        {"bonus S", bonus_sprites[4], 8, 37, 107, 122},
+        {"black hole", black_hole_sprite, 12, 25, 65, 86},
+        {"magnetic hole", magnetic_hole_sprite, 12, 25, 129, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.sprite, nullptr);
+        EXPECT_EQ(c.sprite->w, c.size);
+        EXPECT_EQ(c.sprite->h, c.size);
+        EXPECT_EQ(c.sprite->format->BitsPerPixel, 16);
+        EXPECT_TRUE(c.sprite->flags & SDL_SRCCOLORKEY);
+        EXPECT_EQ(c.sprite->format->colorkey, 0u);
+        EXPECT_EQ(opaque(c.sprite), c.pixels);
+        EXPECT_TRUE(only_uses(c.sprite, entries(c.lo, c.hi)));
+        // The first row and column lie outside every disc.
+        for (int k = 0; k < c.size; k++) {
+            EXPECT_EQ(read_pixel(c.sprite, k, 0), 0u);
+            EXPECT_EQ(read_pixel(c.sprite, 0, k), 0u);
+        }
+    }
+}
+
+TEST_F(Sprites, SmallBallIsBrightestAtItsHighlight)
+{
+    // Radius 6: highlight at column 2 of row 1 with shade 1; no shade 0
+    // (told apart on the red ramp, whose first entries differ in 16 bits).
+    SDL_Surface* red = create_ball_bitmap(6, 64);
+    EXPECT_EQ(read_pixel(red, 2, 1), pixel_palette[65]);
+    EXPECT_EQ(opaque(red), 21);
+    for (int y = 0; y < 6; y++)
+        for (int x = 0; x < 6; x++)
+            EXPECT_NE(read_pixel(red, x, y), pixel_palette[64]);
+    SDL_FreeSurface(red);
+    for (int k = 0; k < 5; k++)
+        EXPECT_EQ(read_pixel(eye_sprites[k], 2, 1), pixel_palette[32 * (k + 1) + 1]) << k;
+    SDL_Surface* s = eye_sprites[0];
+    // Base 32 rises from dark: the rim of the first player's eye is brighter
+    // blue than its middle.
+    EXPECT_GT(gfx_palette[32 + 1] >> 8 & 255, 0u);
+    unsigned rim = read_pixel(s, 3, 5), middle = read_pixel(s, 2, 1);
+    EXPECT_NE(rim, middle);
+    EXPECT_TRUE(entries(40, 63).count(rim));
+}
+
+TEST_F(Sprites, HoleDiscsRunFromCentreToRim)
+{
+    EXPECT_EQ(read_pixel(black_hole_sprite, 6, 6), pixel_palette[65]);
+    EXPECT_EQ(read_pixel(magnetic_hole_sprite, 6, 6), pixel_palette[129]);
+    // d2 = 8 is the rim: 24 * 8 / 9 = 21.
+    EXPECT_EQ(read_pixel(black_hole_sprite, 8, 8), pixel_palette[86]);
+    EXPECT_EQ(read_pixel(magnetic_hole_sprite, 4, 8), pixel_palette[150]);
+    EXPECT_EQ(read_pixel(black_hole_sprite, 9, 6), 0u);  // d2 = 9 is outside
+}
+
+TEST_F(Sprites, AppleLeavesItsTopAndBottomRowsTransparent)
+{
+    ASSERT_EQ(apple_sprite->w, 32);
+    ASSERT_EQ(apple_sprite->h, 32);
+    for (int x = 0; x < 32; x++)
+        for (int y : {0, 1, 2, 30, 31})
+            EXPECT_EQ(read_pixel(apple_sprite, x, y), 0u) << x << "," << y;
+    int top = 0, bottom = 0;
+    for (int x = 0; x < 32; x++) {
+        top += read_pixel(apple_sprite, x, 3) != 0;
+        bottom += read_pixel(apple_sprite, x, 29) != 0;
+    }
+    EXPECT_GT(top, 0);
+    EXPECT_GT(bottom, 0);
+    // The middle column reaches only 13 rows up and down: the notch.
+    EXPECT_EQ(read_pixel(apple_sprite, 16, 3), 0u);
+    EXPECT_NE(read_pixel(apple_sprite, 16, 4), 0u);
+    // Never the three brightest reds.
+    EXPECT_TRUE(only_uses(apple_sprite, entries(67, 95)));
+    EXPECT_EQ(read_pixel(apple_sprite, 12, 4), pixel_palette[67]);
+}
+
+TEST_F(Sprites, FreeSpritesReleasesAndClearsEveryPointer)
+{
+    free_sprites();
+    SDL_Surface* all[] = {ball_sprite,      big_ball_sprite,      inspector_sprite,
+                          lunatic_sprite,   apple_sprite,         black_hole_sprite,
+                          magnetic_hole_sprite};
+    for (SDL_Surface* s : all)
+        EXPECT_EQ(s, nullptr);
+    for (int k = 0; k < 5; k++) {
+        EXPECT_EQ(eye_sprites[k], nullptr);
+        EXPECT_EQ(player_sprites[k], nullptr);
+        EXPECT_EQ(bonus_sprites[k], nullptr);
+    }
+    free_sprites();  // a second call is harmless
+}
+
+// Failures to create a surface: the screen's format is replaced by one no
+// surface can be made in. The message goes to stdout; the death test reads
+// stderr, so stdout is pointed there first.
+SDL_Surface* impossible_screen()
+{
+    static SDL_PixelFormat format;
+    static SDL_Surface fake;
+    format = *screen->format;
+    format.BitsPerPixel = 13;
+    fake = *screen;
+    fake.format = &format;
+    return &fake;
+}
+
+using SpritesDeathTest = RenderTest;
+
+TEST_F(SpritesDeathTest, BallFailureExits)
+{
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            create_ball_bitmap(-8, 64);  // a negative size cannot be made
+        },
+        ::testing::ExitedWithCode(255), "create_ball_bitmap error");
+}
+
+TEST_F(SpritesDeathTest, HoleFailureExits)
+{
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            screen = impossible_screen();
+            create_bitmap();
+        },
+        ::testing::ExitedWithCode(255), "create_bitmap\\(\\) framebuffer.c error");
+}
+
+}  // namespace
