@@ -1,0 +1,298 @@
+// test_settings.cpp -- loading and saving ".tumbix-levels": the range
+// repairs, the messages, and saves that never leave a broken file.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frontend/settings.h"
+#include "support/game_env.h"
+#include "support/temp_dir.h"
+#include "world/world.h"
+
+namespace {
+
+struct Values {
+    int max_level, start_level, player_count, game_mode, difficulty;
+};
+
+bool operator==(const Values& a, const Values& b)
+{
+    return a.max_level == b.max_level && a.start_level == b.start_level &&
+           a.player_count == b.player_count && a.game_mode == b.game_mode &&
+           a.difficulty == b.difficulty;
+}
+
+std::ostream& operator<<(std::ostream& os, const Values& v)
+{
+    return os << "{" << v.max_level << ", " << v.start_level << ", " << v.player_count << ", "
+              << v.game_mode << ", " << v.difficulty << "}";
+}
+
+const Values initial = {0, 0, 1, 1, 2};
+
+Values current()
+{
+    return {max_level, start_level, player_count, game_mode, difficulty};
+}
+
+void set_current(const Values& v)
+{
+    max_level = v.max_level;
+    start_level = v.start_level;
+    player_count = v.player_count;
+    game_mode = v.game_mode;
+    difficulty = v.difficulty;
+}
+
+std::string encode(const std::vector<int32_t>& fields)
+{
+    std::string bytes;
+    for (int32_t f : fields)
+        for (int k = 0; k < 4; k++)
+            bytes += (char)(((uint32_t)f >> (8 * k)) & 0xff);
+    return bytes;
+}
+
+void write_bytes(const std::string& bytes)
+{
+    FILE* f = fopen(".tumbix-levels", "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+std::vector<std::string> directory_entries()
+{
+    std::vector<std::string> names;
+    DIR* d = opendir(".");
+    if (!d)
+        return names;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..")
+            names.push_back(n);
+    }
+    closedir(d);
+    return names;
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        world_reset();
+        set_current(initial);
+        ASSERT_FALSE(dir.path().empty());
+        settings_set_before_rename_hook(nullptr);
+    }
+    TempDir dir;
+};
+
+// --- Loading -------------------------------------------------------------
+
+struct LoadCase {
+    const char* name;
+    bool file;
+    std::vector<int32_t> fields;
+    Values before;  // the globals before loading
+    Values after;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadSettings : public SettingsTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadSettings, RepairsEveryFieldSilently)
+{
+    const LoadCase& c = GetParam();
+    if (c.file)
+        write_bytes(encode(c.fields));
+    set_current(c.before);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    load_settings();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(current(), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoadSettings,
+    ::testing::Values(
+        LoadCase{"no_file", false, {}, initial, initial},
+        LoadCase{"all_valid", true, {40, 12, 3, 0, 4}, initial, {40, 12, 3, 0, 4}},
+        // The menu offers five players; a stored five stays five.
+        LoadCase{"five_players", true, {10, 3, 5, 1, 2}, initial, {10, 3, 5, 1, 2}},
+        LoadCase{"six_players", true, {10, 3, 6, 1, 2}, initial, {10, 3, 1, 1, 2}},
+        LoadCase{"no_players", true, {10, 3, 0, 1, 2}, initial, {10, 3, 1, 1, 2}},
+        LoadCase{"negative_players", true, {10, 3, -2, 1, 2}, initial, {10, 3, 1, 1, 2}},
+        LoadCase{"max_level_100", true, {100, 5, 2, 1, 2}, initial, {0, 0, 2, 1, 2}},
+        LoadCase{"max_level_negative", true, {-1, 5, 2, 1, 2}, initial, {0, 0, 2, 1, 2}},
+        LoadCase{"max_level_99", true, {99, 99, 2, 1, 2}, initial, {99, 99, 2, 1, 2}},
+        LoadCase{"start_above_max", true, {10, 12, 2, 1, 2}, initial, {10, 0, 2, 1, 2}},
+        LoadCase{"start_negative", true, {10, -3, 2, 1, 2}, initial, {10, 0, 2, 1, 2}},
+        LoadCase{"difficulty_9", true, {10, 3, 2, 1, 9}, initial, {10, 3, 2, 1, 1}},
+        LoadCase{"difficulty_negative", true, {10, 3, 2, 1, -1}, initial, {10, 3, 2, 1, 1}},
+        LoadCase{"mode_2", true, {10, 3, 2, 2, 2}, initial, {10, 3, 2, 1, 2}},
+        // Three fields only: the missing mode and difficulty take 1 and 2,
+        // not whatever the game held before.
+        LoadCase{"twelve_bytes", true, {20, 4, 2}, {0, 0, 1, 0, 4}, {20, 4, 2, 1, 2}},
+        LoadCase{"empty_file", true, {}, {0, 0, 1, 0, 4}, {0, 0, 1, 1, 2}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file that exists but cannot be opened: both lines on stdout, the
+// perror line on stderr, and the settings stay as they were.
+void expect_unreadable_file_reported()
+{
+    const Values before = {7, 3, 2, 0, 4};
+    set_current(before);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    load_settings();
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "could not open save file:.tumbix-levels\nusing default values\n");
+    EXPECT_EQ(err.rfind("error: ", 0), 0u) << err;
+    EXPECT_GT(err.size(), 8u);
+    EXPECT_EQ(current(), before);
+}
+
+TEST_F(SettingsTest, LoadReportsFileWithoutReadPermission)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads files whatever their mode";
+    write_bytes(encode({40, 12, 3, 0, 4}));
+    ASSERT_EQ(chmod(".tumbix-levels", 0), 0);
+    expect_unreadable_file_reported();
+}
+
+TEST_F(SettingsTest, LoadReportsFileThatCannotBeOpened)
+{
+    // A link to itself cannot be opened by anyone, root included.
+    ASSERT_EQ(symlink(".tumbix-levels", ".tumbix-levels"), 0);
+    expect_unreadable_file_reported();
+}
+
+// --- Saving --------------------------------------------------------------
+
+TEST_F(SettingsTest, SaveWritesTwentyLittleEndianBytesAndLoadsBack)
+{
+    write_bytes(std::string(7, 'x'));  // an older, damaged file is replaced
+    const Values saved = {41, 40, 5, 0, 3};
+    set_current(saved);
+    testing::internal::CaptureStdout();
+    save_settings();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Saving rc files..\n");
+
+    std::string bytes = read_file(".tumbix-levels");
+    EXPECT_EQ(bytes.size(), 20u);
+    EXPECT_EQ(bytes, encode({41, 40, 5, 0, 3}));
+    // Only the settings file is left behind, readable like any other file.
+    EXPECT_EQ(directory_entries(), std::vector<std::string>{".tumbix-levels"});
+    struct stat st;
+    ASSERT_EQ(stat(".tumbix-levels", &st), 0);
+    EXPECT_NE(st.st_mode & 0044, 0u);
+
+    set_current(initial);
+    load_settings();
+    EXPECT_EQ(current(), saved);
+}
+
+TEST_F(SettingsTest, SaveWritesNegativeValuesAsTwosComplement)
+{
+    set_current({3, 1, 2, 1, -1});
+    testing::internal::CaptureStdout();
+    save_settings();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(read_file(".tumbix-levels").substr(16), std::string(4, '\xff'));
+}
+
+std::string file_before_rename;
+std::string temp_before_rename;
+int abandon_before_rename(const char* temp_path)
+{
+    file_before_rename = read_file(".tumbix-levels");
+    temp_before_rename = read_file(temp_path);
+    return 1;  // as if the game died right here
+}
+
+TEST_F(SettingsTest, SaveInterruptedBeforeRenameLeavesOldFileWhole)
+{
+    const std::string old_bytes = encode({30, 20, 2, 1, 2});
+    write_bytes(old_bytes);
+    set_current({31, 31, 2, 1, 2});
+    settings_set_before_rename_hook(abandon_before_rename);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    save_settings();
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+
+    // At the moment of the interruption the new data was complete in the
+    // temporary file and the settings file was untouched.
+    EXPECT_EQ(file_before_rename, old_bytes);
+    EXPECT_EQ(temp_before_rename, encode({31, 31, 2, 1, 2}));
+    // Afterwards: the old file whole, the temporary file gone.
+    EXPECT_EQ(read_file(".tumbix-levels"), old_bytes);
+    EXPECT_EQ(directory_entries(), std::vector<std::string>{".tumbix-levels"});
+    EXPECT_EQ(out, "Saving rc files..\ncould not open save file:.tumbix-levels\n"
+                   "saving of controls skipped\n");
+    EXPECT_EQ(err.rfind("error: ", 0), 0u);
+}
+
+TEST_F(SettingsTest, SaveIntoReadOnlyDirectoryReportsAndCarriesOn)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only directories";
+    ASSERT_EQ(chmod(".", 0555), 0);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    save_settings();
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    chmod(".", 0700);
+    EXPECT_EQ(out, "Saving rc files..\ncould not open save file:.tumbix-levels\n"
+                   "saving of controls skipped\n");
+    EXPECT_EQ(err, "error: Permission denied\n");
+    EXPECT_TRUE(directory_entries().empty());
+}
+
+TEST_F(SettingsTest, SaveIntoVanishedDirectoryReportsAndCarriesOn)
+{
+    // Nobody can create a file in a directory that no longer exists.
+    ASSERT_EQ(rmdir(dir.path().c_str()), 0);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    save_settings();
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "Saving rc files..\ncould not open save file:.tumbix-levels\n"
+                   "saving of controls skipped\n");
+    EXPECT_EQ(err, "error: No such file or directory\n");
+}
+
+TEST_F(SettingsTest, SaveReplacesPlantedLinkInsteadOfWritingThroughIt)
+{
+    // A link planted under the settings name must not redirect the save.
+    TempDir elsewhere(false);
+    const std::string target = elsewhere.path() + "/victim";
+    write_wav(target, 0.01);
+    const std::string victim = read_file(target);
+    ASSERT_EQ(symlink(target.c_str(), ".tumbix-levels"), 0);
+    testing::internal::CaptureStdout();
+    save_settings();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(read_file(target), victim);
+    struct stat st;
+    ASSERT_EQ(lstat(".tumbix-levels", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_size, 20);
+}
+
+}  // namespace
