@@ -14,6 +14,10 @@ extern int32_t control_scheme[5];    // 0 eight-way ("KEYBOARD"), 1 rotation
 extern int32_t player_keys[5][4];    // button numbers of the four key slots
 extern const char* const key_names[7];
 
+// The two lines of the key-redefinition screen, as last formatted.
+extern char keys_player_line[20];
+extern char keys_key_line[20];
+
 void set_default_keys();  // players 1 and 2 on {0, 4, 2, 6}, the rest on 0
 void poll_input();
 void toggle_control_scheme();

@@ -1,7 +1,88 @@
-// sound.cpp -- placeholder until sound lands.
+// sound.cpp -- the seven sound effects over SDL_mixer: open the device,
+// load the WAV files, play an effect on the first free channel, apply the
+// menu's volume to every channel, close it all down at exit.
+//
+// Whether an effect is wanted is the caller's business (sound_on,
+// sound_wanted); this file only refuses when the device or the effects
+// are missing.
 #include "sound.h"
-unsigned char sound_ready = 0;
-void sound_init() {}
-void set_volume() {}
-int play_sound(int) { return -1; }
-void sound_shutdown() {}
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <cstdio>
+
+#include "../frontend/title.h"
+#include "../world/world.h"
+
+unsigned char sound_ready = 1;
+int sound_play_requests[SOUND_COUNT];
+
+static Mix_Chunk* sound_chunks[SOUND_COUNT];
+
+static const char* const sound_files[SOUND_COUNT] = {
+    "sounds/start.wav",    "sounds/end.wav",      "sounds/colize.wav",   "sounds/destroy1.wav",
+    "sounds/destroy2.wav", "sounds/creator1.wav", "sounds/creator2.wav",
+};
+
+void sound_init()
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == -1) {
+        puts("Problem initializing SDL audio. Sound disabled.");
+        sound_ready = 0;
+        return;
+    }
+    // 128 sample frames keeps the delay between a hit and its sound short
+    // on the handheld; the mixer keeps its default eight channels.
+    if (Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 128) == -1) {
+        sound_ready = 0;
+        return;
+    }
+
+    int all_loaded = 1;
+    for (int id = 0; id < SOUND_COUNT; id++) {
+        // A missing file gives a null reader, which the mixer refuses.
+        sound_chunks[id] = Mix_LoadWAV_RW(SDL_RWFromFile(sound_files[id], "rb"), 1);
+        if (!sound_chunks[id])
+            all_loaded = 0;
+    }
+    sound_ready = (sound_ready && all_loaded) ? 1 : 0;
+
+    if (sound_ready)
+        set_volume();
+    else
+        puts("Problem loading WAVs from sound/ dir. Sound disabled.");
+    sound_available = sound_on = sound_ready;
+}
+
+void set_volume()
+{
+    if (!sound_ready)
+        return;
+    Mix_Volume(-1, (int)volume);
+}
+
+int play_sound(int id)
+{
+    sound_play_requests[id]++;
+    // A null chunk also covers a mixer that was never opened: sound_ready
+    // starts at 1, so without this the mixer would be asked to play nothing.
+    if (!sound_ready || !sound_chunks[id])
+        return -1;
+    return Mix_PlayChannelTimed(-1, sound_chunks[id], 0, -1);
+}
+
+int sound_loaded(int id)
+{
+    return sound_chunks[id] != nullptr;
+}
+
+void sound_shutdown()
+{
+    // The device goes first, so the mixing callback never sees a freed chunk.
+    Mix_CloseAudio();
+    for (int id = 0; id < SOUND_COUNT; id++) {
+        if (sound_chunks[id])
+            Mix_FreeChunk(sound_chunks[id]);
+        sound_chunks[id] = nullptr;
+    }
+}

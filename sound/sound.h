@@ -20,3 +20,8 @@ void sound_init();
 void set_volume();
 int play_sound(int id);  // the channel used, or -1
 void sound_shutdown();
+
+// Every play_sound call by id, played or refused: lets tests and the
+// simulator hear the game without an audio device.
+extern int sound_play_requests[SOUND_COUNT];
+int sound_loaded(int id);  // 1 while the effect's chunk is loaded
