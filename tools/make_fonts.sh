@@ -30,9 +30,8 @@ if [ ! -f "$psf_gz" ]; then
 fi
 gunzip -c "$psf_gz" >"$work/font.psf"
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
+# Configure every time: a tool added since the last configure is then known.
+cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target make-fonts >/dev/null
 
 mkdir -p "$repo/data/font"
