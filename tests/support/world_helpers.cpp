@@ -1,0 +1,79 @@
+// world_helpers.cpp -- see world_helpers.h.
+#include "world_helpers.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+Object& put_object(int slot, int type, float x, float y)
+{
+    Object& o = objects[slot];
+    o.type = type;
+    o.has_toolkit = 0;
+    o.create_type = 0;
+    o.live = 1;
+    o.timer = 0;
+    o.link = -1;
+    o.x = x;
+    o.y = y;
+    o.vx = o.vy = 0;
+    o.angle = 0;
+    o.saved_live = 1;
+    o.mass = type_mass(type);
+    o.radius = type_radius(type);
+    o.accel = player_accel;
+    o.letter = ' ';
+    if (slot >= object_count)
+        object_count = slot + 1;
+    return o;
+}
+
+Object& put_player(int slot, float x, float y, int lives)
+{
+    Object& o = put_object(slot, TYPE_PLAYER, x, y);
+    o.live = lives;
+    o.saved_live = lives;
+    return o;
+}
+
+void reset_world_extras()
+{
+    collision_sound_delay = 0;
+    level_action = 0;
+    level_action_timer = 0;
+    level_restart = 0;
+    balls_cleared = 0;
+    spit_enabled = 0;
+    spit_chance = 0;
+    spawn_delay = 0;
+    start_level = 0;
+    max_level = 0;
+    resync_timer = 0;
+    memset(controls, 0, sizeof controls);
+}
+
+TempDir::TempDir()
+{
+    char buf[4096];
+    if (getcwd(buf, sizeof buf))
+        old_ = buf;
+    char templ[] = "/tmp/tumbix-world-XXXXXX";
+    if (mkdtemp(templ)) {
+        dir_ = templ;
+        if (chdir(dir_.c_str()) != 0)
+            perror("chdir");
+    }
+}
+
+TempDir::~TempDir()
+{
+    if (!old_.empty() && chdir(old_.c_str()) != 0)
+        perror("chdir");
+    if (!dir_.empty()) {
+        std::string settings = dir_ + "/.tumbix-levels";
+        unlink(settings.c_str());
+        rmdir(dir_.c_str());
+    }
+}

@@ -1,0 +1,32 @@
+// world_helpers.h -- small tools for world tests: putting an object into a
+// slot by hand, clearing the world variables world_reset leaves alone, and
+// running a piece of a test inside a fresh temporary directory (level
+// set-up may write the settings file into the current directory).
+#pragma once
+
+#include <string>
+
+#include "world/world.h"
+
+// Writes a live object of `type` into `slot` with the type's radius and
+// mass, at rest at (x, y), and grows object_count to cover it.
+Object& put_object(int slot, int type, float x, float y);
+
+// Writes a live player into `slot` (type 1, `lives` lives, no grace).
+Object& put_player(int slot, float x, float y, int lives = 5);
+
+// Clears the world variables that world_reset does not touch: the level
+// action, collision sound delay, links and spit, spawn delay, controls.
+void reset_world_extras();
+
+// chdir into a fresh temporary directory for the object's lifetime.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return dir_; }
+
+private:
+    std::string dir_;
+    std::string old_;
+};
