@@ -1,0 +1,371 @@
+// test_input.cpp -- polling the pad: control records of both schemes, the
+// help toggle, the pause, the return to the menu and key redefinition.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "frontend/input.h"
+#include "frontend/menu.h"
+#include "frontend/title.h"
+#include "render/framebuffer.h"
+#include "sdl/pad.h"
+#include "shell/tick_clock.h"
+#include "support/game_env.h"
+#include "world/world.h"
+
+namespace {
+
+void hold(std::initializer_list<int> buttons)
+{
+    pad_release_all();
+    for (int b : buttons)
+        pad_force(b, 1);
+}
+
+// --- Scripted pad: every pad_update takes the next row of buttons. -------
+
+std::vector<std::vector<int>> script;
+size_t updates = 0;
+
+void scripted_update()
+{
+    const std::vector<int>& row = script[updates < script.size() ? updates : script.size() - 1];
+    pad_release_all();
+    for (int b : row)
+        pad_force(b, 1);
+    updates++;
+}
+
+void run_script(std::vector<std::vector<int>> rows)
+{
+    script = std::move(rows);
+    updates = 0;
+    pad_set_update_hook(scripted_update);
+}
+
+class InputTest : public WorldTest {
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        set_default_keys();
+        for (int i = 0; i < 5; i++) {
+            control_scheme[i] = 0;
+            controls[i] = Control{0, -1};
+        }
+        help_overlay = help_button_was_down = 0;
+        resync_timer = 0;
+        pad_set_update_hook(nullptr);
+    }
+    void TearDown() override { pad_set_update_hook(nullptr); }
+
+    void start_play(int players)
+    {
+        player_count = players;
+        for (int i = 0; i < players; i++) {
+            objects[i].type = TYPE_PLAYER;
+            objects[i].live = 3;
+        }
+        object_count = players;
+        game_state = STATE_PLAYING;
+    }
+};
+
+TEST_F(InputTest, DefaultKeysGiveTwoPlayersTheStickAndLeaveTheRestOnButtonZero)
+{
+    const int32_t expected[5][4] = {{0, 4, 2, 6}, {0, 4, 2, 6}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    for (int p = 0; p < 5; p++)
+        for (int k = 0; k < 4; k++)
+            EXPECT_EQ(player_keys[p][k], expected[p][k]) << "player " << p + 1 << " slot " << k;
+}
+
+// --- Control records -----------------------------------------------------
+
+struct CodeCase {
+    const char* name;
+    std::vector<int> held;
+    int eight_way;  // direction code
+    int rotation;   // bit mask
+};
+
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
+
+class ControlRecords : public InputTest, public ::testing::WithParamInterface<CodeCase> {};
+
+TEST_P(ControlRecords, EightWayCodeAndRotationBits)
+{
+    const CodeCase& c = GetParam();
+    start_play(2);
+    control_scheme[1] = 1;
+    pad_release_all();
+    for (int b : c.held)
+        pad_force(b, 1);
+    poll_input();
+    EXPECT_EQ(controls[0].mode, 1);
+    EXPECT_EQ(controls[0].buttons, c.eight_way);
+    EXPECT_EQ(controls[1].mode, 2);
+    EXPECT_EQ(controls[1].buttons, c.rotation);
+    EXPECT_EQ(game_state, STATE_PLAYING);
+}
+
+// Keys {0, 4, 2, 6}: up, down, left, right; in rotation: accelerate,
+// rotate left, rotate right, (unused).
+INSTANTIATE_TEST_SUITE_P(
+    Table, ControlRecords,
+    ::testing::Values(CodeCase{"nothing", {}, 0, 0},
+                      CodeCase{"up", {0}, 7, 4},
+                      CodeCase{"down", {4}, 8, 1},
+                      CodeCase{"left", {2}, 5, 2},
+                      CodeCase{"right", {6}, 6, 0},
+                      CodeCase{"up_left", {0, 2}, 1, 6},
+                      CodeCase{"up_right", {0, 6}, 2, 4},
+                      CodeCase{"down_right", {4, 6}, 3, 1},
+                      CodeCase{"down_left", {4, 2}, 4, 3},
+                      CodeCase{"up_left_right", {0, 2, 6}, 1, 6},
+                      CodeCase{"left_right", {2, 6}, 5, 2},
+                      CodeCase{"up_down", {0, 4}, 7, 5},
+                      CodeCase{"all_four", {0, 4, 2, 6}, 1, 7},
+                      CodeCase{"contact_up_left", {1}, 1, 0},
+                      CodeCase{"contact_up_right", {7}, 2, 0},
+                      CodeCase{"contact_down_right", {5}, 3, 0},
+                      CodeCase{"contact_down_left", {3}, 4, 0},
+                      CodeCase{"contact_beats_key", {3, 6}, 4, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InputTest, PlayersThreeToFiveHaveEveryKeyOnButtonZero)
+{
+    start_play(5);
+    control_scheme[4] = 1;
+    hold({0});
+    poll_input();
+    EXPECT_EQ(controls[0].buttons, 7);  // plain up
+    EXPECT_EQ(controls[1].buttons, 7);
+    EXPECT_EQ(controls[2].buttons, 1);  // up and left at once: up-left
+    EXPECT_EQ(controls[3].buttons, 1);
+    EXPECT_EQ(controls[4].mode, 2);
+    EXPECT_EQ(controls[4].buttons, 7);  // every rotation bit
+}
+
+TEST_F(InputTest, DiagonalContactSteersEveryEightWayPlayer)
+{
+    start_play(5);
+    player_keys[1][0] = 12;  // a remapped table does not matter
+    hold({1});
+    poll_input();
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(controls[i].buttons, 1) << "player " << i + 1;
+}
+
+TEST_F(InputTest, OnlyPlayerSlotsBelowTheCountGetRecords)
+{
+    start_play(3);
+    objects[1].type = TYPE_CREATOR;  // player 2 is being reborn
+    objects[2].live = 0;             // player 3 is out of lives but still a player
+    objects[3].type = TYPE_PLAYER;   // beyond player_count
+    hold({0, 6});
+    poll_input();
+    EXPECT_EQ(controls[0].buttons, 2);  // up-right
+    EXPECT_EQ(controls[1].mode, 0);     // kept from before
+    EXPECT_EQ(controls[1].buttons, -1);
+    EXPECT_EQ(controls[2].mode, 1);
+    EXPECT_EQ(controls[2].buttons, 1);  // every key on button 0: up-left
+    EXPECT_EQ(controls[3].buttons, -1);
+}
+
+// --- Help toggle ---------------------------------------------------------
+
+TEST_F(InputTest, HelpTogglesOncePerPressInEveryState)
+{
+    for (int state : {(int)STATE_PLAYING, (int)STATE_MENU, 7}) {
+        world_reset();
+        help_overlay = help_button_was_down = 0;
+        if (state == STATE_MENU)
+            menu_enter();
+        game_state = state;
+        const std::vector<std::pair<bool, int>> steps = {
+            {true, 1}, {true, 1}, {true, 1}, {false, 1}, {true, 0}, {false, 0}, {false, 0}, {true, 1}};
+        for (size_t k = 0; k < steps.size(); k++) {
+            pad_force(10, steps[k].first);
+            poll_input();
+            EXPECT_EQ(help_overlay, steps[k].second) << "state " << state << " poll " << k;
+        }
+    }
+}
+
+// --- Pause ---------------------------------------------------------------
+
+TEST_F(InputTest, PauseWaitsForReleaseThenForAPressSleepingBetweenPolls)
+{
+    start_play(1);
+    // The poll itself, three polls still holding pause, two idle polls,
+    // a button outside the pause set, then button 13 ends the pause.
+    run_script({{11}, {11}, {11}, {11}, {}, {}, {16}, {0}, {13}});
+    poll_input();
+    EXPECT_EQ(updates, 9u);
+    EXPECT_EQ(resync_timer, 1);
+    EXPECT_EQ(game_state, STATE_PLAYING);
+    // Eight polls inside the pause, each after a short sleep in virtual
+    // time: a few milliseconds, not a spin and not a stall.
+    const int64_t per_poll = clock_fake_slept() / 7;
+    EXPECT_GE(per_poll, 1000);
+    EXPECT_LE(per_poll, 20000);
+    EXPECT_GE(clock_fake_slept(), 7 * 1000);
+    // The button that ended it takes its ordinary effect in the same poll:
+    // up from button 0 was released before, 13 means nothing in play.
+    EXPECT_EQ(controls[0].buttons, 0);
+}
+
+TEST_F(InputTest, PauseInTheMenuEndsWithAButtonThatThenActsInTheMenu)
+{
+    menu_enter();
+    box_steps_left = 0;
+    run_script({{11}, {}, {13}});
+    poll_input();
+    EXPECT_EQ(updates, 3u);
+    EXPECT_EQ(resync_timer, 1);
+    EXPECT_EQ(select_held, 1);  // 13 now held at rest in the menu
+}
+
+TEST_F(InputTest, PauseEndedWithPauseStillHeldPausesAgainAtTheNextPoll)
+{
+    start_play(1);
+    run_script({{11}, {}, {11}, {11}, {}, {8}});
+    poll_input();
+    EXPECT_EQ(updates, 3u);
+    poll_input();
+    EXPECT_EQ(updates, 6u);  // paused again: released, then ended by 8
+}
+
+TEST_F(InputTest, PauseEndedWithBackReturnsToTheMenuInTheSamePoll)
+{
+    start_play(1);
+    // Pause, release, end with 9; 9 then stays held two more polls.
+    run_script({{11}, {}, {9}, {9}, {9}, {}});
+    poll_input();
+    EXPECT_EQ(game_state, STATE_MENU);
+    EXPECT_EQ(updates, 6u);  // waited for the back button to be let go
+    EXPECT_EQ(controls[0].mode, 1);  // the records of this poll were written
+}
+
+TEST_F(InputTest, BackInPlayReturnsToTheMenuAfterItsReleaseAndStillWritesRecords)
+{
+    start_play(2);
+    run_script({{9, 0}, {9, 0}, {9, 0}, {9, 0}, {0}});
+    poll_input();
+    EXPECT_EQ(game_state, STATE_MENU);
+    EXPECT_EQ(updates, 5u);
+    EXPECT_GT(clock_fake_slept(), 0);  // the wait sleeps between polls
+    // The records come from the state after the release: up only.
+    EXPECT_EQ(controls[0].buttons, 7);
+    EXPECT_EQ(controls[1].buttons, 7);
+}
+
+// --- Scheme toggle and key redefinition ----------------------------------
+
+TEST_F(InputTest, ToggleSchemeRenamesThePlayerAndKeepsTheSelection)
+{
+    player_count = 3;
+    menu_enter();
+    build_control_menu();
+    menu_selected = 3;  // "PLAYER 2:KEYBOARD"
+    toggle_control_scheme();
+    EXPECT_EQ(control_scheme[1], 1);
+    EXPECT_STREQ(menu_items[3].text, "PLAYER 2:ROTATION KEYBOARD");
+    EXPECT_EQ(menu_selected, 3);
+    toggle_control_scheme();
+    EXPECT_EQ(control_scheme[1], 0);
+    EXPECT_STREQ(menu_items[3].text, "PLAYER 2:KEYBOARD");
+    control_scheme[1] = 2;  // not a scheme: left alone
+    toggle_control_scheme();
+    EXPECT_EQ(control_scheme[1], 2);
+}
+
+TEST_F(InputTest, ChangeKeysShowsOneFrameAndReturnsWithTheKeysUnchanged)
+{
+    for (int scheme : {0, 1}) {
+        SCOPED_TRACE(scheme);
+        player_count = 2;
+        control_scheme[1] = scheme;
+        set_default_keys();
+        menu_enter();
+        build_control_menu();
+        menu_selected = 4;  // "CHANGE KEYS" of player 2
+        start_key_redefinition();
+        EXPECT_EQ(game_state, STATE_KEYS);
+        EXPECT_EQ(keys_player, 1);
+        EXPECT_EQ(keys_slot, 0);
+
+        keys_screen_draw(0);
+        EXPECT_EQ(menu_item_count, 5);  // an undrawn pass changes nothing
+        keys_screen_draw(1);
+        EXPECT_EQ(menu_item_count, 2);
+        EXPECT_STREQ(keys_player_line, "PLAYER:2");
+        EXPECT_STREQ(keys_key_line, scheme ? "KEY:ACCELERATION" : "KEY:UP");
+
+        hold({0, 4});  // whatever is pressed is not captured
+        poll_input();
+        EXPECT_EQ(game_state, STATE_MENU);
+        EXPECT_EQ(menu_item_count, 5);
+        EXPECT_EQ(menu_selected, 4);
+        EXPECT_STREQ(menu_items[4].text, "CHANGE KEYS");
+        const int32_t expected[4] = {0, 4, 2, 6};
+        for (int k = 0; k < 4; k++)
+            EXPECT_EQ(player_keys[1][k], expected[k]);
+        pad_release_all();
+    }
+}
+
+// --- On a real screen ----------------------------------------------------
+
+class InputScreenTest : public GameTest {};
+
+int count_differences(SDL_Surface* a, SDL_Surface* b, int x0, int y0, int w, int h)
+{
+    int n = 0;
+    for (int y = y0; y < y0 + h; y++)
+        for (int x = x0; x < x0 + w; x++)
+            n += read_pixel(a, x, y) != read_pixel(b, x, y);
+    return n;
+}
+
+SDL_Surface* copy_of_screen()
+{
+    SDL_Surface* c = SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, 16, screen->format->Rmask,
+                                          screen->format->Gmask, screen->format->Bmask, 0);
+    SDL_BlitSurface(screen, nullptr, c, nullptr);
+    return c;
+}
+
+TEST_F(InputScreenTest, PauseLabelIsDrawnAtTheCentreOfTheArena)
+{
+    SDL_FillRect(screen, nullptr, 0);
+    SDL_Surface* before = copy_of_screen();
+    run_script({{11}, {}, {8}});
+    poll_input();
+    EXPECT_GT(count_differences(screen, before, 140, 106, 40, 8), 10);
+    // Nothing outside the label's cells.
+    const int all = count_differences(screen, before, 0, 0, 320, 240);
+    EXPECT_EQ(all, count_differences(screen, before, 140, 106, 44, 10));
+    SDL_FreeSurface(before);
+}
+
+TEST_F(InputScreenTest, KeyScreenLinesAreDrawnCentred)
+{
+    keys_player = 0;
+    keys_slot = 0;
+    SDL_FillRect(screen, nullptr, 0);
+    SDL_Surface* before = copy_of_screen();
+    keys_screen_draw(1);
+    // "PLAYER:1" (8 cells) from x = 128 at y = 120; "KEY:UP" (6) from 136 at 130.
+    EXPECT_GT(count_differences(screen, before, 128, 120, 64, 8), 10);
+    EXPECT_GT(count_differences(screen, before, 136, 130, 48, 8), 10);
+    EXPECT_EQ(count_differences(screen, before, 0, 0, 320, 119), 0);
+    EXPECT_EQ(count_differences(screen, before, 0, 141, 320, 99), 0);
+    SDL_FreeSurface(before);
+}
+
+}  // namespace
