@@ -1,0 +1,86 @@
+// headless.h -- the simulator's engine: the game's real code run without a
+// player, in virtual time, from a seed and a button stream.
+//
+// The same engine drives tools/tumbix_sim.cpp and the replay, soak and
+// allocation tests, so a digest printed by one is the digest of the other.
+//
+// The button stream. Every pad_update takes the next step of the stream:
+// the main loop polls once per tick, a crawl (story message, intro, ending)
+// once per frame, the pause and the wait for the release of button 9 once
+// per pass of their polling loops. A script is a list of steps; past its
+// end every button is up. The random stream uses its own generator (never
+// rand()), so it does not disturb the game's random numbers.
+//
+// Random buttons never quit the game: in the main menu button 9 is held up
+// and "QUIT" is never selected (button 4 is held up on the item above it).
+//
+// Slots below object_count that were never used are all zeros; a slot of
+// type 0 is accepted as empty while its live is 0.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+constexpr int SIM_MAX_SCRIPT_LINES = 16384;
+constexpr long SIM_STUCK_POLLS = 1000000;  // pad updates within one tick
+
+struct SimOptions {
+    uint64_t seed = 1;
+    long ticks = 1000;
+    const char* script = nullptr;  // null: the seeded random stream
+    int direct = 0;                // start a game at once instead of the menu
+    int mode = 1;                  // MODE_COOPERATIVE
+    int players = 1;
+    int difficulty = 2;
+    int level = 0;
+    long digest_every = 0;         // 0: only at the end
+    int draw_every = 1;            // 1: every tick drawn, n: one in n, 0: none
+    int run_intro = 0;             // play the intro instead of skipping it
+};
+
+// --- Digest and invariants ------------------------------------------------
+// world_digest covers the shared world variables, the control records, the
+// menu selection, the object table below object_count and the particle
+// ring; table_digest the same without the particles. Drawing ends particles
+// that leave the screen and skipped frames do not, so only table_digest is
+// the same whatever the frames drawn.
+uint64_t world_digest();
+uint64_t table_digest();
+// 1 when every invariant holds; otherwise 0 and a sentence in why.
+int world_check(char* why, int size);
+
+// --- Button stream -------------------------------------------------------
+// Script text: one step group per line, "<count> [button ...]", '#' starts
+// a comment; "-" may stand for no button. 1 on success, else 0 and error.
+int sim_parse_script(const char* text, char* error, int size);
+int sim_load_script(const char* path, char* error, int size);
+void sim_use_script();          // the parsed script, from its first step
+void sim_use_random(uint64_t seed);
+uint32_t sim_next_buttons();    // one step of the current stream, masked
+long sim_stream_steps();        // steps taken so far
+
+// --- Running ---------------------------------------------------------------
+struct SimStatus {
+    long ticks;        // main-loop ticks completed
+    int broken;        // an invariant failed after tick `ticks`
+    char why[256];
+};
+
+// Start-up headless with the fake clock; seeds rand(), redraws the
+// backdrops from the seed, skips or plays the intro, loads the settings
+// from a private scratch directory and enters the menu.
+void sim_up(const SimOptions& opt);
+// The "START GAME" action with the given choices, from wherever we are.
+void sim_start_game(int mode, int players, int difficulty, int level);
+// Runs ticks (see draw_every above) checking the invariants after each;
+// prints a digest line every digest_every ticks to out (if not null).
+// Returns 1 when every tick passed its check.
+int sim_run(long ticks, int draw_every, long digest_every, FILE* out, SimStatus* status);
+void sim_report(FILE* out, long tick);  // one digest line
+void sim_down();                        // shutdown and remove the scratch directory
+
+// The whole run of tumbix-sim: sim_up, the optional direct start, sim_run,
+// the final line "digest <hex>". Returns the process exit status. A
+// "QUIT" inside the run ends the process through the game's own exit; the
+// report is then finished from an exit handler.
+int sim_main(const SimOptions& opt, FILE* out);

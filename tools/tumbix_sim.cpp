@@ -1,0 +1,209 @@
+// tumbix_sim.cpp -- tumbix-sim: runs the game headless in virtual time from a
+// seed and a button stream, checks the world after every tick and prints
+// digests of it, so that a run can be replayed and compared.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/headless.h"
+#include "world/world.h"
+
+static const char usage[] =
+    "usage: tumbix-sim [options]\n"
+    "\n"
+    "Runs Tumbix headless (dummy video and audio, virtual time, no sleeping)\n"
+    "and prints a digest of the world: a line every K ticks, one at the end,\n"
+    "and last the line \"digest <hex>\" (the world digest at the end). The\n"
+    "world's invariants are checked\n"
+    "after every tick; a broken one ends the run with status 2.\n"
+    "\n"
+    "  --seed N          seed of the game's rand() and of the random buttons (1)\n"
+    "  --ticks N         main-loop ticks to run (1000)\n"
+    "  --script FILE     buttons from FILE instead of the seeded random stream\n"
+    "  --mode coop|dm    start a game at once in this mode instead of the menu\n"
+    "  --players N       ... with 1 to 5 players (1)\n"
+    "  --difficulty N    ... at difficulty 0 NIGHTMARE .. 4 VERY EASY (2)\n"
+    "  --level N         ... at level 0 to 99 (0)\n"
+    "  --digest-every K  a digest line every K ticks (0: only at the end)\n"
+    "  --draw-every N    draw one tick in N; the others run late, undrawn (1;\n"
+    "                    0: none). Drawing ends particles that leave the\n"
+    "                    screen, so the world digest depends on it; the table\n"
+    "                    digest (objects and state only) does not.\n"
+    "  --intro           play the intro instead of skipping it\n"
+    "  --verbose         let the game's own messages through to stderr\n"
+    "  --help            this text\n"
+    "\n"
+    "Any of --mode, --players, --difficulty or --level starts the game directly;\n"
+    "without them the run starts in the main menu.\n"
+    "\n"
+    "Script: one line per group of steps, \"<count> [button ...]\" with buttons\n"
+    "0 to 18 (\"-\" or nothing: none), '#' to the end of a line is a comment.\n"
+    "Every poll of the pad takes one step: one per tick in the main loop, one\n"
+    "per frame in a crawl, one per pass of the pause and back-button waits.\n"
+    "After the last step every button is up. Random buttons never quit.\n"
+    "\n"
+    "Exit status: 0 done (or \"QUIT\" chosen), 1 bad options or script,\n"
+    "2 invariant broken, 3 stuck in a blocking screen.\n";
+
+static int bad(const char* message, const char* value)
+{
+    fprintf(stderr, "tumbix-sim: %s%s%s\n", message, value ? ": " : "", value ? value : "");
+    fprintf(stderr, "Try 'tumbix-sim --help'.\n");
+    return 1;
+}
+
+static int number(const char* text, long min, long max, long* out)
+{
+    if (!text || !*text)
+        return 0;
+    char* end = nullptr;
+    errno = 0;
+    long v = strtol(text, &end, 10);
+    if (*end != '\0' || errno != 0 || v < min || v > max)
+        return 0;
+    *out = v;
+    return 1;
+}
+
+// Runs from wherever it is started: the data lies beside the executable.
+static void find_data()
+{
+    if (access("font/font_blackonwhite.bmp", R_OK) == 0)
+        return;
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return;
+    exe[n] = '\0';
+    char* slash = strrchr(exe, '/');
+    if (!slash)
+        return;
+    *slash = '\0';
+    if (chdir(exe) != 0)
+        fprintf(stderr, "tumbix-sim: cannot enter %s: %s\n", exe, strerror(errno));
+}
+
+int main(int argc, char** argv)
+{
+    SimOptions opt;
+    int verbose = 0;
+    for (int i = 1; i < argc; i++) {
+        const char* arg = argv[i];
+        char name[64];
+        const char* value = nullptr;
+        const char* eq = strchr(arg, '=');
+        if (strncmp(arg, "--", 2) == 0 && eq && eq - arg < (long)sizeof name) {
+            memcpy(name, arg, (size_t)(eq - arg));
+            name[eq - arg] = '\0';
+            value = eq + 1;
+        } else {
+            snprintf(name, sizeof name, "%s", arg);
+        }
+
+        if (strcmp(name, "--help") == 0 || strcmp(name, "-h") == 0) {
+            fputs(usage, stdout);
+            return 0;
+        }
+        if (strcmp(name, "--intro") == 0) {
+            opt.run_intro = 1;
+            continue;
+        }
+        if (strcmp(name, "--verbose") == 0) {
+            verbose = 1;
+            continue;
+        }
+
+        static const char* const valued[] = {"--seed", "--ticks", "--script", "--mode",
+                                             "--players", "--difficulty", "--level",
+                                             "--digest-every", "--draw-every"};
+        int known = 0;
+        for (const char* v : valued)
+            if (strcmp(name, v) == 0)
+                known = 1;
+        if (!known)
+            return bad("unknown option", arg);
+        if (!value) {
+            if (i + 1 >= argc)
+                return bad("missing value for", name);
+            value = argv[++i];
+        }
+
+        long v = 0;
+        if (strcmp(name, "--seed") == 0) {
+            char* end = nullptr;
+            errno = 0;
+            unsigned long long s = strtoull(value, &end, 10);
+            if (!*value || *end != '\0' || errno != 0 || value[0] == '-')
+                return bad("--seed wants a whole number 0 or more, not", value);
+            opt.seed = s;
+        } else if (strcmp(name, "--ticks") == 0) {
+            if (!number(value, 0, LONG_MAX, &v))
+                return bad("--ticks wants a whole number 0 or more, not", value);
+            opt.ticks = v;
+        } else if (strcmp(name, "--script") == 0) {
+            opt.script = value;
+        } else if (strcmp(name, "--mode") == 0) {
+            if (strcmp(value, "coop") == 0)
+                opt.mode = MODE_COOPERATIVE;
+            else if (strcmp(value, "dm") == 0)
+                opt.mode = MODE_DEATH_MATCH;
+            else
+                return bad("--mode is coop or dm, not", value);
+            opt.direct = 1;
+        } else if (strcmp(name, "--players") == 0) {
+            if (!number(value, 1, MAX_PLAYERS, &v))
+                return bad("--players runs from 1 to 5, not", value);
+            opt.players = (int)v;
+            opt.direct = 1;
+        } else if (strcmp(name, "--difficulty") == 0) {
+            if (!number(value, 0, 4, &v))
+                return bad("--difficulty runs from 0 (NIGHTMARE) to 4 (VERY EASY), not", value);
+            opt.difficulty = (int)v;
+            opt.direct = 1;
+        } else if (strcmp(name, "--level") == 0) {
+            if (!number(value, 0, 99, &v))
+                return bad("--level runs from 0 to 99, not", value);
+            opt.level = (int)v;
+            opt.direct = 1;
+        } else if (strcmp(name, "--digest-every") == 0) {
+            if (!number(value, 0, LONG_MAX, &v))
+                return bad("--digest-every wants a whole number 0 or more, not", value);
+            opt.digest_every = v;
+        } else if (strcmp(name, "--draw-every") == 0) {
+            if (!number(value, 0, INT_MAX, &v))
+                return bad("--draw-every wants a whole number 0 or more, not", value);
+            opt.draw_every = (int)v;
+        }
+    }
+
+    if (opt.script) {
+        char error[512];
+        if (!sim_load_script(opt.script, error, sizeof error)) {
+            fprintf(stderr, "tumbix-sim: %s\n", error);
+            return 1;
+        }
+    }
+
+    // The report owns standard output; the game's own chatter goes to
+    // /dev/null (or to stderr with --verbose).
+    fflush(stdout);
+    int report_fd = dup(1);
+    FILE* out = report_fd >= 0 ? fdopen(report_fd, "w") : nullptr;
+    if (!out) {
+        fprintf(stderr, "tumbix-sim: cannot duplicate standard output: %s\n", strerror(errno));
+        return 4;
+    }
+    int quiet = verbose ? dup(2) : open("/dev/null", O_WRONLY);
+    if (quiet >= 0) {
+        dup2(quiet, 1);
+        close(quiet);
+    }
+
+    find_data();
+    return sim_main(opt, out);
+}
