@@ -343,7 +343,6 @@ TEST_F(Frame, StatusLinesWithTwoPlayers)
 
 TEST_F(Frame, DrawingLeavesTheWorldAsItWas)
 {
-    srand(5);
     add(TYPE_PLAYER, 300, 200).angle = 1.0f;
     add(TYPE_BALL, 100, 100).link = 0;
     add(TYPE_APPLEPOLISHER, 400, 300);
@@ -351,14 +350,15 @@ TEST_F(Frame, DrawingLeavesTheWorldAsItWas)
     help_overlay = 1;
     Object before[MAX_OBJECTS];
     memcpy(before, objects, sizeof objects);
-    int count = object_count, r = rand();
+    int count = object_count;
     srand(5);
-    (void)rand();
     draw_frame(1);
     draw_frame(0);
+    int next = rand();
     EXPECT_EQ(memcmp(before, objects, sizeof objects), 0);
     EXPECT_EQ(object_count, count);
-    EXPECT_NE(rand(), r);  // drawing draws no random numbers: the stream goes on
+    srand(5);
+    EXPECT_EQ(rand(), next);  // drawing takes nothing from the random stream
     // The clip rectangle is the whole screen again.
     EXPECT_EQ(screen->clip_rect.x, 0);
     EXPECT_EQ(screen->clip_rect.y, 0);
