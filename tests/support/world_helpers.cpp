@@ -54,7 +54,7 @@ void reset_world_extras()
     memset(controls, 0, sizeof controls);
 }
 
-TempDir::TempDir()
+WorldTempDir::WorldTempDir()
 {
     char buf[4096];
     if (getcwd(buf, sizeof buf))
@@ -67,7 +67,7 @@ TempDir::TempDir()
     }
 }
 
-TempDir::~TempDir()
+WorldTempDir::~WorldTempDir()
 {
     if (!old_.empty() && chdir(old_.c_str()) != 0)
         perror("chdir");

@@ -20,10 +20,12 @@ Object& put_player(int slot, float x, float y, int lives = 5);
 void reset_world_extras();
 
 // chdir into a fresh temporary directory for the object's lifetime.
-class TempDir {
+class WorldTempDir {
 public:
-    TempDir();
-    ~TempDir();
+    WorldTempDir();
+    ~WorldTempDir();
+    WorldTempDir(const WorldTempDir&) = delete;
+    WorldTempDir& operator=(const WorldTempDir&) = delete;
     const std::string& path() const { return dir_; }
 
 private:
