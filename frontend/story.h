@@ -10,3 +10,41 @@ struct StoryMessage {
 
 void level_start_screen(int restarted);
 void story_message(int line_count, const char* const* lines);
+
+// ---------------------------------------------------------------------------
+// The crawl: lines receding into the star field at 65 frames a second.
+// Shared by the story messages, the intro and the ending.
+
+constexpr int CRAWL_MAX_LINES = 168;
+constexpr long CRAWL_FRAME_US = 15384;
+constexpr int CRAWL_FIRST_FRAME = -660;
+
+struct Crawl {
+    int32_t line_count;
+    const char* const* lines;
+    int32_t offsets[CRAWL_MAX_LINES];  // centring offset of every line
+    int32_t f;                         // frame number
+    int32_t last_line;                 // highest line drawn so far
+    long frame_start;                  // scheduled start of this frame (us)
+};
+
+// Measures the lines, sets f to its first value and reads the clock.
+void crawl_begin(Crawl* c, int line_count, const char* const* lines, int last_line);
+// 1 when this frame started too late to be drawn.
+int crawl_frame_late(Crawl* c);
+// The star field and the whole-screen clip rectangle.
+void crawl_draw_backdrop();
+// Every line in view at frame f, darkened with distance.
+void crawl_draw_lines(Crawl* c);
+// Flip and re-arm the fade.
+void crawl_show();
+// Sleeps out the rest of the frame and schedules the next one.
+void crawl_pace(Crawl* c);
+// Any of the buttons that skip a crawl is down.
+int crawl_skip_down();
+
+// Seams for tests and the benchmark: the frame number of the running
+// crawl, and the frames run and drawn by crawls since start-up.
+extern int32_t crawl_frame_number;
+extern int32_t crawl_frames_run;
+extern int32_t crawl_frames_drawn;
