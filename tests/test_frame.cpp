@@ -274,6 +274,8 @@ struct ParticleCase {
     int drawn;
 };
 
+void PrintTo(const ParticleCase& c, std::ostream* os) { *os << c.name; }
+
 class Particles : public Frame, public ::testing::WithParamInterface<ParticleCase> {};
 
 TEST_P(Particles, MoveOneStepAndEndOutsideTheArena)
