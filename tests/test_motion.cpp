@@ -203,6 +203,21 @@ TEST_F(Motion, DestroyedFirstPartnerKeepsCollidingInItsRow)
     EXPECT_EQ(objects[0].saved_live, 1);
 }
 
+TEST_F(Motion, PlayerOnItsLastLifeDiesOnlyOnceInAPass)
+{
+    game_state = STATE_PLAYING;
+    put_player(0, 300, 300, 1);
+    put_object(1, TYPE_BLACK_HOLE, 290, 300);
+    put_object(2, TYPE_BLACK_HOLE, 310, 300);
+    collide_all();
+    EXPECT_EQ(objects[0].type, TYPE_PLAYER);
+    EXPECT_EQ(objects[0].live, 0);
+    EXPECT_EQ(objects[0].saved_live, 0);
+    EXPECT_EQ(particle_next, 154);  // one explosion
+    recount_types();
+    EXPECT_EQ(players_alive, 0);
+}
+
 struct EdgeCase {
     const char* name;
     float x, y;

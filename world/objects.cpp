@@ -317,6 +317,12 @@ void destroy_object(int i)
 
     switch (o.type) {
     case TYPE_PLAYER: {
+        // A player whose last life has gone can still be reached again in
+        // the same collision pass (it stays the first partner of its row);
+        // it has no life left to lose, so it must not go below zero and
+        // come back as a live player.
+        if (o.live <= 0)
+            break;
         if (sound_on)
             play_sound(SOUND_DESTROY2);
         o.saved_live--;
