@@ -105,6 +105,36 @@ TEST_F(Burst, SequencesWithoutScreenReturnAtOnce)
 }
 
 // ---------------------------------------------------------------------------
+// The texts
+
+TEST(IntroText, StoryThenTwoEmptyLinesThenCreditsInDrawableCharacters)
+{
+    EXPECT_STREQ(intro_lines[0], "Somewhere in the galaxy");
+    EXPECT_STREQ(intro_lines[34], "NOW");
+    EXPECT_STREQ(intro_lines[55], "...");
+    EXPECT_STREQ(intro_lines[56], "");
+    EXPECT_STREQ(intro_lines[57], "");
+    EXPECT_STREQ(ending_lines[17], "You killer");
+    EXPECT_STREQ(ending_lines[30], "");
+    int year = 0, team = 0;
+    for (int i = 58; i < INTRO_LINES; i++) {
+        ASSERT_NE(intro_lines[i], nullptr) << i;
+        std::string line = intro_lines[i];
+        // Only characters with a glyph: no bars in the credits.
+        EXPECT_EQ(line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                         "0123456789 .,'()-+?/%"),
+                  std::string::npos)
+            << i << ": " << line;
+        // Short enough to be read whole before it fades.
+        EXPECT_LE(measure_vector_text(25, intro_lines[i]), 2 * 3085) << line;
+        year += line.find("2026") != std::string::npos;
+        team += line.find("Tumbix team") != std::string::npos;
+    }
+    EXPECT_EQ(year, 1);
+    EXPECT_GE(team, 1);
+}
+
+// ---------------------------------------------------------------------------
 // The sequences
 
 struct CreatureDraw {

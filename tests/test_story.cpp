@@ -19,6 +19,7 @@
 #include "shell/tick_clock.h"
 #include "sound/sound.h"
 #include "support/game_env.h"
+#include "support/stroke_recorder.h"
 #include "text/vector_font.h"
 #include "world/world.h"
 
@@ -38,10 +39,17 @@ int64_t late_at = 99999;           // frame after which time jumps ahead
 int resync_at = 99999;             // ...and resync_timer is set with it
 std::vector<int> state_during_crawl;
 
-void note_stroke(int, int, int y1, int, int)
+// Strokes of two chosen frames, kept when a test asks for them.
+int keep_strokes = 0;
+int keep_frame[2] = {99999, 99999};
+std::map<int, std::vector<Stroke>> per_frame_strokes;
+
+void note_stroke(int kind, int x1, int y1, int x2, int y2)
 {
     int f = crawl_frame_number;
     frames[f].colour_of_line[(y1 + f) / 200] = vector_text_colour;
+    if (keep_strokes && (f == keep_frame[0] || f == keep_frame[1]))
+        per_frame_strokes[f].push_back(Stroke{kind, x1, y1, x2, y2});
 }
 
 // A script of button changes, by frame number.
@@ -335,6 +343,68 @@ TEST_F(InTempDir, StoriesAtTheirLevelsOnly)
     want.insert(5000 + 11);
     EXPECT_EQ(with_story, want);
 }
+
+// Each message in full: its length in lines, and its first and last lines
+// as the font draws them.
+struct MessageCase {
+    int lvl, players, lines;
+    const char* first;
+    const char* last;
+};
+
+class Message : public InTempDir, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(Message, RunsAllItsLines)
+{
+    const MessageCase& c = GetParam();
+    script.clear();
+    per_frame_strokes.clear();
+    keep_strokes = 1;
+    keep_frame[0] = -599;
+    keep_frame[1] = 200 * (c.lines - 1) - 599;
+    game_mode = MODE_COOPERATIVE;
+    player_count = c.players;
+    level = c.lvl;
+    level_start_screen(0);
+    keep_strokes = 0;
+    EXPECT_EQ(crawl_frames_run, 200 * c.lines + 1460);
+    EXPECT_EQ(frames.rbegin()->second.colour_of_line.rbegin()->first, c.lines - 1);
+
+    // Line i enters at f = 200 i - 599; its strokes are those of its text
+    // centred on the near edge.
+    auto drawn = [](int f, int i) {
+        std::vector<Stroke> out;
+        for (const Stroke& k : per_frame_strokes[f])
+            if ((k.y1 + f) / 200 == i)
+                out.push_back(k);
+        return out;
+    };
+    auto expected = [](const char* text) {
+        StrokeRecorder rec;
+        draw_vector_text(-measure_vector_text(25, text) / 2, 599, 25, text);
+        return rec.take();
+    };
+    EXPECT_EQ(drawn(-599, 0), expected(c.first));
+    int f_last = 200 * (c.lines - 1) - 599;
+    EXPECT_EQ(drawn(f_last, c.lines - 1), expected(c.last));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stories, Message,
+    ::testing::Values(MessageCase{0, 1, 8, "The best way", "(connection failed)"},
+                      MessageCase{6, 1, 14, "Our scientists have", "be seen by TUMBIX"},
+                      MessageCase{13, 1, 12, "The DARK APPLEPOLISHER", "before"},
+                      MessageCase{11, 4, 12, "The DARK APPLEPOLISHER", "before"},
+                      MessageCase{20, 1, 6, "TUMBIX are not stupid", "..."},
+                      MessageCase{31, 1, 10, "Tumbix have", "..."},
+                      MessageCase{40, 1, 16, "During the war", "..."},
+                      MessageCase{50, 1, 15, "Their competitors,", "lost+found directory"},
+                      MessageCase{60, 1, 9, "After intensive", "from other ships or B_BALLS"},
+                      MessageCase{70, 1, 8, "Standard TUMBIX", "..."},
+                      MessageCase{80, 1, 16, " DANGER ", "dangerous."},
+                      MessageCase{90, 1, 10, "You entered the", "NOW you can finish the game"},
+                      MessageCase{99, 1, 15, "Very well", "DARK APPLEPOLISHER"}),
+    [](const auto& info) { return "level_" + std::to_string(info.param.lvl); });
 
 // Without a screen (world tests, the simulator) only the side effects stay.
 class HeadlessStart : public WorldTest {

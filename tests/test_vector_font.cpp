@@ -37,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ProjectionCase{7, 0, 160, 143},       // 1540/1000 = 1, 1/2 = 0: truncation twice
                       ProjectionCase{-7, 0, 160, 143},      // truncation toward zero, not down
                       ProjectionCase{1000, 0, 270, 143},
-                      ProjectionCase{-1000, 0, 50, 143}));
+                      ProjectionCase{-1000, 0, 50, 143}),
+    [](const auto& info) { return "point_" + std::to_string(info.index); });
 
 // The screen lines of a text, through the recording seam and the projection.
 struct ScreenLine {
@@ -104,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         AdvanceCase{"\t", 0, 25, 89, 64},
         // Size 0: one unit of gap, two for '.' and 'i' when drawn.
         AdvanceCase{"AMm", 0, 0, 3, 3},
-        AdvanceCase{"i.", 0, 0, 4, 2}));
+        AdvanceCase{"i.", 0, 0, 4, 2}),
+    [](const auto& info) { return "text_" + std::to_string(info.index); });
 
 TEST(VectorText, SizeZeroCollapsesOntoThePen)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <ostream>
 #include <tuple>
 #include <vector>
 
@@ -20,6 +21,13 @@ struct Stroke {
         return std::tie(kind, x1, y1, x2, y2) == std::tie(o.kind, o.x1, o.y1, o.x2, o.y2);
     }
 };
+
+inline std::ostream& operator<<(std::ostream& os, const Stroke& k)
+{
+    if (k.kind == 1)
+        return os << "dot(" << k.x1 << "," << k.y1 << ")";
+    return os << "seg(" << k.x1 << "," << k.y1 << "-" << k.x2 << "," << k.y2 << ")";
+}
 
 inline std::vector<Stroke> recorded_strokes;
 
