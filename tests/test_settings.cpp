@@ -277,6 +277,26 @@ TEST_F(SettingsTest, SaveIntoVanishedDirectoryReportsAndCarriesOn)
     EXPECT_EQ(err, "error: No such file or directory\n");
 }
 
+TEST_F(SettingsTest, DirectoryInPlaceOfTheFileIsSurvivedBothWays)
+{
+    ASSERT_EQ(mkdir(".tumbix-levels", 0755), 0);
+    // It opens but reads nothing: every field falls back.
+    set_current({0, 0, 1, 0, 4});
+    load_settings();
+    EXPECT_EQ(current(), initial);
+
+    // The rename onto it fails: reported, and the temporary file is gone.
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    save_settings();
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "Saving rc files..\ncould not open save file:.tumbix-levels\n"
+                   "saving of controls skipped\n");
+    EXPECT_EQ(err.rfind("error: ", 0), 0u);
+    EXPECT_EQ(directory_entries(), std::vector<std::string>{".tumbix-levels"});
+}
+
 TEST_F(SettingsTest, SaveReplacesPlantedLinkInsteadOfWritingThroughIt)
 {
     // A link planted under the settings name must not redirect the save.
