@@ -71,7 +71,7 @@ static void run_pause()
         put_string(screen, font_white_on_black, x, y, "PAUSE");
         // Show just the label over the frame already on display; a flip
         // would put up whatever the back buffer holds.
-        SDL_UpdateRect(screen, x, y, 5 * 8, 10);
+        SDL_UpdateRect(screen, x, y, 6 * 8, font_white_on_black->surface->h);
     }
     resync_timer = 1;
 
