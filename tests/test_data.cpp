@@ -365,13 +365,13 @@ TEST(SoundFiles, AreShortAudibleStereoAtTheMixersRate)
         EXPECT_LT(std::abs((int)w.right.back()), 500);
 
         // And SDL's own reader, which the mixer goes through, agrees.
-        SDL_AudioSpec spec;
+        SDL_AudioSpec wav_format;
         Uint8* buf = nullptr;
         Uint32 len = 0;
-        ASSERT_NE(SDL_LoadWAV(path.c_str(), &spec, &buf, &len), nullptr) << SDL_GetError();
-        EXPECT_EQ(spec.freq, 22050);
-        EXPECT_EQ(spec.format, AUDIO_S16LSB);
-        EXPECT_EQ(spec.channels, 2);
+        ASSERT_NE(SDL_LoadWAV(path.c_str(), &wav_format, &buf, &len), nullptr) << SDL_GetError();
+        EXPECT_EQ(wav_format.freq, 22050);
+        EXPECT_EQ(wav_format.format, AUDIO_S16LSB);
+        EXPECT_EQ(wav_format.channels, 2);
         EXPECT_EQ(len, w.left.size() * 4);
         SDL_FreeWAV(buf);
     }
