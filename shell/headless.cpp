@@ -228,6 +228,35 @@ int32_t script_used = 0;  // steps taken of the current line
 uint64_t rng_state = 0;
 uint32_t random_held = 0;
 
+// Recording: the steps taken, run-length coded as script lines.
+FILE* record_out = nullptr;
+uint32_t record_buttons = 0;
+long record_count = 0;
+
+void record_flush()
+{
+    if (!record_out || record_count == 0)
+        return;
+    fprintf(record_out, "%ld", record_count);
+    if (record_buttons == 0)
+        fputs(" -", record_out);
+    for (int n = 0; n < PAD_BUTTONS; n++)
+        if (record_buttons & (1u << n))
+            fprintf(record_out, " %d", n);
+    fputc('\n', record_out);
+    record_count = 0;
+}
+
+void record_step(uint32_t b)
+{
+    if (!record_out)
+        return;
+    if (record_count > 0 && (b != record_buttons || record_count >= 1000000000L))
+        record_flush();
+    record_buttons = b;
+    record_count++;
+}
+
 // splitmix64: the random stream's own generator.
 uint64_t rng_next()
 {
@@ -255,7 +284,7 @@ uint32_t random_buttons()
     if (one_in(3)) b |= 1u << 13;
     if (one_in(16)) b |= 1u << 10;
     if (one_in(48)) b |= 1u << 11;
-    if (one_in(2048)) b |= 1u << 9;
+    if (one_in(4096)) b |= 1u << 9;
     static const int skip_only[] = {8, 12, 14, 15, 18};
     for (int n : skip_only)
         if (one_in(32))
@@ -428,7 +457,17 @@ uint32_t sim_next_buttons()
         }
     }
     stream_steps++;
+    record_step(b);
     return b;
+}
+
+void sim_record_steps(FILE* out)
+{
+    record_flush();
+    if (record_out && record_out != out)
+        fflush(record_out);
+    record_out = out;
+    record_count = 0;
 }
 
 long sim_stream_steps() { return stream_steps; }
@@ -527,6 +566,7 @@ void report_quit()
     if (!run_active || !shutdown_done || !quit_out)
         return;
     run_active = 0;
+    sim_record_steps(nullptr);
     fprintf(quit_out, "quit in tick %ld\n", ticks_done + 1);
     sim_report(quit_out, ticks_done + 1);
     fprintf(quit_out, "digest %016llx\n", (unsigned long long)world_digest());
@@ -579,6 +619,7 @@ void sim_start_game(int mode, int players, int diff, int lvl)
     start_level = lvl;
     update_players_text();
     update_level_text();
+    polls_this_tick = 0;
     start_game();
 }
 
@@ -590,9 +631,9 @@ void sim_report(FILE* out, long tick)
     for (const Particle& p : particles)
         if (p.life > 0)
             alive++;
-    fprintf(out, "tick %ld state %d mode %s players %d difficulty %d level %d objects %d "
-                 "particles %d scores",
-            tick, game_state, game_mode == MODE_DEATH_MATCH ? "dm" : "coop", player_count,
+    fprintf(out, "tick %ld steps %ld state %d mode %s players %d difficulty %d level %d "
+                 "objects %d particles %d scores",
+            tick, stream_steps, game_state, game_mode == MODE_DEATH_MATCH ? "dm" : "coop", player_count,
             difficulty, level, object_count, alive);
     int n = clamp_count(player_count, MAX_PLAYERS);
     for (int i = 0; i < n; i++)
@@ -681,6 +722,7 @@ int sim_main(const SimOptions& opt, FILE* out)
         sim_report(out, st.ticks);
     fprintf(out, "digest %016llx\n", (unsigned long long)world_digest());
     fflush(out);
+    sim_record_steps(nullptr);
     sim_down();
     return 0;
 }

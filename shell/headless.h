@@ -58,6 +58,8 @@ void sim_use_script();          // the parsed script, from its first step
 void sim_use_random(uint64_t seed);
 uint32_t sim_next_buttons();    // one step of the current stream, masked
 long sim_stream_steps();        // steps taken so far
+// Writes every step taken from now on to out as a script (null: stop).
+void sim_record_steps(FILE* out);
 
 // --- Running ---------------------------------------------------------------
 struct SimStatus {

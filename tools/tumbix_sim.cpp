@@ -35,6 +35,7 @@ static const char usage[] =
     "                    screen, so the world digest depends on it; the table\n"
     "                    digest (objects and state only) does not.\n"
     "  --intro           play the intro instead of skipping it\n"
+    "  --record FILE     write the buttons of the run to FILE as a script\n"
     "  --verbose         let the game's own messages through to stderr\n"
     "  --help            this text\n"
     "\n"
@@ -92,6 +93,7 @@ int main(int argc, char** argv)
 {
     SimOptions opt;
     int verbose = 0;
+    const char* record = nullptr;
     for (int i = 1; i < argc; i++) {
         const char* arg = argv[i];
         char name[64];
@@ -120,7 +122,7 @@ int main(int argc, char** argv)
 
         static const char* const valued[] = {"--seed", "--ticks", "--script", "--mode",
                                              "--players", "--difficulty", "--level",
-                                             "--digest-every", "--draw-every"};
+                                             "--digest-every", "--draw-every", "--record"};
         int known = 0;
         for (const char* v : valued)
             if (strcmp(name, v) == 0)
@@ -145,6 +147,8 @@ int main(int argc, char** argv)
             if (!number(value, 0, LONG_MAX, &v))
                 return bad("--ticks wants a whole number 0 or more, not", value);
             opt.ticks = v;
+        } else if (strcmp(name, "--record") == 0) {
+            record = value;
         } else if (strcmp(name, "--script") == 0) {
             opt.script = value;
         } else if (strcmp(name, "--mode") == 0) {
@@ -187,6 +191,16 @@ int main(int argc, char** argv)
             fprintf(stderr, "tumbix-sim: %s\n", error);
             return 1;
         }
+    }
+
+    if (record) {
+        FILE* f = fopen(record, "w");
+        if (!f) {
+            fprintf(stderr, "tumbix-sim: cannot write %s: %s\n", record, strerror(errno));
+            return 1;
+        }
+        fprintf(f, "# buttons recorded by tumbix-sim\n");
+        sim_record_steps(f);
     }
 
     // The report owns standard output; the game's own chatter goes to

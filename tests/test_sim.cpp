@@ -1,0 +1,459 @@
+// test_sim.cpp -- the headless simulator: golden replays, same and different
+// seeds, drawing that must not move the world, the invariant check, the
+// script format, the random stream's manners, and the command line.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontend/menu.h"
+#include "shell/headless.h"
+#include "support/game_env.h"
+#include "world/world.h"
+
+#ifndef TUMBIX_GOLDEN_DIR
+#define TUMBIX_GOLDEN_DIR "tests/golden"
+#endif
+
+namespace {
+
+struct SimRun {
+    int status;  // exit status, or -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string sim_path()
+{
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd))
+        return "./tumbix-sim";
+    return std::string(cwd) + "/tumbix-sim";
+}
+
+// Runs tumbix-sim with the given arguments, from directory dir.
+SimRun run_sim(const std::string& args, const std::string& dir = ".")
+{
+    char err_name[] = "/tmp/tumbix-sim-err-XXXXXX";
+    int fd = mkstemp(err_name);
+    close(fd);
+    std::string cmd = "cd '" + dir + "' && '" + sim_path() + "' " + args + " 2>" + err_name;
+    SimRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.err = read_file(err_name);
+    unlink(err_name);
+    return r;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> v;
+    std::stringstream s(text);
+    std::string line;
+    while (std::getline(s, line))
+        v.push_back(line);
+    return v;
+}
+
+// The "table <hex>" field of every digest line.
+std::vector<std::string> table_digests(const std::string& text)
+{
+    std::vector<std::string> v;
+    for (const std::string& l : lines(text)) {
+        size_t at = l.find(" table ");
+        if (at != std::string::npos)
+            v.push_back(l.substr(0, l.find(' ', 5)) + l.substr(at, 24));
+    }
+    return v;
+}
+
+std::string write_temp(const std::string& text)
+{
+    char name[] = "/tmp/tumbix-script-XXXXXX";
+    int fd = mkstemp(name);
+    if (write(fd, text.data(), text.size()) != (ssize_t)text.size())
+        ADD_FAILURE() << "short write";
+    close(fd);
+    return name;
+}
+
+// ---------------------------------------------------------------------------
+// Golden replays: tests/golden/NAME.args holds the options of a recorded
+// run (from inside tests/golden, so scripts are named bare), NAME.digests
+// its output.
+
+TEST(SimReplay, EveryGoldenRunReplaysItsDigests)
+{
+    DIR* d = opendir(TUMBIX_GOLDEN_DIR);
+    ASSERT_NE(d, nullptr) << TUMBIX_GOLDEN_DIR;
+    std::vector<std::string> names;
+    while (struct dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() > 5 && n.compare(n.size() - 5, 5, ".args") == 0)
+            names.push_back(n.substr(0, n.size() - 5));
+    }
+    closedir(d);
+    ASSERT_FALSE(names.empty()) << "no golden runs in " << TUMBIX_GOLDEN_DIR;
+
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::string base = std::string(TUMBIX_GOLDEN_DIR) + "/" + name;
+        std::string args = read_file(base + ".args");
+        while (!args.empty() && (args.back() == '\n' || args.back() == ' '))
+            args.pop_back();
+        std::vector<std::string> want = lines(read_file(base + ".digests"));
+        ASSERT_FALSE(want.empty()) << base << ".digests is missing or empty";
+        SimRun r = run_sim(args, TUMBIX_GOLDEN_DIR);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> got = lines(r.out);
+        for (size_t i = 0; i < want.size() && i < got.size(); i++)
+            ASSERT_EQ(got[i], want[i]) << "first difference at line " << i + 1
+                                       << "; if the change is meant, re-record with "
+                                          "tools/record_golden.sh";
+        EXPECT_EQ(got.size(), want.size());
+    }
+}
+
+TEST(SimReplay, SameSeedSameDigestsOtherSeedOthers)
+{
+    const char* common = " --ticks 1500 --digest-every 100 --mode dm --players 3";
+    SimRun a = run_sim(std::string("--seed 11") + common);
+    SimRun b = run_sim(std::string("--seed 11") + common);
+    SimRun c = run_sim(std::string("--seed 12") + common);
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(a.out, b.out);
+    ASSERT_EQ(lines(a.out).size(), 16u);  // 15 digest lines and the final one
+    EXPECT_NE(lines(a.out).back(), lines(c.out).back());
+    EXPECT_EQ(lines(a.out).back().rfind("digest ", 0), 0u);
+}
+
+TEST(SimReplay, MenuRunIsReproducible)
+{
+    SimRun a = run_sim("--seed 4 --ticks 3000 --digest-every 250");
+    SimRun b = run_sim("--seed 4 --ticks 3000 --digest-every 250");
+    ASSERT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(a.out, b.out);
+}
+
+// Drawing only reads the world: the object table and the state must come
+// out the same whichever frames are drawn. (The particle ring differs by
+// design: drawn particles that leave the screen end, skipped ones do not.)
+TEST(SimReplay, DrawingDoesNotMoveTheWorld)
+{
+    const char* common = " --seed 9 --ticks 2500 --digest-every 50 --mode coop --players 4 --level 31";
+    SimRun every = run_sim(std::string("--draw-every 1") + common);
+    SimRun none = run_sim(std::string("--draw-every 0") + common);
+    SimRun some = run_sim(std::string("--draw-every 3") + common);
+    ASSERT_EQ(every.status, 0) << every.err;
+    std::vector<std::string> want = table_digests(every.out);
+    ASSERT_EQ(want.size(), 50u);
+    EXPECT_EQ(table_digests(none.out), want);
+    EXPECT_EQ(table_digests(some.out), want);
+}
+
+// ---------------------------------------------------------------------------
+// The command line
+
+struct BadOption {
+    const char* name;
+    const char* args;
+    const char* message;  // part of what stderr must say
+};
+
+void PrintTo(const BadOption& b, std::ostream* os) { *os << b.name; }
+
+class SimBadOptions : public ::testing::TestWithParam<BadOption> {};
+
+TEST_P(SimBadOptions, AreRefusedWithAMessage)
+{
+    const BadOption& b = GetParam();
+    SimRun r = run_sim(b.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("digest"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimBadOptions,
+    ::testing::Values(
+        BadOption{"unknown", "--fast", "unknown option: --fast"},
+        BadOption{"missing_value", "--ticks", "missing value for: --ticks"},
+        BadOption{"ticks_word", "--ticks many", "--ticks wants"},
+        BadOption{"ticks_negative", "--ticks -5", "--ticks wants"},
+        BadOption{"seed_negative", "--seed -1", "--seed wants"},
+        BadOption{"mode", "--mode solo", "--mode is coop or dm, not: solo"},
+        BadOption{"players_zero", "--players 0", "--players runs from 1 to 5"},
+        BadOption{"players_six", "--players=6", "--players runs from 1 to 5"},
+        BadOption{"difficulty", "--difficulty 5", "--difficulty runs from 0"},
+        BadOption{"level", "--level 100", "--level runs from 0 to 99"},
+        BadOption{"digest_every", "--digest-every x", "--digest-every wants"},
+        BadOption{"no_script", "--script /nonexistent/buttons.txt",
+                  "cannot read script /nonexistent/buttons.txt"}),
+    [](const ::testing::TestParamInfo<BadOption>& i) { return std::string(i.param.name); });
+
+struct BadScript {
+    const char* name;
+    const char* text;
+    const char* message;
+};
+
+void PrintTo(const BadScript& b, std::ostream* os) { *os << b.name; }
+
+class SimBadScripts : public ::testing::TestWithParam<BadScript> {};
+
+TEST_P(SimBadScripts, NameTheLineAndTheFault)
+{
+    const BadScript& b = GetParam();
+    std::string path = write_temp(b.text);
+    SimRun r = run_sim("--script " + path);
+    unlink(path.c_str());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimBadScripts,
+    ::testing::Values(
+        BadScript{"button_19", "10 13\n5 19\n", "line 2: button numbers run from 0 to 18, found 19"},
+        BadScript{"count_zero", "# start\n0 13\n", "line 2: the step count must be 1 or more"},
+        BadScript{"word", "5 up\n", "line 1: expected a button number, found up"},
+        BadScript{"no_count", "\n\nabc 1\n", "line 3: expected a step count, found abc"}),
+    [](const ::testing::TestParamInfo<BadScript>& i) { return std::string(i.param.name); });
+
+TEST(SimCommandLine, HelpNamesEveryOption)
+{
+    SimRun r = run_sim("--help");
+    EXPECT_EQ(r.status, 0);
+    for (const char* o : {"--seed", "--ticks", "--script", "--mode", "--players", "--difficulty",
+                          "--level", "--digest-every", "--draw-every", "--intro", "--record"})
+        EXPECT_NE(r.out.find(o), std::string::npos) << o;
+}
+
+TEST(SimCommandLine, LastLineIsTheDigestAndGameChatterStaysOut)
+{
+    SimRun r = run_sim("--ticks 30");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> l = lines(r.out);
+    ASSERT_EQ(l.size(), 2u) << r.out;
+    EXPECT_EQ(l[0].rfind("tick 30 steps 30 state 1 mode coop players 1", 0), 0u) << l[0];
+    EXPECT_EQ(l[1].size(), strlen("digest ") + 16);
+    EXPECT_EQ(l[1].rfind("digest ", 0), 0u);
+}
+
+// Escape in the main menu is "QUIT": the game shuts down and exits 0; the
+// run still ends with its report.
+TEST(SimCommandLine, QuitFromTheMenuEndsTheRunCleanly)
+{
+    std::string path = write_temp("20 -\n3 9\n");
+    SimRun r = run_sim("--ticks 500 --script " + path);
+    unlink(path.c_str());
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> l = lines(r.out);
+    ASSERT_EQ(l.size(), 3u) << r.out;
+    EXPECT_EQ(l[0], "quit in tick 21");
+    EXPECT_EQ(l[2].rfind("digest ", 0), 0u);
+}
+
+// A pause that no button ends is reported, not waited on for ever.
+TEST(SimCommandLine, APauseThatNeverEndsIsReportedStuck)
+{
+    std::string path = write_temp("5 -\n1 11\n");
+    SimRun r = run_sim("--ticks 100 --script " + path);
+    unlink(path.c_str());
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("stuck in tick 6"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the script has ended"), std::string::npos) << r.err;
+}
+
+// A recorded run played back as a script is the same run.
+TEST(SimCommandLine, RecordedButtonsReplayAsAScript)
+{
+    char name[] = "/tmp/tumbix-record-XXXXXX";
+    close(mkstemp(name));
+    SimRun a = run_sim(std::string("--seed 21 --ticks 2000 --digest-every 200 --record ") + name);
+    SimRun b = run_sim(std::string("--seed 21 --ticks 2000 --digest-every 200 --script ") + name);
+    unlink(name);
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(a.out, b.out);
+}
+
+// ---------------------------------------------------------------------------
+// The engine in process: invariants, script steps, the random stream.
+
+struct Breakage {
+    const char* name;
+    void (*apply)();
+    const char* message;
+};
+
+void PrintTo(const Breakage& b, std::ostream* os) { *os << b.name; }
+
+void playing_world()
+{
+    world_reset(1);
+    game_state = STATE_PLAYING;
+    player_count = 2;
+    object_count = 4;
+    for (int i = 0; i < 4; i++) {
+        objects[i].type = i < 2 ? TYPE_PLAYER : TYPE_BALL;
+        objects[i].live = 1;
+        objects[i].link = -1;
+        objects[i].x = 100.0f + 50 * i;
+        objects[i].y = 100.0f;
+    }
+}
+
+class SimInvariants : public ::testing::TestWithParam<Breakage> {};
+
+TEST_P(SimInvariants, CatchABrokenWorld)
+{
+    playing_world();
+    char why[256];
+    ASSERT_EQ(world_check(why, sizeof why), 1) << why;
+    GetParam().apply();
+    EXPECT_EQ(world_check(why, sizeof why), 0);
+    EXPECT_NE(strstr(why, GetParam().message), nullptr) << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimInvariants,
+    ::testing::Values(
+        Breakage{"count_high", [] { object_count = 256; }, "object_count is 256"},
+        Breakage{"count_negative", [] { object_count = -1; }, "object_count is -1"},
+        Breakage{"nan_x", [] { objects[2].x = NAN; }, "slot 2 (type 2)"},
+        Breakage{"inf_vy", [] { objects[0].vy = INFINITY; }, "not a finite number"},
+        Breakage{"type_11", [] { objects[3].type = 11; }, "slot 3 has type code 11"},
+        Breakage{"type_0_live", [] { objects[3].type = 0; }, "slot 3 has type 0 with live 1"},
+        Breakage{"creator_of_creator",
+                 [] { objects[2].type = TYPE_CREATOR; objects[2].create_type = TYPE_CREATOR; },
+                 "creator in slot 2 hatches into type 4"},
+        Breakage{"ball_in_player_slot", [] { objects[1].type = TYPE_BALL; },
+                 "player slot 1 holds type 2"},
+        Breakage{"player_above_slots", [] { objects[3].type = TYPE_PLAYER; },
+                 "slot 3 above the 2 player slots"},
+        Breakage{"too_few_slots", [] { object_count = 1; }, "below player_count"},
+        Breakage{"particle_ring", [] { particle_next = MAX_PARTICLES; }, "particle_next is 4000"},
+        Breakage{"level_100", [] { level = 100; }, "level is 100"},
+        Breakage{"link", [] { objects[2].link = 255; }, "slot 2 is linked to slot 255"}),
+    [](const ::testing::TestParamInfo<Breakage>& i) { return std::string(i.param.name); });
+
+TEST(SimInvariantsAccept, NeverUsedSlotsAndPlayersBeingReborn)
+{
+    playing_world();
+    object_count = 8;  // slots 4..7 were never used: all zeros
+    objects[1].type = TYPE_CREATOR;
+    objects[1].create_type = TYPE_PLAYER;
+    objects[1].live = 0;
+    objects[3].live = 0;  // a ball that has gone
+    char why[256];
+    EXPECT_EQ(world_check(why, sizeof why), 1) << why;
+    // Behind the menu, players of an earlier game may fill any slot.
+    game_state = STATE_MENU;
+    player_count = 1;
+    objects[1].type = TYPE_PLAYER;
+    objects[1].live = 3;
+    EXPECT_EQ(world_check(why, sizeof why), 1) << why;
+}
+
+TEST(SimScript, StepsFollowTheLinesThenEveryButtonIsUp)
+{
+    char error[256] = "";
+    ASSERT_EQ(sim_parse_script("# two steps of activate\n2 13\n1 -\n\n1 0, 6 # up-right\n",
+                               error, sizeof error),
+              1)
+        << error;
+    sim_use_script();
+    std::vector<uint32_t> got;
+    for (int i = 0; i < 6; i++)
+        got.push_back(sim_next_buttons());
+    std::vector<uint32_t> want = {1u << 13, 1u << 13, 0, 1u | 1u << 6, 0, 0};
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(sim_stream_steps(), 6);
+}
+
+TEST(SimRandomStream, NeverTouchesTheGamesRandomNumbers)
+{
+    world_reset(1);
+    srand(77);
+    int expected = rand();
+    srand(77);
+    sim_use_random(5);
+    for (int i = 0; i < 1000; i++)
+        sim_next_buttons();
+    EXPECT_EQ(rand(), expected);
+}
+
+TEST(SimRandomStream, SameSeedSameButtons)
+{
+    world_reset(1);
+    game_state = STATE_PLAYING;
+    std::vector<uint32_t> a, b, c;
+    sim_use_random(3);
+    for (int i = 0; i < 500; i++)
+        a.push_back(sim_next_buttons());
+    sim_use_random(3);
+    for (int i = 0; i < 500; i++)
+        b.push_back(sim_next_buttons());
+    sim_use_random(4);
+    for (int i = 0; i < 500; i++)
+        c.push_back(sim_next_buttons());
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+}
+
+// In the main menu random buttons must not quit: no back button, and no
+// step down from the sound item onto "QUIT". Elsewhere they all occur.
+TEST(SimRandomStream, NeverQuitsFromTheMainMenu)
+{
+    world_reset(1);
+    sim_use_random(8);
+    game_state = STATE_MENU;
+    slider_count = 2;
+    uint32_t seen_main = 0;
+    for (int sel = 0; sel < 8; sel++) {
+        menu_selected = sel;
+        for (int i = 0; i < 200000; i++) {
+            uint32_t b = sim_next_buttons();
+            seen_main |= b;
+            ASSERT_EQ(b & (1u << 9), 0u);
+            if (sel >= 6) {
+                ASSERT_EQ(b & (1u << 4), 0u) << "selection " << sel;
+            }
+        }
+    }
+    EXPECT_NE(seen_main & (1u << 13), 0u);
+    EXPECT_NE(seen_main & (1u << 11), 0u);
+
+    game_state = STATE_PLAYING;
+    uint32_t seen_play = 0;
+    for (int i = 0; i < 400000; i++)
+        seen_play |= sim_next_buttons();
+    EXPECT_EQ(seen_play, 0x7ffffu) << std::hex << seen_play;  // all 19 buttons
+}
+
+}  // namespace
