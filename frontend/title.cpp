@@ -147,9 +147,10 @@ static void step_slider(const MenuSlider& s, int direction)
     else
         repeat_interval--;
     *s.value += direction;
-    if (*s.value < s.min)
+    // Each arrow guards only the bound it walks towards.
+    if (direction < 0 && *s.value < s.min)
         *s.value = s.min;
-    if (*s.value > s.max)
+    if (direction > 0 && *s.value > s.max)
         *s.value = s.max;
     if (sound_wanted && repeat_interval != 1)
         play_sound(SOUND_CREATOR2);

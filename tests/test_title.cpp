@@ -151,7 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Fast steps of three would overshoot 40: the value stops at 40.
                       ClampCase{"level_40", 2, 40, 0, 6, 80, 40, "LEVEL  041 "},
                       ClampCase{"level_down_to_1", 2, 40, 40, 2, 80, 0, "LEVEL  001 "},
-                      ClampCase{"level_locked_at_1", 2, 0, 0, 6, 30, 0, "LEVEL  001 "}),
+                      ClampCase{"level_locked_at_1", 2, 0, 0, 6, 30, 0, "LEVEL  001 "},
+                      // The left arrow only guards the lower bound.
+                      ClampCase{"left_from_above_the_bound", 2, 40, 45, 2, 1, 44, "LEVEL  045 "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TitleTest, ArrowsOnlyMoveTheSelectedItemsSlider)
