@@ -58,8 +58,10 @@ void load_settings()
     if (!f) {
         if (errno == ENOENT)
             return;  // first run: the initial values stand
+        int open_errno = errno;  // the report itself must not change the reason
         printf("could not open save file:%s\nusing default values\n", settings_path);
         fflush(stdout);
+        errno = open_errno;
         perror("error");
         return;
     }
