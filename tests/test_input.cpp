@@ -219,6 +219,23 @@ TEST_F(InputTest, PauseWaitsForReleaseThenForAPressSleepingBetweenPolls)
     EXPECT_EQ(controls[0].buttons, 0);
 }
 
+TEST_F(InputTest, PauseSetIsEightToFifteenAndEighteen)
+{
+    game_state = 0;  // no state handling after the pause
+    for (int b = 0; b < PAD_BUTTONS; b++) {
+        const bool in_set = (b >= 8 && b <= 15) || b == 18;
+        // Held after the pause press, a button of the set keeps the
+        // release wait going until it too is let go.
+        run_script({{11}, {b}, {8}, {}, {8}});
+        poll_input();
+        EXPECT_EQ(updates, in_set ? 5u : 3u) << "release wait, button " << b;
+        // Pressed once all are up, a button of the set ends the pause.
+        run_script({{11}, {}, {b}, {8}});
+        poll_input();
+        EXPECT_EQ(updates, in_set ? 3u : 4u) << "resume wait, button " << b;
+    }
+}
+
 TEST_F(InputTest, PauseInTheMenuEndsWithAButtonThatThenActsInTheMenu)
 {
     menu_enter();
