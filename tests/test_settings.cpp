@@ -82,6 +82,25 @@ std::vector<std::string> directory_entries()
     return names;
 }
 
+// What an operation wrote on standard output and standard error.
+struct Output {
+    std::string out, err;
+};
+
+Output run_capturing(void (*operation)())
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    operation();
+    Output o;
+    o.out = testing::internal::GetCapturedStdout();
+    o.err = testing::internal::GetCapturedStderr();
+    return o;
+}
+
+const char save_skipped[] =
+    "Saving rc files..\ncould not open save file:.tumbix-levels\nsaving of controls skipped\n";
+
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -114,11 +133,9 @@ TEST_P(LoadSettings, RepairsEveryFieldSilently)
     if (c.file)
         write_bytes(encode(c.fields));
     set_current(c.before);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    load_settings();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const auto [out, err] = run_capturing(load_settings);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
     EXPECT_EQ(current(), c.after);
 }
 
@@ -152,11 +169,7 @@ void expect_unreadable_file_reported()
 {
     const Values before = {7, 3, 2, 0, 4};
     set_current(before);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    load_settings();
-    std::string out = testing::internal::GetCapturedStdout();
-    std::string err = testing::internal::GetCapturedStderr();
+    const auto [out, err] = run_capturing(load_settings);
     EXPECT_EQ(out, "could not open save file:.tumbix-levels\nusing default values\n");
     EXPECT_EQ(err.rfind("error: ", 0), 0u) << err;
     EXPECT_GT(err.size(), 8u);
@@ -228,11 +241,7 @@ TEST_F(SettingsTest, SaveInterruptedBeforeRenameLeavesOldFileWhole)
     write_bytes(old_bytes);
     set_current({31, 31, 2, 1, 2});
     settings_set_before_rename_hook(abandon_before_rename);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    save_settings();
-    std::string out = testing::internal::GetCapturedStdout();
-    std::string err = testing::internal::GetCapturedStderr();
+    const auto [out, err] = run_capturing(save_settings);
 
     // At the moment of the interruption the new data was complete in the
     // temporary file and the settings file was untouched.
@@ -241,8 +250,7 @@ TEST_F(SettingsTest, SaveInterruptedBeforeRenameLeavesOldFileWhole)
     // Afterwards: the old file whole, the temporary file gone.
     EXPECT_EQ(read_file(".tumbix-levels"), old_bytes);
     EXPECT_EQ(directory_entries(), std::vector<std::string>{".tumbix-levels"});
-    EXPECT_EQ(out, "Saving rc files..\ncould not open save file:.tumbix-levels\n"
-                   "saving of controls skipped\n");
+    EXPECT_EQ(out, save_skipped);
     EXPECT_EQ(err.rfind("error: ", 0), 0u);
 }
 
@@ -251,14 +259,9 @@ TEST_F(SettingsTest, SaveIntoReadOnlyDirectoryReportsAndCarriesOn)
     if (geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only directories";
     ASSERT_EQ(chmod(".", 0555), 0);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    save_settings();
-    std::string out = testing::internal::GetCapturedStdout();
-    std::string err = testing::internal::GetCapturedStderr();
+    const auto [out, err] = run_capturing(save_settings);
     chmod(".", 0700);
-    EXPECT_EQ(out, "Saving rc files..\ncould not open save file:.tumbix-levels\n"
-                   "saving of controls skipped\n");
+    EXPECT_EQ(out, save_skipped);
     EXPECT_EQ(err, "error: Permission denied\n");
     EXPECT_TRUE(directory_entries().empty());
 }
@@ -267,13 +270,8 @@ TEST_F(SettingsTest, SaveIntoVanishedDirectoryReportsAndCarriesOn)
 {
     // Nobody can create a file in a directory that no longer exists.
     ASSERT_EQ(rmdir(dir.path().c_str()), 0);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    save_settings();
-    std::string out = testing::internal::GetCapturedStdout();
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(out, "Saving rc files..\ncould not open save file:.tumbix-levels\n"
-                   "saving of controls skipped\n");
+    const auto [out, err] = run_capturing(save_settings);
+    EXPECT_EQ(out, save_skipped);
     EXPECT_EQ(err, "error: No such file or directory\n");
 }
 
@@ -286,13 +284,8 @@ TEST_F(SettingsTest, DirectoryInPlaceOfTheFileIsSurvivedBothWays)
     EXPECT_EQ(current(), initial);
 
     // The rename onto it fails: reported, and the temporary file is gone.
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    save_settings();
-    std::string out = testing::internal::GetCapturedStdout();
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(out, "Saving rc files..\ncould not open save file:.tumbix-levels\n"
-                   "saving of controls skipped\n");
+    const auto [out, err] = run_capturing(save_settings);
+    EXPECT_EQ(out, save_skipped);
     EXPECT_EQ(err.rfind("error: ", 0), 0u);
     EXPECT_EQ(directory_entries(), std::vector<std::string>{".tumbix-levels"});
 }
