@@ -369,7 +369,6 @@ void ending_sequence()
     float eye_angle = (float)M_PI, eye_step = 0.0f;
     float eye_distance = 10.0f, eye_velocity = 2.0f;
     int first_frame = 1;
-    int armed = 0, previous_down = 1;
     float xs[MAX_PLAYERS];
 
     const int end = 200 * ENDING_LINES + 1000;
@@ -417,14 +416,8 @@ void ending_sequence()
         crawl_pace(c);
         pad_update();
         // As in the story messages, but only once the second line is up.
-        if (c->last_line > 0) {
-            int down = crawl_skip_down();
-            if (armed && !down && previous_down)
-                break;
-            if (previous_down && !down)
-                armed = 1;
-            previous_down = down;
-        }
+        if (c->last_line > 0 && crawl_skip_released(c))
+            break;
     }
     fade_out_once();
 }

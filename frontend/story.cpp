@@ -40,6 +40,8 @@ void crawl_begin(Crawl* c, int line_count, const char* const* lines, int last_li
         c->offsets[i] = -measure_vector_text(25, lines[i]) / 2;
     c->f = CRAWL_FIRST_FRAME;
     c->last_line = last_line;
+    c->armed = 0;
+    c->previous_down = 1;
     crawl_frame_number = c->f;
     c->frame_start = clock_micros();
 }
@@ -120,6 +122,19 @@ int crawl_skip_down()
     return 0;
 }
 
+// A button held when the crawl starts has to be let go first: only then
+// does a press arm the skip, and its release ends the crawl.
+int crawl_skip_released(Crawl* c)
+{
+    int down = crawl_skip_down();
+    if (c->armed && !down && c->previous_down)
+        return 1;
+    if (c->previous_down && !down)
+        c->armed = 1;
+    c->previous_down = down;
+    return 0;
+}
+
 static Crawl story_crawl;
 
 void story_message(int line_count, const char* const* lines)
@@ -133,8 +148,6 @@ void story_message(int line_count, const char* const* lines)
 
     Crawl* c = &story_crawl;
     crawl_begin(c, line_count, lines, -1);
-    int armed = 0;
-    int previous_down = 1;
     const int end = 200 * line_count + 800;
     for (; c->f < end; c->f++) {
         if (crawl_frame_late(c)) {
@@ -148,17 +161,9 @@ void story_message(int line_count, const char* const* lines)
         crawl_pace(c);
         pad_update();
 
-        // A press counts only once text is on screen, and only a press
-        // that began after that: a button held from before must be let go
-        // first.
-        if (c->last_line >= 0) {
-            int down = crawl_skip_down();
-            if (armed && !down && previous_down)
-                break;
-            if (previous_down && !down)
-                armed = 1;
-            previous_down = down;
-        }
+        // Buttons count only once text is on screen.
+        if (c->last_line >= 0 && crawl_skip_released(c))
+            break;
     }
     fade_out_once();
 }

@@ -26,6 +26,8 @@ struct Crawl {
     int32_t f;                         // frame number
     int32_t last_line;                 // highest line drawn so far
     long frame_start;                  // scheduled start of this frame (us)
+    int32_t armed;                     // skip: a release has been seen
+    int32_t previous_down;             // skip: a button was down last frame
 };
 
 // Measures the lines, sets f to its first value and reads the clock.
@@ -42,6 +44,9 @@ void crawl_show();
 void crawl_pace(Crawl* c);
 // Any of the buttons that skip a crawl is down.
 int crawl_skip_down();
+// One frame of the skip rule of the story and the ending: 1 when a press
+// that began after the buttons were first seen released has been let go.
+int crawl_skip_released(Crawl* c);
 
 // Seams for tests and the benchmark: the frame number of the running
 // crawl, and the frames run and drawn by crawls since start-up.
