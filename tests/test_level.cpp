@@ -411,6 +411,134 @@ TEST_F(Level, WavesStartAfterTheSpawnDelay)
     EXPECT_EQ(inspector_count, 0);  // not before level 70
 }
 
+// How many rand() values were taken since srand(seed): the next value of
+// the stream tells, found by replaying it.
+int draws_since(unsigned seed)
+{
+    const int next = rand();
+    srand(seed);
+    for (int k = 0; k < 100; k++)
+        if (rand() == next)
+            return k;
+    return -1;
+}
+
+struct Counts {
+    int balls, lunatics, black_holes, bballs, inspectors, magnetic_holes;
+};
+
+struct DrawCase {
+    const char* name;
+    int state, mode, level, players, delay;  // delay: spawn_delay before the tick
+    Counts counts;
+    int draws;
+};
+
+// A random number is drawn for a creature only when its condition holds
+// (which also keeps the divisions by level away from level 0). The table
+// is full, so create_object takes nothing from the stream itself.
+TEST_F(Level, EachSpawnDrawsOnlyWhenItsConditionHolds)
+{
+    const Counts none = {0, 0, 0, 0, 0, 0};
+    const DrawCase cases[] = {
+        {"attract", STATE_MENU, MODE_COOPERATIVE, 5, 1, 0, none, 3},
+        {"attract at the limits", STATE_MENU, MODE_COOPERATIVE, 5, 1, 0, {4, 4, 0, 3, 0, 0}, 3},
+        {"attract full", STATE_MENU, MODE_COOPERATIVE, 5, 1, 0, {5, 5, 0, 4, 0, 0}, 0},
+        {"last level", STATE_PLAYING, MODE_COOPERATIVE, 99, 1, 0, {14, 0, 0, 2, 0, 0}, 2},
+        {"last level full", STATE_PLAYING, MODE_COOPERATIVE, 99, 1, 0, {15, 0, 0, 3, 0, 0}, 0},
+        {"level 0", STATE_PLAYING, MODE_COOPERATIVE, 0, 1, 0, none, 0},
+        {"still waiting", STATE_PLAYING, MODE_COOPERATIVE, 85, 1, 1, none, 0},
+        {"level 11 alone", STATE_PLAYING, MODE_COOPERATIVE, 11, 1, 0, none, 2},
+        {"level 11 two players", STATE_PLAYING, MODE_COOPERATIVE, 11, 2, 0, none, 3},
+        {"level 19", STATE_PLAYING, MODE_COOPERATIVE, 19, 1, 0, none, 3},
+        {"level 60", STATE_PLAYING, MODE_COOPERATIVE, 60, 1, 0, none, 4},
+        {"level 85", STATE_PLAYING, MODE_COOPERATIVE, 85, 1, 0, none, 6},
+        {"level 85 three lunatics", STATE_PLAYING, MODE_COOPERATIVE, 85, 1, 0, {0, 3, 0, 0, 0, 0}, 5},
+        {"level 85 full", STATE_PLAYING, MODE_COOPERATIVE, 85, 1, 0, {340, 3, 320, 292, 1, 5}, 0},
+        {"death match alone", STATE_PLAYING, MODE_DEATH_MATCH, 0, 1, 0, {0, 1, 0, 0, 0, 0}, 1},
+        {"death match balls left", STATE_PLAYING, MODE_DEATH_MATCH, 0, 3, 0, {1, 3, 0, 0, 0, 0}, 0},
+        {"death match lunatic wanted", STATE_PLAYING, MODE_DEATH_MATCH, 0, 3, 0, {1, 2, 0, 0, 0, 0}, 1},
+        {"death match balls gone", STATE_PLAYING, MODE_DEATH_MATCH, 0, 3, 0, {0, 2, 0, 0, 0, 0}, 6},
+    };
+    for (const DrawCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_world_extras();
+        game_state = c.state;
+        game_mode = c.mode;
+        level = c.level;
+        player_count = c.players;
+        spawn_delay = c.delay;
+        object_count = MAX_OBJECTS;
+        for (int s = 0; s < MAX_OBJECTS; s++)
+            put_object(s, s < c.players ? TYPE_PLAYER : TYPE_BALL, 100, 100);
+        players_alive = c.players;
+        applepolisher_count = 1;
+        ball_count = c.counts.balls;
+        lunatic_count = c.counts.lunatics;
+        black_hole_count = c.counts.black_holes;
+        bball_count = c.counts.bballs;
+        inspector_count = c.counts.inspectors;
+        magnetic_hole_count = c.counts.magnetic_holes;
+        srand(11);
+        level_logic();
+        EXPECT_EQ(draws_since(11), c.draws);
+        EXPECT_EQ(object_count, MAX_OBJECTS);
+    }
+}
+
+struct ChanceCase {
+    const char* name;
+    int level, players;
+    Counts counts;  // every other creature held at its limit
+    int type, n;
+};
+
+// Over many seeds a creature hatches exactly when the first rand() % N is
+// 0: this pins N, whose parts are integer divisions.
+TEST_F(Level, SpawnChancesFollowTheLevel)
+{
+    const ChanceCase cases[] = {
+        {"ball", 85, 1, {0, 3, 320, 292, 1, 5}, TYPE_BALL, 200 - 85 + 110},
+        {"ball with company", 85, 2, {0, 3, 320, 300, 1, 5}, TYPE_BALL, 150 - 85 + 110},
+        {"lunatic", 85, 1, {340, 0, 320, 292, 1, 5}, TYPE_LUNATIC, 800 - 85 + 110},
+        {"black hole", 7, 1, {28, 0, 0, 0, 0, 0}, TYPE_BLACK_HOLE, 512 / 7 + 412},
+        {"bball", 85, 1, {340, 3, 320, 0, 1, 5}, TYPE_BBALL, 700 + 8 + 23},
+        {"bball level 13", 13, 1, {52, 0, 32, 0, 0, 0}, TYPE_BBALL, 700 + 32 + 155},
+        {"bball with company", 40, 3, {160, 0, 140, 0, 0, 3}, TYPE_BBALL, 500 + 23 + 50},
+        {"inspector", 80, 1, {320, 0, 300, 272, 0, 5}, TYPE_INSPECTOR, 2600 - 800},
+        {"magnetic hole", 30, 1, {120, 0, 100, 72, 0, 0}, TYPE_MAGNETIC_HOLE, 1000 / 30 + 500},
+    };
+    for (const ChanceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int hits = 0;
+        for (unsigned seed = 1; seed <= 20000; seed++) {
+            srand(seed);
+            const bool expected = rand() % c.n == 0;
+            world_reset(seed);
+            reset_world_extras();
+            game_state = STATE_PLAYING;
+            level = c.level;
+            player_count = c.players;
+            for (int s = 0; s < c.players; s++)
+                put_player(s, 40.0f + 40 * s, 40);
+            players_alive = c.players;
+            ball_count = c.counts.balls;
+            lunatic_count = c.counts.lunatics;
+            black_hole_count = c.counts.black_holes;
+            bball_count = c.counts.bballs;
+            inspector_count = c.counts.inspectors;
+            magnetic_hole_count = c.counts.magnetic_holes;
+            level_logic();
+            const Object& o = objects[c.players];
+            const bool created = object_count == c.players + 1 && o.type == TYPE_CREATOR &&
+                                 o.create_type == c.type;
+            ASSERT_EQ(created, expected) << "seed " << seed;
+            hits += created;
+        }
+        EXPECT_GT(hits, 2);
+    }
+}
+
 TEST_F(Level, DeathMatchAloneScoresTheRound)
 {
     struct Case {
