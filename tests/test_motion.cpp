@@ -193,14 +193,35 @@ TEST_F(Motion, CollisionSoundAtMostEveryFourTicks)
 
 TEST_F(Motion, DestroyedFirstPartnerKeepsCollidingInItsRow)
 {
-    // A one-life player touching two black holes in the same pass is
-    // destroyed twice: its live was tested only when its row began.
+    // A two-life player touching two black holes in the same pass meets the
+    // second as a creator (reborn after the first), which nothing destroys.
     put_player(0, 300, 300, 2);
     put_object(1, TYPE_BLACK_HOLE, 290, 300);
     put_object(2, TYPE_BLACK_HOLE, 310, 300);
     collide_all();
     EXPECT_EQ(objects[0].type, TYPE_CREATOR);  // reborn after the first hole
     EXPECT_EQ(objects[0].saved_live, 1);
+}
+
+TEST_F(Motion, MagneticHoleGoneMidRowStillSwallowsTheRestOfIt)
+{
+    // The hole in slot 1 dies with the ball in slot 2; its live was tested
+    // when its row began, so it still swallows the ball in slot 3.
+    int exploded = 0;
+    for (unsigned seed = 1; seed <= 40; seed++) {
+        SCOPED_TRACE(seed);
+        world_reset(seed);
+        put_object(1, TYPE_MAGNETIC_HOLE, 300, 300);
+        put_object(2, TYPE_BALL, 290, 300);
+        put_object(3, TYPE_BALL, 310, 300);  // 20 from the other ball: no contact
+        collide_all();
+        if (objects[1].type != TYPE_MAGNETIC_HOLE)
+            continue;  // it turned into a letter, which swallows nothing
+        ASSERT_EQ(objects[1].live, 0);
+        exploded++;
+        EXPECT_TRUE(destroyed_or_letter(objects[3], TYPE_BALL));
+    }
+    EXPECT_GT(exploded, 0);
 }
 
 TEST_F(Motion, PlayerOnItsLastLifeDiesOnlyOnceInAPass)

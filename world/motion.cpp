@@ -46,6 +46,17 @@ void link_force(int i)
     t.vy += dy;
 }
 
+// The applepolisher is too big to swallow; a magnetic hole perishes with
+// whatever it swallows (and a black hole survives its own destruction).
+void swallow(int hole, int other)
+{
+    const bool magnetic = objects[hole].type == TYPE_MAGNETIC_HOLE;
+    if (objects[other].type != TYPE_APPLEPOLISHER)
+        destroy_object(other);
+    if (magnetic)
+        destroy_object(hole);
+}
+
 void stop(Object& o)
 {
     o.vx = 0;
@@ -95,21 +106,11 @@ void collide_all()
                 continue;
 
             // Holes swallow; no impulse for a pair with a hole in it.
-            if (is_hole(a.type)) {
-                bool magnetic = a.type == TYPE_MAGNETIC_HOLE;
-                if (b.type != TYPE_APPLEPOLISHER)
-                    destroy_object(j);
-                if (magnetic)
-                    destroy_object(i);
-                collided = 1;
-                continue;
-            }
-            if (is_hole(b.type)) {
-                bool magnetic = b.type == TYPE_MAGNETIC_HOLE;
-                if (a.type != TYPE_APPLEPOLISHER)
-                    destroy_object(i);
-                if (magnetic)
-                    destroy_object(j);
+            if (is_hole(a.type) || is_hole(b.type)) {
+                if (is_hole(a.type))
+                    swallow(i, j);
+                else
+                    swallow(j, i);
                 collided = 1;
                 continue;
             }
