@@ -97,6 +97,18 @@ void build_palette(int offset, float scale)
     set_entry(COLOR_WHITE, 64, 64, 64);
 }
 
+void clip_whole_screen()
+{
+    if (!screen)
+        return;
+    SDL_Rect r;
+    r.x = 0;
+    r.y = 0;
+    r.w = screen_width;
+    r.h = screen_height + 20;
+    SDL_SetClipRect(screen, &r);
+}
+
 // ---------------------------------------------------------------------------
 // Sprites
 

@@ -28,6 +28,10 @@ extern uint32_t gfx_palette[256];    // 0xRRGGBBAA for the SDL_gfx primitives
 int colour_level_to_byte(int level);
 void build_palette(int offset, float scale);
 
+// Every clip rectangle set on the screen is the whole 320 x 240 surface,
+// status strip included; SDL_SetClipRect(screen, NULL) lifts it again.
+void clip_whole_screen();
+
 // Sprites, made once by create_bitmap.
 extern SDL_Surface* eye_sprites[5];
 extern SDL_Surface* player_sprites[5];
