@@ -12,27 +12,34 @@
 
 void draw_starfield()
 {
+    // Without a surface no star is plotted, but every draw is still made:
+    // the star field is part of the random stream.
     SDL_Surface* s = starfield_background;
-    SDL_FillRect(s, nullptr, pixel_palette[COLOR_BLACK]);
-
-    if (SDL_MUSTLOCK(s))
-        SDL_LockSurface(s);
+    if (s) {
+        SDL_FillRect(s, nullptr, pixel_palette[COLOR_BLACK]);
+        if (SDL_MUSTLOCK(s))
+            SDL_LockSurface(s);
+    }
     // Stars cover the status strip too. The three draws keep their order
-    // (x, y, colour): the star field is part of the random stream.
+    // (x, y, colour).
     const int stars = 700 / arena_scale / arena_scale;
     for (int n = 0; n < stars; n++) {
         int x = rand() % screen_width;
         int y = rand() % (screen_height + 20);
         int c = rand() % 32;
+        if (!s)
+            continue;
         Uint16* row = (Uint16*)((Uint8*)s->pixels + y * s->pitch);
         row[x] = pixel_palette[RAMP_GREY_UP + c];
     }
-    if (SDL_MUSTLOCK(s))
+    if (s && SDL_MUSTLOCK(s))
         SDL_UnlockSurface(s);
 }
 
 void draw_arena_background()
 {
+    if (!arena_background)
+        return;
     SDL_FillRect(arena_background, nullptr, pixel_palette[41]);
     lineColor(arena_background, 0, screen_height, screen_width - 1, screen_height,
               gfx_palette[48]);

@@ -39,12 +39,7 @@ static inline int to_pixels(double v)
 
 static void clip_on()
 {
-    SDL_Rect r;
-    r.x = 0;
-    r.y = 0;
-    r.w = screen_width;
-    r.h = screen_height + 20;
-    SDL_SetClipRect(screen, &r);
+    clip_whole_screen();
 }
 
 static void clip_off()
@@ -84,21 +79,34 @@ void draw_label(int x, int y, int radius, const char* text)
     put_string(screen, font_white_on_black, (int)left / 2, (int)top / 2, text);
 }
 
+// One tick of a live particle: count down and move (wrapping, so that no
+// speed a broken world holds can overflow).
+static inline void step_particle(Particle& p)
+{
+    p.life -= 1;
+    p.x = (int32_t)((uint32_t)p.x + (uint32_t)p.vx);
+    p.y = (int32_t)((uint32_t)p.y + (uint32_t)p.vy);
+}
+
 // Position and speed are in pixels * 256. A particle lives on columns
-// 1..319 and rows 1..219 only and ends the moment it leaves them.
+// 1..319 and rows 1..219 only and ends the moment it leaves them. Without
+// a screen (headless) nothing is plotted, but particles still end at the
+// edge, as they would on screen.
 void update_and_draw_particles()
 {
-    if (SDL_MUSTLOCK(screen))
-        SDL_LockSurface(screen);
-    Uint8* pixels = (Uint8*)screen->pixels;
-    const int pitch = screen->pitch;
+    Uint8* pixels = nullptr;
+    int pitch = 0;
+    if (screen) {
+        if (SDL_MUSTLOCK(screen))
+            SDL_LockSurface(screen);
+        pixels = (Uint8*)screen->pixels;
+        pitch = screen->pitch;
+    }
     for (int n = 0; n < MAX_PARTICLES; n++) {
         Particle& p = particles[n];
         if (p.life <= 0)
             continue;
-        p.life -= 1;
-        p.x = (int32_t)((uint32_t)p.x + (uint32_t)p.vx);
-        p.y = (int32_t)((uint32_t)p.y + (uint32_t)p.vy);
+        step_particle(p);
         int px = p.x >> 8;
         int py = p.y >> 8;
         if (px == 0 || py == 0 || (unsigned)px >= (unsigned)screen_width ||
@@ -106,9 +114,10 @@ void update_and_draw_particles()
             p.life = 0;
             continue;
         }
-        ((Uint16*)(pixels + py * pitch))[px] = pixel_palette[p.colour & 255];
+        if (pixels)
+            ((Uint16*)(pixels + py * pitch))[px] = pixel_palette[p.colour & 255];
     }
-    if (SDL_MUSTLOCK(screen))
+    if (screen && SDL_MUSTLOCK(screen))
         SDL_UnlockSurface(screen);
 }
 
@@ -116,11 +125,8 @@ void update_particles()
 {
     for (int n = 0; n < MAX_PARTICLES; n++) {
         Particle& p = particles[n];
-        if (p.life <= 0)
-            continue;
-        p.life -= 1;
-        p.x = (int32_t)((uint32_t)p.x + (uint32_t)p.vx);
-        p.y = (int32_t)((uint32_t)p.y + (uint32_t)p.vy);
+        if (p.life > 0)
+            step_particle(p);
     }
 }
 
@@ -258,7 +264,8 @@ static void draw_status_strip()
 void draw_frame(int draw)
 {
     // Without a screen (headless) there is nothing to draw into; the
-    // particles still move and the front end still gets its call.
+    // particles still move and end as on screen, and the front end still
+    // gets its call.
     int visible = draw && screen;
 
     if (visible) {
@@ -267,6 +274,8 @@ void draw_frame(int draw)
         draw_label(0, 9, 0, "Help - press 'H' to disable");
         draw_spit_lines();
         draw_objects();
+    } else if (draw) {
+        update_and_draw_particles();
     } else {
         update_particles();
     }

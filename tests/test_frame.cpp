@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "frontend/input.h"
+#include "frontend/menu.h"
+#include "render/backgrounds.h"
 #include "render/fade.h"
 #include "render/frame.h"
 #include "render/framebuffer.h"
@@ -341,6 +343,25 @@ TEST_F(Frame, StatusLinesWithTwoPlayers)
     draw_frame(1);
     EXPECT_EQ(read_text(screen, 8, 222, 38), " lives:      3     5     0     0     0");
     EXPECT_EQ(read_text(screen, 8, 231, 38), "scores:     10    20    30    40123456");
+    // A longer line starts further left, still centred.
+    objects[0].score = 1234567;
+    draw_frame(1);
+    EXPECT_EQ(read_text(screen, 4, 231, 39), "scores: 1234567    20    30    40123456");
+}
+
+TEST_F(Frame, MenuOverlayRunsOnSkippedFramesToo)
+{
+    struct Case {
+        int state, draw, steps_after;
+    } cases[] = {{STATE_MENU, 1, 2}, {STATE_MENU, 0, 2}, {STATE_PLAYING, 1, 3},
+                 {STATE_PLAYING, 0, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " draw " << c.draw);
+        game_state = c.state;
+        box_steps_left = 3;  // the menu's selection box is still gliding
+        draw_frame(c.draw);
+        EXPECT_EQ(box_steps_left, c.steps_after);
+    }
 }
 
 TEST_F(Frame, DrawingLeavesTheWorldAsItWas)
@@ -389,10 +410,30 @@ TEST(FrameHeadless, WithoutAScreenOnlyTheParticlesMove)
     world_reset(1);
     game_state = STATE_PLAYING;
     particles[0] = Particle{10 << 8, 10 << 8, 256, 0, 5, 200};
+    particles[1] = Particle{1 << 8, 10 << 8, -256, 0, 5, 200};  // reaches column 0
     screen_faded = 1;
     draw_frame(1);
     EXPECT_EQ(particles[0].life, 4);
+    EXPECT_EQ(particles[1].life, 0);  // ended at the edge as on screen
     EXPECT_EQ(screen_faded, 1);
+
+    // A skipped frame moves without ending, with or without a screen.
+    particles[1] = Particle{1 << 8, 10 << 8, -256, 0, 5, 200};
+    draw_frame(0);
+    EXPECT_EQ(particles[1].life, 4);
+}
+
+TEST(BackdropsHeadless, WithoutSurfacesTheStarFieldStillDrawsItsNumbers)
+{
+    starfield_background = arena_background = nullptr;
+    srand(9);
+    draw_starfield();
+    draw_arena_background();
+    int next = rand();
+    srand(9);
+    for (int n = 0; n < 3 * 175; n++)
+        rand();
+    EXPECT_EQ(rand(), next);
 }
 
 }  // namespace
