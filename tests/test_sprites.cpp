@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 #include <cstdio>
+#include <dlfcn.h>
+#include <map>
 #include <unistd.h>
 #include <set>
 
@@ -12,7 +14,27 @@
 #include "support/render_helpers.h"
 #include "world/world.h"
 
+// The surface flags do not show whether a key was asked for with run-length
+// acceleration, so the calls are watched on their way to SDL.
 namespace {
+std::map<SDL_Surface*, Uint32> last_key_flags;
+}
+
+extern "C" int SDL_SetColorKey(SDL_Surface* surface, Uint32 flag, Uint32 key)
+{
+    using SetColorKey = int (*)(SDL_Surface*, Uint32, Uint32);
+    static SetColorKey real = (SetColorKey)dlsym(RTLD_NEXT, "SDL_SetColorKey");
+    last_key_flags[surface] = flag;
+    return real(surface, flag, key);
+}
+
+namespace {
+
+Uint32 key_flags_of(SDL_Surface* s)
+{
+    auto it = last_key_flags.find(s);
+    return it == last_key_flags.end() ? 0xFFFFFFFFu : it->second;
+}
 
 using Sprites = RenderTest;
 
@@ -70,24 +92,25 @@ TEST_F(Sprites, SizesDiscsAndShadingRanges)
         const char* name;
         SDL_Surface* sprite;
         int size, pixels, lo, hi;
+        int rle;  // run-length accelerated key: dim balls, holes, apple
     } cases[] = {
-        {"eye 0", eye_sprites[0], 6, 21, 32, 63},
-        {"eye 4", eye_sprites[4], 6, 21, 160, 191},
-        {"player 0", player_sprites[0], 14, 137, 96, 127},
-        {"player 1", player_sprites[1], 14, 137, 160, 191},
-        {"player 2", player_sprites[2], 14, 137, 64, 95},
-        {"player 4", player_sprites[4], 14, 137, 128, 159},
-        {"ball", ball_sprite, 8, 37, 64, 95},
-        {"big ball", big_ball_sprite, 16, 177, 128, 159},
-        {"inspector", inspector_sprite, 14, 137, 160, 191},
-        {"lunatic", lunatic_sprite, 6, 21, 208, 223},
-        {"bonus A", bonus_sprites[0], 8, 37, 128, 159},
-        {"bonus M", bonus_sprites[1], 8, 37, 160, 191},
-        {"bonus T", bonus_sprites[2], 8, 37, 208, 223},
-        {"bonus G", bonus_sprites[3], 8, 37, 16, 31},
-        {"bonus S", bonus_sprites[4], 8, 37, 107, 122},
-        {"black hole", black_hole_sprite, 12, 25, 65, 86},
-        {"magnetic hole", magnetic_hole_sprite, 12, 25, 129, 150},
+        {"eye 0", eye_sprites[0], 6, 21, 32, 63, 0},
+        {"eye 4", eye_sprites[4], 6, 21, 160, 191, 0},
+        {"player 0", player_sprites[0], 14, 137, 96, 127, 0},
+        {"player 1", player_sprites[1], 14, 137, 160, 191, 0},
+        {"player 2", player_sprites[2], 14, 137, 64, 95, 0},
+        {"player 4", player_sprites[4], 14, 137, 128, 159, 0},
+        {"ball", ball_sprite, 8, 37, 64, 95, 0},
+        {"big ball", big_ball_sprite, 16, 177, 128, 159, 0},
+        {"inspector", inspector_sprite, 14, 137, 160, 191, 0},
+        {"lunatic", lunatic_sprite, 6, 21, 208, 223, 1},
+        {"bonus A", bonus_sprites[0], 8, 37, 128, 159, 0},
+        {"bonus M", bonus_sprites[1], 8, 37, 160, 191, 0},
+        {"bonus T", bonus_sprites[2], 8, 37, 208, 223, 1},
+        {"bonus G", bonus_sprites[3], 8, 37, 16, 31, 1},
+        {"bonus S", bonus_sprites[4], 8, 37, 107, 122, 1},
+        {"black hole", black_hole_sprite, 12, 25, 65, 86, 1},
+        {"magnetic hole", magnetic_hole_sprite, 12, 25, 129, 150, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,6 +120,8 @@ TEST_F(Sprites, SizesDiscsAndShadingRanges)
         EXPECT_EQ(c.sprite->format->BitsPerPixel, 16);
         EXPECT_TRUE(c.sprite->flags & SDL_SRCCOLORKEY);
         EXPECT_EQ(c.sprite->format->colorkey, 0u);
+        EXPECT_EQ(key_flags_of(c.sprite), c.rle ? (Uint32)(SDL_SRCCOLORKEY | SDL_RLEACCEL)
+                                                 : (Uint32)SDL_SRCCOLORKEY);
         EXPECT_EQ(opaque(c.sprite), c.pixels);
         EXPECT_TRUE(only_uses(c.sprite, entries(c.lo, c.hi)));
         // The first row and column lie outside every disc.
@@ -158,6 +183,7 @@ TEST_F(Sprites, AppleLeavesItsTopAndBottomRowsTransparent)
     EXPECT_NE(read_pixel(apple_sprite, 16, 4), 0u);
     // Never the three brightest reds.
     EXPECT_TRUE(only_uses(apple_sprite, entries(67, 95)));
+    EXPECT_EQ(key_flags_of(apple_sprite), (Uint32)(SDL_SRCCOLORKEY | SDL_RLEACCEL));
     EXPECT_EQ(read_pixel(apple_sprite, 12, 4), pixel_palette[67]);
 }
 
