@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 BitmapFont* font_white_on_black = nullptr;
 BitmapFont* font_black_on_white = nullptr;
@@ -60,7 +61,9 @@ BitmapFont* font_init(SDL_Surface* surface)
     if (!surface)
         return nullptr;
 
-    BitmapFont* font = new BitmapFont();
+    BitmapFont* font = new (std::nothrow) BitmapFont();
+    if (!font)
+        return nullptr;
     font->surface = surface;
 
     SDL_LockSurface(surface);
