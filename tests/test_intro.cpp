@@ -345,6 +345,35 @@ TEST_F(Sequence, EndingLeavesAfterYouKiller)
     EXPECT_EQ(last.eye_distance, 10);
 }
 
+// While rising, every creature blows one exhaust particle a frame from
+// under itself (the scene works in pixels, the particles in arena units),
+// downwards, away from its upward heading.
+TEST_F(Sequence, EndingExhaustBlowsDownFromEveryCreature)
+{
+    player_count = 2;
+    script = {{-300, 13, 1}, {-299, 13, 0}};  // ends after frame -299
+    ending_sequence();
+    ASSERT_EQ(crawl_frame_number, -299);
+    ASSERT_EQ(particle_next, 2 * 362);  // frames -660 .. -299
+    std::vector<CreatureDraw> last;
+    for (const CreatureDraw& c : creatures)
+        if (c.f == -299)
+            last.push_back(c);
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_LT(last[0].x, last[1].x);
+    for (int k = 0; k < 2; k++) {
+        // Emitted after this frame's drawing: not moved yet.
+        const Particle& p = particles[particle_next - 2 + k];
+        EXPECT_EQ(p.life, 30) << k;
+        EXPECT_NEAR(p.x, last[k].x * 256, 256) << k;
+        EXPECT_NEAR(p.y, last[k].y * 256, 2 * 256) << k;
+    }
+    int downwards = 0;
+    for (int i = 0; i < particle_next; i++)
+        downwards += particles[i].vy > 0;
+    EXPECT_GT(downwards, particle_next * 9 / 10);
+}
+
 // The ending counts buttons only once its second line is up (f = -399).
 TEST_F(Sequence, EndingSkipWaitsForTheSecondLine)
 {
