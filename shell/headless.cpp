@@ -494,6 +494,8 @@ void set_buttons(uint32_t b)
         pad_force(n, (int)((b >> n) & 1u));
 }
 
+void remove_scratch();
+
 void pad_hook()
 {
     if (phase == PHASE_INTRO_SKIP) {
@@ -510,8 +512,12 @@ void pad_hook()
                 "without returning%s\n",
                 ticks_done + 1, polls_this_tick,
                 script_finished() ? " (the script has ended, so every button stays up)" : "");
+        // Leave at once: unwinding through exit() with the game half way
+        // through a screen and SDL's audio thread running is not safe.
         run_active = 0;
-        exit(3);
+        fflush(nullptr);
+        remove_scratch();
+        _exit(3);
     }
     set_buttons(sim_next_buttons());
 }
@@ -706,6 +712,7 @@ int sim_main(const SimOptions& opt, FILE* out)
             run_active = 0;
             fflush(out);
             fprintf(stderr, "tumbix-sim: invariant broken when the game started: %s\n", why);
+            sim_down();
             return 2;
         }
     }
@@ -716,6 +723,8 @@ int sim_main(const SimOptions& opt, FILE* out)
         sim_report(out, st.ticks);
         fflush(out);
         fprintf(stderr, "tumbix-sim: invariant broken after tick %ld: %s\n", st.ticks, st.why);
+        sim_record_steps(nullptr);
+        sim_down();
         return 2;
     }
     if (opt.digest_every <= 0 || st.ticks % opt.digest_every != 0)
