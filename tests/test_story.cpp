@@ -239,27 +239,39 @@ struct StartCase {
     int saved;
 };
 
-class InTempDir : public CrawlTest {
-protected:
+// Saving writes into the working directory: each test gets its own.
+struct ScratchDir {
     char old_dir[4096];
     char temp_dir[64];
-    void SetUp() override
+    void enter()
     {
-        CrawlTest::SetUp();
-        // Saving writes into the working directory.
         ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
         strcpy(temp_dir, "/tmp/tumbix-story-XXXXXX");
         ASSERT_NE(mkdtemp(temp_dir), nullptr);
         ASSERT_EQ(chdir(temp_dir), 0);
-        // Any story is skipped as soon as it shows its first line.
-        script = {{-598, 13, 1}, {-597, 13, 0}};
     }
-    void TearDown() override
+    void leave()
     {
         unlink(".tumbix-levels");
         if (chdir(old_dir) != 0)
             ADD_FAILURE() << "chdir back";
         rmdir(temp_dir);
+    }
+};
+
+class InTempDir : public CrawlTest {
+protected:
+    ScratchDir dir;
+    void SetUp() override
+    {
+        CrawlTest::SetUp();
+        dir.enter();
+        // Any story is skipped as soon as it shows its first line.
+        script = {{-598, 13, 1}, {-597, 13, 0}};
+    }
+    void TearDown() override
+    {
+        dir.leave();
         CrawlTest::TearDown();
     }
 };
@@ -409,24 +421,14 @@ INSTANTIATE_TEST_SUITE_P(
 // Without a screen (world tests, the simulator) only the side effects stay.
 class HeadlessStart : public WorldTest {
 protected:
-    char old_dir[4096];
-    char temp_dir[64];
+    ScratchDir dir;
     void SetUp() override
     {
         WorldTest::SetUp();
         ASSERT_EQ(screen, nullptr);
-        ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
-        strcpy(temp_dir, "/tmp/tumbix-story-XXXXXX");
-        ASSERT_NE(mkdtemp(temp_dir), nullptr);
-        ASSERT_EQ(chdir(temp_dir), 0);
+        dir.enter();
     }
-    void TearDown() override
-    {
-        unlink(".tumbix-levels");
-        if (chdir(old_dir) != 0)
-            ADD_FAILURE() << "chdir back";
-        rmdir(temp_dir);
-    }
+    void TearDown() override { dir.leave(); }
 };
 
 TEST_F(HeadlessStart, KeepsSideEffectsAndDoesNotWait)
