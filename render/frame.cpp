@@ -37,32 +37,15 @@ static inline int to_pixels(double v)
     return trunc_int(v) / arena_scale;
 }
 
-static void clip_on()
-{
-    clip_whole_screen();
-}
-
 static void clip_off()
 {
     SDL_SetClipRect(screen, nullptr);
 }
 
-static void blit_at(SDL_Surface* sprite, int x, int y)
-{
-    if (!sprite)
-        return;
-    SDL_Rect d;
-    d.x = (Sint16)x;
-    d.y = (Sint16)y;
-    d.w = 0;
-    d.h = 0;
-    SDL_BlitSurface(sprite, nullptr, screen, &d);
-}
-
 // Sprite centred on the object: offset h (arena units) from the centre.
 static void blit_centred(SDL_Surface* sprite, const Object& o, float h)
 {
-    blit_at(sprite, to_pixels(o.x - h), to_pixels(o.y - h));
+    blit_sprite(sprite, to_pixels(o.x - h), to_pixels(o.y - h));
 }
 
 void draw_label(int x, int y, int radius, const char* text)
@@ -159,15 +142,15 @@ static void draw_player(int i)
         return;
     blit_centred(player_sprites[i], o, 14);
 
-    clip_on();
+    clip_whole_screen();
     for (int e = 0; e < 2; e++) {
         double theta = (double)o.angle + (e == 0 ? -M_PI / 6 : M_PI / 6);
         double ex = (double)o.x + 10 * sin(theta);
         double ey = (double)o.y + 10 * cos(theta);
         if (o.has_toolkit == 0)
-            blit_at(eye_sprites[i], to_pixels(ex - 6), to_pixels(ey - 6));
+            blit_sprite(eye_sprites[i], to_pixels(ex - 6), to_pixels(ey - 6));
         else
-            blit_at(bonus_sprites[2], to_pixels(ex - 8), to_pixels(ey - 8));
+            blit_sprite(bonus_sprites[2], to_pixels(ex - 8), to_pixels(ey - 8));
     }
     clip_off();
 }
@@ -176,7 +159,7 @@ static void draw_apple(const Object& o)
 {
     blit_centred(apple_sprite, o, 32);
 
-    clip_on();
+    clip_whole_screen();
     float top = o.y - 32;
     Sint16 x1 = (Sint16)to_pixels(o.x + 10), y1 = (Sint16)to_pixels(top - 10);
     Sint16 x2 = (Sint16)to_pixels(o.x), y2 = (Sint16)to_pixels(top + 10);
@@ -184,7 +167,7 @@ static void draw_apple(const Object& o)
     lineColor(screen, (Sint16)(x1 + 1), y1, (Sint16)(x2 + 1), y2, gfx_palette[150]);
     clip_off();
 
-    blit_at(eye_sprites[0], to_pixels(o.x - 6), to_pixels(o.y + 32 - 15));
+    blit_sprite(eye_sprites[0], to_pixels(o.x - 6), to_pixels(o.y + 32 - 15));
     draw_label(trunc_int(o.x), trunc_int(o.y), o.radius, "APPLEPOLISHER");
 }
 
@@ -208,7 +191,7 @@ static void draw_sprite_and_label(SDL_Surface* sprite, const Object& o, float h,
                                   int clipped)
 {
     if (clipped)
-        clip_on();
+        clip_whole_screen();
     blit_centred(sprite, o, h);
     if (clipped)
         clip_off();
@@ -288,7 +271,7 @@ void draw_frame(int draw)
     if (!visible)
         return;
 
-    clip_on();
+    clip_whole_screen();
     draw_status_strip();
     flip_screen();
     clear_screen_faded();

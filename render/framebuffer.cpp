@@ -109,6 +109,18 @@ void clip_whole_screen()
     SDL_SetClipRect(screen, &r);
 }
 
+void blit_sprite(SDL_Surface* sprite, int x, int y)
+{
+    if (!sprite || !screen)
+        return;
+    SDL_Rect d;
+    d.x = (Sint16)x;
+    d.y = (Sint16)y;
+    d.w = 0;
+    d.h = 0;
+    SDL_BlitSurface(sprite, nullptr, screen, &d);
+}
+
 // ---------------------------------------------------------------------------
 // Sprites
 

@@ -32,6 +32,10 @@ void build_palette(int offset, float scale);
 // status strip included; SDL_SetClipRect(screen, NULL) lifts it again.
 void clip_whole_screen();
 
+// The whole sprite onto the screen with its top-left corner at (x, y);
+// nothing without a sprite or a screen.
+void blit_sprite(SDL_Surface* sprite, int x, int y);
+
 // Sprites, made once by create_bitmap.
 extern SDL_Surface* eye_sprites[5];
 extern SDL_Surface* player_sprites[5];
