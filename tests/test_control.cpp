@@ -203,4 +203,34 @@ TEST_F(Control_, FirstThrustLetsCreaturesChaseAtOnce)
     EXPECT_NEAR(b.vy, 0, 1e-6);
 }
 
+// The exhaust's four random numbers, in order: the spread, then the speed
+// factor of x (after ex is known), then those of y and of the colour.
+TEST_F(Control_, ExhaustTakesItsRandomNumbersInOrder)
+{
+    const unsigned seeds[] = {2, 41};
+    for (unsigned seed : seeds) {
+        SCOPED_TRACE(seed);
+        world_reset(seed);
+        Object& p = put_player(0, 300.3f, 200.7f);
+        p.vx = 1.5f;
+        p.vy = -0.5f;
+        p.angle = 0.3f;
+        thrust(0, 1.0);
+        srand(seed);
+        const int spread = rand() % 45 - 22;
+        const int px = rand(), qy = rand(), c = rand();
+        const float a = (float)((double)spread / 180 * PI);
+        const float heading = a + 0.3f;
+        const double ex = p.vx - std::sin((double)heading) * 1.2f * 10;
+        const double ey = p.vy - std::cos((double)heading) * 1.2f * 10;
+        const Particle& e = particles[0];
+        EXPECT_EQ(particle_next, 1);
+        EXPECT_EQ(e.x, (int)(300.3f * 256) / 2);
+        EXPECT_EQ(e.y, (int)(200.7f * 256) / 2);
+        EXPECT_EQ(e.vx, (int)(ex * (px % 512)) / 2);
+        EXPECT_EQ(e.vy, (int)(ey * (qy % 512)) / 2);
+        EXPECT_EQ(e.colour, 96 + c % 16);
+    }
+}
+
 }  // namespace

@@ -536,4 +536,48 @@ TEST_F(Objects, CreationEffectConvergesOnTheNewObject)
     }
 }
 
+// Replays depend on which random number feeds which figure: an explosion
+// draws speed, colour, life per particle; an implosion draws the start
+// point (again until it lies in the middle disc), then the colour.
+TEST_F(Objects, ParticleFiguresFollowTheRandomStream)
+{
+    const unsigned seeds[] = {3, 99};
+    for (unsigned seed : seeds) {
+        SCOPED_TRACE(seed);
+        particle_next = 0;
+        srand(seed);
+        explode(100, 50, TYPE_BALL, ' ', 0);
+        srand(seed);
+        float a = 0;
+        for (int n = 0; n < 3; n++) {
+            int speed = rand() % 3096 + 10;
+            int colour = 64 + rand() % 32;
+            int life = rand() % 100 + 10;
+            const Particle& p = particles[n];
+            EXPECT_EQ(p.vx, (int)(std::sin((double)a) * speed) / 2) << n;
+            EXPECT_EQ(p.vy, (int)(std::cos((double)a) * speed) / 2) << n;
+            EXPECT_EQ(p.colour, colour) << n;
+            EXPECT_EQ(p.life, life) << n;
+            a = (float)(a + 2 * 3.14159265358979323846 * 4 / 64.0 / 3.14159265358979323846);
+        }
+
+        particle_next = 0;
+        srand(seed);
+        creation_effect(8, 500, 100, 64);
+        srand(seed);
+        for (int n = 0; n < 3; n++) {
+            int px, py;
+            do {
+                px = rand() % 640;
+                py = rand() % 440;
+            } while ((px - 320) * (px - 320) + (py - 220) * (py - 220) > 220 * 220);
+            int colour = 64 + rand() % 32;
+            const Particle& p = particles[n];
+            EXPECT_EQ(p.x, px * 128) << n;
+            EXPECT_EQ(p.y, py * 128) << n;
+            EXPECT_EQ(p.colour, colour) << n;
+        }
+    }
+}
+
 }  // namespace
