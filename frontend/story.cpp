@@ -67,12 +67,7 @@ int crawl_frame_late(Crawl* c)
 void crawl_draw_backdrop()
 {
     SDL_BlitSurface(starfield_background, nullptr, screen, nullptr);
-    SDL_Rect clip;
-    clip.x = 0;
-    clip.y = 0;
-    clip.w = screen_width;
-    clip.h = screen_height + 20;
-    SDL_SetClipRect(screen, &clip);
+    clip_whole_screen();
 }
 
 // Line i stands at depth 200 i - f: it enters at the bottom edge (599)

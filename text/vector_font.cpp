@@ -167,14 +167,7 @@ static constexpr AdvanceTable advance_table = make_advance_table();
 
 int draw_vector_text(int x, int y, int size, const char* text)
 {
-    if (screen) {
-        SDL_Rect clip;
-        clip.x = 0;
-        clip.y = 0;
-        clip.w = screen_width;
-        clip.h = screen_height + 20;
-        SDL_SetClipRect(screen, &clip);
-    }
+    clip_whole_screen();
 
     int s = size;
     int gap = s > 1 ? s : 1;
