@@ -255,6 +255,32 @@ TEST_F(Frame, LabelsAreDrawnWholeOrNotAtAll)
     }
 }
 
+TEST_F(Frame, PlayerLabelLiesUnderItsBodyOtherLabelsOnTop)
+{
+    // A negative radius pulls the label left over the sprite, so the
+    // drawing order shows in the pixel where both fall.
+    struct Case {
+        int type, radius;
+        SDL_Surface** sprite;
+        int sx, sy;  // sprite pixel under the first label cell's middle
+        char shown;  // the label's first letter if it lies on top
+    } cases[] = {
+        {TYPE_PLAYER, -16, &player_sprites[0], 4, 7, 0},
+        {TYPE_BALL, -10, &ball_sprite, 4, 4, 'T'},
+    };
+    help_overlay = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        object_count = 0;
+        add(c.type, 300.5f, 200.5f).radius = c.radius;
+        draw_frame(1);
+        int px = (300 + c.radius + 2) / 2 + 4, py = (200 - 8) / 2 + 4;
+        ASSERT_NE(read_pixel(*c.sprite, c.sx, c.sy), 0u);
+        unsigned want = c.shown ? fixture_glyph_value(c.shown, 0) : read_pixel(*c.sprite, c.sx, c.sy);
+        EXPECT_EQ(read_pixel(screen, px, py), want);
+    }
+}
+
 TEST_F(Frame, HelpHeaderSitsInTheTopLeftCorner)
 {
     help_overlay = 1;
