@@ -13,6 +13,7 @@
 #include "render/framebuffer.h"
 #include "shell/startup.h"
 #include "shell/tick_clock.h"
+#include "bench_env.h"
 
 static Crawl crawl;
 
@@ -22,10 +23,7 @@ static void game_up()
     if (up)
         return;
     up = 1;
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    clock_use_fake(0);
-    startup();
+    bench_game_up();
     crawl_begin(&crawl, INTRO_LINES, intro_lines, 0);
 }
 

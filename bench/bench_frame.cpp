@@ -16,20 +16,9 @@
 #include "sdl/pad.h"
 #include "shell/startup.h"
 #include "world/world.h"
+#include "bench_env.h"
 
 namespace {
-
-void game_up()
-{
-    static int up = 0;
-    if (up)
-        return;
-    up = 1;
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    pad_set_device_input(0);
-    startup();
-}
 
 void fill_world()
 {
@@ -65,7 +54,7 @@ void fill_world()
 
 void BM_DrawFrameWorstCase(benchmark::State& state)
 {
-    game_up();
+    bench_game_up();
     fill_world();
     for (auto _ : state)
         draw_frame(1);
@@ -74,7 +63,7 @@ BENCHMARK(BM_DrawFrameWorstCase)->Unit(benchmark::kMicrosecond);
 
 void BM_SkippedFrame(benchmark::State& state)
 {
-    game_up();
+    bench_game_up();
     fill_world();
     for (auto _ : state)
         draw_frame(0);
@@ -83,7 +72,7 @@ BENCHMARK(BM_SkippedFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_CreateSprites(benchmark::State& state)
 {
-    game_up();
+    bench_game_up();
     for (auto _ : state) {
         free_sprites();
         create_bitmap();

@@ -15,30 +15,18 @@
 
 void (*draw_creature_hook)(int x, int y, float angle, int k, int eye_distance) = nullptr;
 
-static void blit_at(SDL_Surface* sprite, int x, int y)
-{
-    if (!sprite || !screen)
-        return;
-    SDL_Rect dst;
-    dst.x = (Sint16)x;
-    dst.y = (Sint16)y;
-    dst.w = 0;
-    dst.h = 0;
-    SDL_BlitSurface(sprite, nullptr, screen, &dst);
-}
-
 // The in-game look of a player: body sprite, then the two eyes a sixth of
 // a turn either side of the heading, eye_distance arena units out.
 void draw_creature(int x, int y, float angle, int k, int eye_distance)
 {
     if (draw_creature_hook)
         draw_creature_hook(x, y, angle, k, eye_distance);
-    blit_at(player_sprites[k], x - 14 / arena_scale, y - 14 / arena_scale);
+    blit_sprite(player_sprites[k], x - 14 / arena_scale, y - 14 / arena_scale);
     for (int side = -1; side <= 1; side += 2) {
         double theta = (double)angle + side * (M_PI / 6);
         int ex = (int)(arena_scale * x + eye_distance * sin(theta) - 6.0) / arena_scale;
         int ey = (int)(arena_scale * y + eye_distance * cos(theta) - 6.0) / arena_scale;
-        blit_at(eye_sprites[k], ex, ey);
+        blit_sprite(eye_sprites[k], ex, ey);
     }
 }
 
@@ -51,7 +39,7 @@ void draw_sprite_ring(int kind, int start_angle, int radius)
         double theta = (double)(float)a / 180 * M_PI;
         int sx = (int)((screen_width / 2 - h) + radius * sin(theta));
         int sy = (int)((screen_height / 2 - h) + radius * cos(theta));
-        blit_at(sprite, sx, sy);
+        blit_sprite(sprite, sx, sy);
     }
 }
 

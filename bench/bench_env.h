@@ -1,0 +1,23 @@
+// bench_env.h -- bringing the game up once for a benchmark: dummy video
+// and audio drivers, virtual time, the pad's devices ignored. Start-up
+// loads font/ and sounds/, so run benchmarks from the build directory.
+#pragma once
+
+#include <cstdlib>
+
+#include "sdl/pad.h"
+#include "shell/startup.h"
+#include "shell/tick_clock.h"
+
+inline void bench_game_up()
+{
+    static int up = 0;
+    if (up)
+        return;
+    up = 1;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    clock_use_fake(0);
+    pad_set_device_input(0);
+    startup();
+}
