@@ -78,6 +78,9 @@ void startup()
     SDL_ShowCursor(0);
     if (!screen)
         fatal("Couldn't set video mode with SDL");
+    // The new screen's pixels are not cleared for us, and the intro's first
+    // fade blends whatever the screen holds.
+    SDL_FillRect(screen, nullptr, 0);
     SDL_WM_SetCaption("Tumbix", "Tumbix");
 
     puts("Initializing SDL sound...");
