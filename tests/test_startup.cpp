@@ -41,6 +41,8 @@ TEST(Startup, PrintsItsStagesInOrder)
 
 TEST(Startup, NamesTheMissingFontOnStandardOutput)
 {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     char dir[] = "/tmp/tumbix-empty-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     ASSERT_EQ(chdir(dir), 0);
@@ -52,6 +54,39 @@ TEST(Startup, NamesTheMissingFontOnStandardOutput)
             game_env_up();
         },
         testing::ExitedWithCode(255), "Error loading font_blackonwhite.bmp");
+    ASSERT_EQ(chdir(cwd), 0);
+    rmdir(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A directory holding the fonts but no sounds: the game still starts,
+// silently, and its shutdown leaves the mixer alone.
+TEST(Startup, RunsSilentlyWithoutTheSoundFiles)
+{
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    char dir[] = "/tmp/tumbix-nosound-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string fonts = std::string(cwd) + "/font";
+    std::string link = std::string(dir) + "/font";
+    ASSERT_EQ(symlink(fonts.c_str(), link.c_str()), 0);
+    ASSERT_EQ(chdir(dir), 0);
+
+    testing::internal::CaptureStdout();
+    game_env_up();
+    EXPECT_EQ(sound_available, 0);
+    EXPECT_EQ(sound_on, 0);
+    EXPECT_EQ(game_state, STATE_MENU);
+    game_env_down();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Problem loading WAVs from sound/ dir. Sound disabled."), std::string::npos);
+    EXPECT_NE(out.find("Have a nice LINUX!"), std::string::npos);
+
+    ASSERT_EQ(chdir(cwd), 0);
+    unlink(link.c_str());
     rmdir(dir);
 }
 

@@ -19,6 +19,7 @@ void game_env_up()
     pad_release_all();
     pad_set_update_hook(nullptr);
     shutdown_done = 0;
+    sound_available = 1;  // as at program start: sound_init decides
     startup();
     srand(1);
 }
