@@ -266,14 +266,8 @@ void intro_sequence()
                     draw_sprite_ring(ring_speed[k] > 0 ? k : 0, (int)ring_angle,
                                      (int)ring_radius[k]);
             }
-            if (ball_x != 0 && ball_y >= -19) {
-                SDL_Rect dst;
-                dst.x = (Sint16)(ball_x - 16 / S);
-                dst.y = (Sint16)ball_y;
-                dst.w = dst.h = 0;
-                if (big_ball_sprite)
-                    SDL_BlitSurface(big_ball_sprite, nullptr, screen, &dst);
-            }
+            if (ball_x != 0 && ball_y >= -19)
+                blit_sprite(big_ball_sprite, ball_x - 16 / S, ball_y);
             update_and_draw_particles();
             crawl_draw_lines(c);
             if (creature_x != 0)
