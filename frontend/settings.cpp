@@ -29,26 +29,24 @@ void settings_set_before_rename_hook(int (*hook)(const char* temp_path))
     before_rename_hook = hook;
 }
 
-// Reads one little-endian field over the old value, the way a short read
-// of the raw bytes would: missing bytes leave the high part as it was.
-// Returns the number of bytes read.
-static size_t read_field(FILE* f, int* value)
-{
-    uint32_t u = (uint32_t)*value;
-    unsigned char b[4];
-    for (int k = 0; k < 4; k++)
-        b[k] = (unsigned char)(u >> (8 * k));
-    size_t got = fread(b, 1, 4, f);
-    u = (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
-    *value = (int)(int32_t)u;
-    return got;
-}
-
 static void put_field(unsigned char* out, int value)
 {
     uint32_t u = (uint32_t)value;
     for (int k = 0; k < 4; k++)
         out[k] = (unsigned char)(u >> (8 * k));
+}
+
+// Reads one little-endian field over the old value, the way a short read
+// of the raw bytes would: missing bytes leave the high part as it was.
+// Returns the number of bytes read.
+static size_t read_field(FILE* f, int* value)
+{
+    unsigned char b[4];
+    put_field(b, *value);
+    size_t got = fread(b, 1, 4, f);
+    uint32_t u = (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
+    *value = (int)(int32_t)u;
+    return got;
 }
 
 void load_settings()
