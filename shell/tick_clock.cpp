@@ -51,8 +51,6 @@ void clock_use_fake(int64_t start_us)
     fake_slept = 0;
 }
 
-void clock_use_real() { fake = 0; }
-int clock_is_fake() { return fake; }
 void clock_fake_advance(int64_t us) { fake_now += us; }
 int64_t clock_fake_now() { return fake_now; }
 int64_t clock_fake_slept() { return fake_slept; }

@@ -12,8 +12,6 @@ void clock_sleep_us(long us);    // ignored when us <= 0
 uint32_t clock_ticks_ms();       // milliseconds since an arbitrary start
 
 void clock_use_fake(int64_t start_us);  // switch to virtual time
-void clock_use_real();
-int clock_is_fake();
 void clock_fake_advance(int64_t us);    // time passes without a sleep
 int64_t clock_fake_now();               // virtual time in microseconds
 int64_t clock_fake_slept();             // total virtual sleep so far
