@@ -65,7 +65,6 @@ void main_loop_begin()
     load_settings();
     menu_enter();
     tick_start = clock_micros();
-    (void)clock_micros();
     tick_skip_poll = 0;
 }
 
