@@ -176,9 +176,12 @@ void thrust(int i, double power);
 
 // ---------------------------------------------------------------------------
 // Creature behaviours and bonuses (world/behaviour.cpp), called from motion.
-void home_on_player(int i);   // force step 3
-void magnetic_pull(int i);    // force step 2, player with timer 0
-void player_contact(int i, int j);  // collision step 3, i a player, j not a hole
+// Balls, letters, big balls and lunatics steer towards the nearest player.
+void home_on_player(int i);
+// A player out of its grace period is drawn towards every magnetic hole.
+void magnetic_pull(int i);
+// Player i touches j (never a hole): thefts, touch points, letters, links.
+void player_contact(int i, int j);
 
 // ---------------------------------------------------------------------------
 // Levels, waves and scoring (world/level.cpp).
@@ -190,5 +193,5 @@ void level_setup();
 void level_logic();
 
 // ---------------------------------------------------------------------------
-// One world step: main loop steps 2 to 8 (world/tick.cpp).
+// One world step between the input poll and the frame (world/tick.cpp).
 void world_tick();
