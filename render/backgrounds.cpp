@@ -1,4 +1,4 @@
-// backgrounds.cpp -- the two full-screen backdrops, drawn once at start-up
+// backgrounds.cpp -- the two full-screen backdrops, made and drawn once at start-up
 // and afterwards only copied: the dark blue arena with its separator line
 // above the status strip, and the star field behind the story screens.
 #include "backgrounds.h"
@@ -9,6 +9,29 @@
 
 #include "../world/world.h"
 #include "framebuffer.h"
+
+static SDL_Surface* create_backdrop()
+{
+    const SDL_PixelFormat* f = screen->format;
+    return SDL_CreateRGBSurface(SDL_HWSURFACE, screen->w, screen->h, f->BitsPerPixel,
+                                f->Rmask, f->Gmask, f->Bmask, f->Amask);
+}
+
+int create_backdrops()
+{
+    arena_background = create_backdrop();
+    starfield_background = create_backdrop();
+    return arena_background && starfield_background;
+}
+
+void free_backdrops()
+{
+    if (arena_background)
+        SDL_FreeSurface(arena_background);
+    if (starfield_background)
+        SDL_FreeSurface(starfield_background);
+    arena_background = starfield_background = nullptr;
+}
 
 void draw_starfield()
 {

@@ -54,13 +54,6 @@ static BitmapFont* load_font(const char* path, Uint8 grey, const char* error)
     return font_init(converted);
 }
 
-static SDL_Surface* create_backdrop()
-{
-    const SDL_PixelFormat* f = screen->format;
-    return SDL_CreateRGBSurface(SDL_HWSURFACE, screen->w, screen->h, f->BitsPerPixel,
-                                f->Rmask, f->Gmask, f->Bmask, f->Amask);
-}
-
 void startup()
 {
     player_count = 1;
@@ -94,9 +87,7 @@ void startup()
     build_palette(0, 1.0f);
 
     puts("Initializing video memory");
-    arena_background = create_backdrop();
-    starfield_background = create_backdrop();
-    if (!arena_background || !starfield_background)
+    if (!create_backdrops())
         fatal("Couldn't create the background surfaces");
 
     puts("Initializing graphics font");
@@ -123,11 +114,7 @@ void shutdown()
     shutdown_done = 1;
 
     pad_close();
-    if (arena_background)
-        SDL_FreeSurface(arena_background);
-    if (starfield_background)
-        SDL_FreeSurface(starfield_background);
-    arena_background = starfield_background = nullptr;
+    free_backdrops();
     free_sprites();
     if (font_black_on_white)
         font_free(font_black_on_white);

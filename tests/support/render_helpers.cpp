@@ -102,13 +102,6 @@ bool sprite_shown_at(SDL_Surface* dst, SDL_Surface* sprite, int x, int y)
     return true;
 }
 
-static SDL_Surface* backdrop()
-{
-    const SDL_PixelFormat* f = screen->format;
-    return SDL_CreateRGBSurface(SDL_HWSURFACE, screen->w, screen->h, f->BitsPerPixel, f->Rmask,
-                                f->Gmask, f->Bmask, f->Amask);
-}
-
 void render_env_up()
 {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -117,8 +110,7 @@ void render_env_up()
     screen = SDL_SetVideoMode(320, 240, 16, SDL_HWSURFACE | SDL_DOUBLEBUF);
     ASSERT_NE(screen, nullptr);
     build_palette(0, 1.0f);
-    arena_background = backdrop();
-    starfield_background = backdrop();
+    create_backdrops();
     font_white_on_black = font_init(make_fixture_font_surface(0));
     font_black_on_white = font_init(make_fixture_font_surface(1));
     create_bitmap();
@@ -134,11 +126,7 @@ void render_env_down()
     font_free(font_white_on_black);
     font_free(font_black_on_white);
     font_white_on_black = font_black_on_white = nullptr;
-    if (arena_background)
-        SDL_FreeSurface(arena_background);
-    if (starfield_background)
-        SDL_FreeSurface(starfield_background);
-    arena_background = starfield_background = nullptr;
+    free_backdrops();
     SDL_Quit();
     screen = nullptr;
 }
