@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "support/game_env.h"
+#include "support/temp_dir.h"
 #include "support/world_helpers.h"
 #include "world/world.h"
 
@@ -260,7 +261,7 @@ TEST_F(Behaviour, LetterFromABigBallStaysBigAndKeepsChasing)
 
 TEST_F(Behaviour, NoSpitUpToLevelThirty)
 {
-    WorldTempDir tmp;
+    TempDir tmp;
     level = 30;
     level_setup();
     EXPECT_EQ(spit_enabled, 0);

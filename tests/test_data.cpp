@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sdl/SFont.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -412,19 +413,17 @@ TEST(SoundFiles, MatchTheirGenerator)
 {
     if (access("./make-sounds", X_OK) != 0)
         GTEST_SKIP() << "make-sounds not built";
-    char dir[] = "/tmp/tumbix-sounds-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string cmd = std::string("./make-sounds ") + dir + " >/dev/null";
+    TempDir dir(false);
+    ASSERT_FALSE(dir.path().empty());
+    std::string cmd = "./make-sounds " + dir.path() + " >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     for (const char* name : effect_names) {
-        std::string fresh = std::string(dir) + "/" + name + ".wav";
+        std::string fresh = dir.path() + "/" + name + ".wav";
         std::vector<unsigned char> made = read_bytes(fresh);
         EXPECT_FALSE(made.empty()) << name;
         EXPECT_TRUE(made == read_bytes(std::string("sounds/") + name + ".wav"))
             << name << ".wav differs from make-sounds' output";
-        unlink(fresh.c_str());
     }
-    rmdir(dir);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "support/game_env.h"
+#include "support/temp_dir.h"
 #include "support/world_helpers.h"
 #include "world/world.h"
 
@@ -30,7 +31,7 @@ struct ReplayCase {
 // does not depend on the world's random stream.
 void run_game(const ReplayCase& c, unsigned seed, Snapshot* out)
 {
-    WorldTempDir tmp;
+    TempDir tmp;
     world_reset(seed);
     reset_world_extras();
     game_mode = c.mode;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "support/game_env.h"
+#include "support/temp_dir.h"
 #include "support/world_helpers.h"
 #include "world/world.h"
 
@@ -19,7 +20,7 @@ protected:
         reset_world_extras();
         game_state = STATE_PLAYING;
     }
-    WorldTempDir tmp;  // set-up may save the settings here
+    TempDir tmp;  // set-up may save the settings here
 };
 
 // One tick of the level logic as the main loop sees it.

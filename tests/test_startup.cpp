@@ -8,6 +8,7 @@
 
 #include "shell/startup.h"
 #include "support/game_env.h"
+#include "support/temp_dir.h"
 #include "world/world.h"
 
 namespace {
@@ -41,11 +42,8 @@ TEST(Startup, PrintsItsStagesInOrder)
 
 TEST(Startup, NamesTheMissingFontOnStandardOutput)
 {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    char dir[] = "/tmp/tumbix-empty-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
+    TempDir empty;
+    ASSERT_TRUE(empty.entered());
     EXPECT_EXIT(
         {
             // Standard output goes to standard error, where the death test
@@ -54,8 +52,6 @@ TEST(Startup, NamesTheMissingFontOnStandardOutput)
             game_env_up();
         },
         testing::ExitedWithCode(255), "Error loading font_blackonwhite.bmp");
-    ASSERT_EQ(chdir(cwd), 0);
-    rmdir(dir);
 }
 
 }  // namespace
@@ -66,14 +62,10 @@ namespace {
 // silently, and its shutdown leaves the mixer alone.
 TEST(Startup, RunsSilentlyWithoutTheSoundFiles)
 {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    char dir[] = "/tmp/tumbix-nosound-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string fonts = std::string(cwd) + "/font";
-    std::string link = std::string(dir) + "/font";
-    ASSERT_EQ(symlink(fonts.c_str(), link.c_str()), 0);
-    ASSERT_EQ(chdir(dir), 0);
+    TempDir dir;
+    ASSERT_TRUE(dir.entered());
+    std::string fonts = dir.origin() + "/font";
+    ASSERT_EQ(symlink(fonts.c_str(), "font"), 0);
 
     testing::internal::CaptureStdout();
     game_env_up();
@@ -84,10 +76,6 @@ TEST(Startup, RunsSilentlyWithoutTheSoundFiles)
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Problem loading WAVs from sound/ dir. Sound disabled."), std::string::npos);
     EXPECT_NE(out.find("Have a nice LINUX!"), std::string::npos);
-
-    ASSERT_EQ(chdir(cwd), 0);
-    unlink(link.c_str());
-    rmdir(dir);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "sound/sound.h"
 #include "support/game_env.h"
 #include "support/stroke_recorder.h"
+#include "support/temp_dir.h"
 #include "text/vector_font.h"
 #include "world/world.h"
 
@@ -239,39 +241,22 @@ struct StartCase {
     int saved;
 };
 
-// Saving writes into the working directory: each test gets its own.
-struct ScratchDir {
-    char old_dir[4096];
-    char temp_dir[64];
-    void enter()
-    {
-        ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
-        strcpy(temp_dir, "/tmp/tumbix-story-XXXXXX");
-        ASSERT_NE(mkdtemp(temp_dir), nullptr);
-        ASSERT_EQ(chdir(temp_dir), 0);
-    }
-    void leave()
-    {
-        unlink(".tumbix-levels");
-        if (chdir(old_dir) != 0)
-            ADD_FAILURE() << "chdir back";
-        rmdir(temp_dir);
-    }
-};
-
+// Saving writes into the working directory: each test gets its own, once
+// start-up has read the data files from the real one.
 class InTempDir : public CrawlTest {
 protected:
-    ScratchDir dir;
+    std::optional<TempDir> dir;
     void SetUp() override
     {
         CrawlTest::SetUp();
-        dir.enter();
+        dir.emplace();
+        ASSERT_TRUE(dir->entered());
         // Any story is skipped as soon as it shows its first line.
         script = {{-598, 13, 1}, {-597, 13, 0}};
     }
     void TearDown() override
     {
-        dir.leave();
+        dir.reset();
         CrawlTest::TearDown();
     }
 };
@@ -421,14 +406,15 @@ INSTANTIATE_TEST_SUITE_P(
 // Without a screen (world tests, the simulator) only the side effects stay.
 class HeadlessStart : public WorldTest {
 protected:
-    ScratchDir dir;
+    std::optional<TempDir> dir;
     void SetUp() override
     {
         WorldTest::SetUp();
         ASSERT_EQ(screen, nullptr);
-        dir.enter();
+        dir.emplace();
+        ASSERT_TRUE(dir->entered());
     }
-    void TearDown() override { dir.leave(); }
+    void TearDown() override { dir.reset(); }
 };
 
 TEST_F(HeadlessStart, KeepsSideEffectsAndDoesNotWait)

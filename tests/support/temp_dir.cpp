@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-TempDir::TempDir(bool enter) : entered_(enter)
+TempDir::TempDir(bool enter) : entered_(false)
 {
     char cwd[PATH_MAX];
     if (getcwd(cwd, sizeof cwd))
@@ -19,8 +19,7 @@ TempDir::TempDir(bool enter) : entered_(enter)
     char pattern[] = "/tmp/tumbix-test.XXXXXX";
     if (mkdtemp(pattern))
         path_ = pattern;
-    if (entered_ && !path_.empty() && chdir(path_.c_str()) != 0)
-        entered_ = false;
+    entered_ = enter && !path_.empty() && chdir(path_.c_str()) == 0;
 }
 
 TempDir::~TempDir()

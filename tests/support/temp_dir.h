@@ -15,6 +15,8 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& path() const { return path_; }
+    // True when the scratch directory is the working directory.
+    bool entered() const { return entered_; }
     // Where the process was started (the build directory under CTest).
     const std::string& origin() const { return origin_; }
 

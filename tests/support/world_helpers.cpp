@@ -1,10 +1,6 @@
 // world_helpers.cpp -- see world_helpers.h.
 #include "world_helpers.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 Object& put_object(int slot, int type, float x, float y)
@@ -52,28 +48,4 @@ void reset_world_extras()
     max_level = 0;
     resync_timer = 0;
     memset(controls, 0, sizeof controls);
-}
-
-WorldTempDir::WorldTempDir()
-{
-    char buf[4096];
-    if (getcwd(buf, sizeof buf))
-        old_ = buf;
-    char templ[] = "/tmp/tumbix-world-XXXXXX";
-    if (mkdtemp(templ)) {
-        dir_ = templ;
-        if (chdir(dir_.c_str()) != 0)
-            perror("chdir");
-    }
-}
-
-WorldTempDir::~WorldTempDir()
-{
-    if (!old_.empty() && chdir(old_.c_str()) != 0)
-        perror("chdir");
-    if (!dir_.empty()) {
-        std::string settings = dir_ + "/.tumbix-levels";
-        unlink(settings.c_str());
-        rmdir(dir_.c_str());
-    }
 }

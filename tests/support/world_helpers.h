@@ -1,10 +1,8 @@
 // world_helpers.h -- small tools for world tests: putting an object into a
-// slot by hand, clearing the world variables world_reset leaves alone, and
-// running a piece of a test inside a fresh temporary directory (level
-// set-up may write the settings file into the current directory).
+// slot by hand, and clearing the world variables world_reset leaves alone.
+// (Level set-up may write the settings file into the current directory:
+// such tests run inside a TempDir, support/temp_dir.h.)
 #pragma once
-
-#include <string>
 
 #include "world/world.h"
 
@@ -18,17 +16,3 @@ Object& put_player(int slot, float x, float y, int lives = 5);
 // Clears the world variables that world_reset does not touch: the level
 // action, collision sound delay, links and spit, spawn delay, controls.
 void reset_world_extras();
-
-// chdir into a fresh temporary directory for the object's lifetime.
-class WorldTempDir {
-public:
-    WorldTempDir();
-    ~WorldTempDir();
-    WorldTempDir(const WorldTempDir&) = delete;
-    WorldTempDir& operator=(const WorldTempDir&) = delete;
-    const std::string& path() const { return dir_; }
-
-private:
-    std::string dir_;
-    std::string old_;
-};
