@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "little_endian.h"
+
 static const int first_char = 33;
 static const int last_char = 126;
 static const int glyph_count = last_char - first_char + 1;  // 94
@@ -190,18 +192,6 @@ static bool glyph_pixel(const ConsoleFont* font, int glyph, int x, int y)
 struct Rgb {
     uint8_t r, g, b;
 };
-
-static void put16(FILE* f, uint16_t v)
-{
-    fputc(v & 0xFF, f);
-    fputc(v >> 8, f);
-}
-
-static void put32(FILE* f, uint32_t v)
-{
-    put16(f, v & 0xFFFF);
-    put16(f, v >> 16);
-}
 
 // An uncompressed bottom-up 24-bit Windows bitmap.
 static bool write_bmp(const std::string& path, const std::vector<Rgb>& pixels, int w, int h)

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "little_endian.h"
+
 static const int rate = 22050;
 static const int channels = 2;
 static const double two_pi = 6.283185307179586;
@@ -170,18 +172,6 @@ static void normalise(Effect* e, double peak)
         e->left[i] *= k;
         e->right[i] *= k;
     }
-}
-
-static void put16(FILE* f, uint16_t v)
-{
-    fputc(v & 0xFF, f);
-    fputc(v >> 8, f);
-}
-
-static void put32(FILE* f, uint32_t v)
-{
-    put16(f, v & 0xFFFF);
-    put16(f, v >> 16);
 }
 
 static int16_t to_sample(double v)
