@@ -311,13 +311,9 @@ void level_start_screen(int restarted)
     resync_timer = 1;
 
     char title[20];
-    if (game_mode == MODE_COOPERATIVE)
-        snprintf(title, sizeof title, "SECTOR %i", level + 1);
-    else
-        snprintf(title, sizeof title, "GET READY");
-    int len = 0;
-    while (title[len])
-        len++;
+    int len = game_mode == MODE_COOPERATIVE
+                  ? snprintf(title, sizeof title, "SECTOR %i", level + 1)
+                  : snprintf(title, sizeof title, "GET READY");
     if (screen)
         put_text(screen_width / 2 - 4 * len, screen_height / 2 - 4, title);
 
