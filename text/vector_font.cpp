@@ -190,8 +190,7 @@ int draw_vector_text(int x, int y, int size, const char* text)
             x = (x / 64) * 64 + 64;
             break;
         default:
-            if (!vector_text_measuring)
-                vector_segment(x, y + 4 * s, x + 2 * s, y + 4 * s);
+            vector_segment(x, y + 4 * s, x + 2 * s, y + 4 * s);
             x += 2 * s;
             break;
         }
