@@ -320,9 +320,13 @@ int parse_error(char* error, int size, int line, const char* what, const char* w
     return 0;
 }
 
-// One script line, without its comment. Returns 1 if it was fine.
+// One script line; a '#' and what follows it are cut off first. Returns 1
+// if it was fine.
 int parse_line(char* text, int line_no, char* error, int size)
 {
+    char* hash = strchr(text, '#');
+    if (hash)
+        *hash = '\0';
     char* save = nullptr;
     char* word = strtok_r(text, " \t\r\n,", &save);
     if (!word)
@@ -371,9 +375,6 @@ int sim_parse_script(const char* text, char* error, int size)
             return parse_error(error, size, line_no, "line too long", nullptr);
         memcpy(line, p, len);
         line[len] = '\0';
-        char* hash = strchr(line, '#');
-        if (hash)
-            *hash = '\0';
         if (!parse_line(line, line_no, error, size))
             return 0;
         p += len;
@@ -402,9 +403,6 @@ int sim_load_script(const char* path, char* error, int size)
             ok = parse_error(error, size, line_no, "line too long", nullptr);
             break;
         }
-        char* hash = strchr(line, '#');
-        if (hash)
-            *hash = '\0';
         ok = parse_line(line, line_no, error, size);
     }
     if (ok && ferror(f)) {
