@@ -100,5 +100,6 @@ void fade_out_once()
 
 void clear_screen_faded()
 {
-    screen_faded = 0;
+    if (screen_faded != 0)
+        screen_faded = 0;
 }
