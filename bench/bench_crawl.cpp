@@ -12,7 +12,7 @@
 #include "render/frame.h"
 #include "render/framebuffer.h"
 #include "shell/startup.h"
-#include "shell/tick_clock.h"
+#include "platform/tick_clock.h"
 #include "bench_env.h"
 
 static Crawl crawl;

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "sdl/pad.h"
+#include "platform/pad.h"
 #include "shell/startup.h"
-#include "shell/tick_clock.h"
+#include "platform/tick_clock.h"
 
 inline void bench_game_up()
 {

@@ -12,8 +12,9 @@
 
 #include "frontend/input.h"
 #include "render/frame.h"
+#include "shell/compose.h"
 #include "render/framebuffer.h"
-#include "sdl/pad.h"
+#include "platform/pad.h"
 #include "shell/startup.h"
 #include "world/world.h"
 #include "bench_env.h"

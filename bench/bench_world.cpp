@@ -23,7 +23,7 @@
 #include <cstring>
 #include <new>
 
-#include "shell/tick_clock.h"
+#include "platform/tick_clock.h"
 #include "world/world.h"
 
 // Allocation counter: only counts while `counting` is set.

@@ -8,15 +8,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../render/frame.h"
 #include "../render/framebuffer.h"
 #include "../sdl/SFont.h"
-#include "../sdl/pad.h"
-#include "../shell/tick_clock.h"
+#include "../platform/pad.h"
+#include "../platform/tick_clock.h"
 #include "../world/world.h"
 #include "menu.h"
 #include "title.h"
 
-int32_t help_overlay = 0;
 int32_t help_button_was_down = 0;
 int32_t keys_player = 0;
 int32_t keys_slot = 0;
@@ -28,35 +28,28 @@ const char* const key_names[7] = {"ACCELERATION", "ROTATE LEFT", "ROTATE RIGHT",
 char keys_player_line[20];
 char keys_key_line[20];
 
-// Pad buttons with a fixed meaning.
-enum {
-    BUTTON_UP_LEFT = 1,
-    BUTTON_DOWN_LEFT = 3,
-    BUTTON_DOWN_RIGHT = 5,
-    BUTTON_UP_RIGHT = 7,
-    BUTTON_BACK = 9,
-    BUTTON_HELP = 10,
-    BUTTON_PAUSE = 11,
-};
-
-// Any of these ends a pause.
-static const int pause_set[] = {8, 9, 10, 11, 12, 13, 14, 15, 18};
-
 // The blocking waits poll at this pace instead of spinning a core; a few
 // milliseconds is far below what a hand on the pad can notice.
 static const long wait_poll_us = 5000;
 
 void set_default_keys()
 {
-    static const int32_t defaults[4] = {0, 4, 2, 6};
+    static const int32_t defaults[4] = {BUTTON_UP, BUTTON_DOWN, BUTTON_LEFT, BUTTON_RIGHT};
     for (int p = 0; p < MAX_PLAYERS; p++)
         for (int k = 0; k < 4; k++)
             player_keys[p][k] = p < 2 ? defaults[k] : 0;
 }
 
-static int pause_button_down()
+void read_pad()
 {
-    for (int b : pause_set)
+    pad_update();
+    if (pad_quit_requested())
+        quit_game();
+}
+
+int skip_button_down()
+{
+    for (int b : skip_buttons)
         if (pad_button(b))
             return 1;
     return 0;
@@ -76,15 +69,15 @@ static void run_pause()
     resync_timer = 1;
 
     for (;;) {
-        pad_update();
-        if (!pause_button_down())
+        read_pad();
+        if (!skip_button_down())
             break;
         clock_sleep_us(wait_poll_us);
     }
     for (;;) {
         clock_sleep_us(wait_poll_us);
-        pad_update();
-        if (pause_button_down())
+        read_pad();
+        if (skip_button_down())
             break;
     }
 }
@@ -136,7 +129,7 @@ static void write_controls()
 
 void poll_input()
 {
-    pad_update();
+    read_pad();
 
     int help = pad_button(BUTTON_HELP);
     if (help && !help_button_was_down)
@@ -164,7 +157,7 @@ void poll_input()
         // Held on into the menu, the same press would quit the game.
         while (pad_button(BUTTON_BACK)) {
             clock_sleep_us(wait_poll_us);
-            pad_update();
+            read_pad();
         }
     }
     write_controls();

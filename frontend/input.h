@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-extern int32_t help_overlay;
 extern int32_t help_button_was_down;
 extern int32_t keys_player;
 extern int32_t keys_slot;
@@ -17,6 +16,12 @@ extern const char* const key_names[7];
 // The two lines of the key-redefinition screen, as last formatted.
 extern char keys_player_line[20];
 extern char keys_key_line[20];
+
+// Refreshes the pad; a request to close the window ends the game the way
+// "QUIT" does, from whichever screen is polling.
+void read_pad();
+// Any button that ends a pause or skips a crawl is down.
+int skip_button_down();
 
 void set_default_keys();  // players 1 and 2 on {0, 4, 2, 6}, the rest on 0
 void poll_input();

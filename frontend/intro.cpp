@@ -19,10 +19,11 @@
 #include "../render/fade.h"
 #include "../render/frame.h"
 #include "../render/framebuffer.h"
-#include "../sdl/pad.h"
-#include "../shell/tick_clock.h"
+#include "../platform/pad.h"
+#include "../platform/tick_clock.h"
 #include "../sound/sound.h"
 #include "../world/world.h"
+#include "input.h"
 #include "story.h"
 
 const char* const intro_lines[INTRO_LINES] = {
@@ -187,10 +188,10 @@ void hexagon_burst(int radius)
 {
     if (sound_on)
         play_sound(SOUND_CREATOR1);
-    const double count = M_PI * 8 * 8 / arena_scale / arena_scale;  // a ball's area
+    const double count = PI * 8 * 8 / arena_scale / arena_scale;  // a ball's area
     for (int a = 0; a < 360; a += 60) {
-        int tx = (int)(screen_width / 2 + sin(-M_PI * a / 180) * radius);
-        int ty = (int)(screen_height / 2 - cos(M_PI * a / 180) * radius);
+        int tx = (int)(screen_width / 2 + sin(-PI * a / 180) * radius);
+        int ty = (int)(screen_height / 2 - cos(PI * a / 180) * radius);
         gather_particles(tx, ty, count, RAMP_RED);
     }
 }
@@ -199,7 +200,7 @@ void centre_burst()
 {
     if (sound_on)
         play_sound(SOUND_CREATOR1);
-    const double count = M_PI * 14 * 14 / arena_scale / arena_scale;  // a creature's area
+    const double count = PI * PLAYER_RADIUS * PLAYER_RADIUS / arena_scale / arena_scale;  // a creature's area
     gather_particles(screen_width / 2, screen_height / 2, count, RAMP_YELLOW_UP);
 }
 
@@ -208,12 +209,12 @@ void centre_burst()
 static void sweep_eyes(float* angle, float* step)
 {
     *angle += *step;
-    if (*angle < -M_PI / 4) {
-        *angle = (float)(-M_PI / 4);
+    if (*angle < -PI / 4) {
+        *angle = (float)(-PI / 4);
         *step = 0.015f;
     }
-    if (*angle > M_PI / 4) {
-        *angle = (float)(M_PI / 4);
+    if (*angle > PI / 4) {
+        *angle = (float)(PI / 4);
         *step = -0.03f;
     }
 }
@@ -316,19 +317,19 @@ void intro_sequence()
                 ring_speed[0] = (float)(1.5 / S);
                 if (sound_on)
                     play_sound(SOUND_CREATOR2);
-                eye_angle = (float)M_PI;
+                eye_angle = (float)PI;
             }
         }
 
         crawl_pace(c);
-        pad_update();
+        read_pad();
         // Any skip button ends the intro, even one held from before; the
         // game starts once it has been let go.
         if (crawl_skip_down()) {
             fade_out_once();
             do {
                 clock_sleep_us(5000);
-                pad_update();
+                read_pad();
             } while (crawl_skip_down());
             return;
         }
@@ -360,7 +361,7 @@ void ending_sequence()
         play_sound(SOUND_START);
 
     float spacing = 0.0f;
-    float eye_angle = (float)M_PI, eye_step = 0.0f;
+    float eye_angle = (float)PI, eye_step = 0.0f;
     float eye_distance = 10.0f, eye_velocity = 2.0f;
     int first_frame = 1;
     float xs[MAX_PLAYERS];
@@ -401,14 +402,14 @@ void ending_sequence()
             y = (float)(y + -0.6 / S);
             for (int k = 0; k < player_count && k < MAX_PLAYERS; k++) {
                 float x = (float)(W / 2) + spacing * -0.5f + spacing * (float)k / (float)divisor;
-                emit_exhaust(x * (float)S, y * (float)S, (float)M_PI);
+                emit_exhaust(x * (float)S, y * (float)S, (float)PI);
             }
-            eye_angle = (float)M_PI;
+            eye_angle = (float)PI;
             eye_distance = 10.0f;
         }
 
         crawl_pace(c);
-        pad_update();
+        read_pad();
         // As in the story messages, but only once the second line is up.
         if (c->last_line > 0 && crawl_skip_released(c))
             break;

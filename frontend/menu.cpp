@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../shell/main_loop.h"
-#include "../shell/startup.h"
 #include "../world/world.h"
 #include "input.h"
 
@@ -36,6 +34,23 @@ static const int H = screen_height;
 
 static const int box_glide_steps = 5;
 
+static void (*game_exit)() = nullptr;
+
+void set_game_exit(void (*exit_game)())
+{
+    game_exit = exit_game;
+}
+
+void start_game()
+{
+    for (int i = 0; i < player_count; i++)
+        objects[i].score = 0;
+    sound_on = sound_wanted;
+    game_state = STATE_PLAYING;
+    level = start_level;
+    level_setup();
+}
+
 static int text_length(const char* t)
 {
     return (int)strlen(t);
@@ -58,7 +73,7 @@ void update_players_text()
 
 void update_level_text()
 {
-    // Three digits always fit: start_level stays within 0 .. 99.
+    // Three digits always fit: start_level stays within 0 .. FINAL_LEVEL.
     int shown = start_level + 1;
     if (shown < 0 || shown > 999)
         shown = 0;
@@ -209,6 +224,20 @@ void aim_selection_box()
 
 void quit_game()
 {
-    shutdown();
+    if (game_exit)
+        game_exit();
     exit(0);
+}
+
+int menu_is_main()
+{
+    return menu_item_count > 0 && menu_items[0].action == start_game;
+}
+
+int menu_quit_item()
+{
+    for (int i = 0; i < menu_item_count && i < MAX_MENU_ITEMS; i++)
+        if (menu_items[i].action == quit_game)
+            return i;
+    return -1;
 }

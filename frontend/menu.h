@@ -43,4 +43,12 @@ void build_difficulty_menu();
 void aim_selection_box();
 void update_players_text();
 void update_level_text();
-void quit_game();
+void start_game();  // the "START GAME" action
+// The "QUIT" action: the exit the shell registered (shutdown), then status 0.
+[[noreturn]] void quit_game();
+void set_game_exit(void (*exit_game)());
+
+// What the menu shows, for callers that must not quit by accident: 1 while
+// the main menu is up, and the index of the "QUIT" item (-1 if none).
+int menu_is_main();
+int menu_quit_item();

@@ -66,7 +66,7 @@ void load_settings()
 
     read_field(f, &max_level);
     read_field(f, &start_level);
-    if ((unsigned)max_level > 99)
+    if ((unsigned)max_level > FINAL_LEVEL)
         max_level = 0;
     if (start_level > max_level || start_level < 0)
         start_level = 0;

@@ -16,11 +16,12 @@
 #include "../render/frame.h"
 #include "../render/framebuffer.h"
 #include "../sdl/SFont.h"
-#include "../sdl/pad.h"
-#include "../shell/tick_clock.h"
+#include "../platform/pad.h"
+#include "../platform/tick_clock.h"
 #include "../sound/sound.h"
 #include "../text/vector_font.h"
 #include "../world/world.h"
+#include "input.h"
 #include "settings.h"
 
 int32_t crawl_frame_number = 0;
@@ -46,14 +47,9 @@ void crawl_begin(Crawl* c, int line_count, const char* const* lines, int last_li
     c->frame_start = clock_micros();
 }
 
-// Only the microseconds within the second are compared; a schedule ahead
-// of the clock means the second has wrapped.
 static long crawl_now(Crawl* c)
 {
-    long now = clock_micros();
-    if (c->frame_start > now)
-        c->frame_start -= 1000000;
-    return now;
+    return clock_micros_against(&c->frame_start);
 }
 
 int crawl_frame_late(Crawl* c)
@@ -110,11 +106,7 @@ void crawl_pace(Crawl* c)
 
 int crawl_skip_down()
 {
-    static const int skip_buttons[] = {8, 9, 10, 11, 12, 13, 14, 15, 18};
-    for (int b : skip_buttons)
-        if (pad_button(b))
-            return 1;
-    return 0;
+    return skip_button_down();
 }
 
 // A button held when the crawl starts has to be let go first: only then
@@ -154,7 +146,7 @@ void story_message(int line_count, const char* const* lines)
             crawl_show();
         }
         crawl_pace(c);
-        pad_update();
+        read_pad();
 
         // Buttons count only once text is on screen.
         if (c->last_line >= 0 && crawl_skip_released(c))
@@ -263,7 +255,7 @@ static const StoryMessage* story_for_level(int lvl)
     if (lvl == 50) return &s50;
     if (lvl == 60) return &s60;
     if (lvl == 80) return &s80;
-    if (lvl == 99) return &s99;
+    if (lvl == FINAL_LEVEL) return &s99;
     return nullptr;
 }
 

@@ -11,7 +11,7 @@
 
 #include "../render/framebuffer.h"
 #include "../sdl/SFont.h"
-#include "../sdl/pad.h"
+#include "../platform/pad.h"
 #include "../sound/sound.h"
 #include "../world/world.h"
 #include "menu.h"
@@ -22,7 +22,6 @@ int32_t repeat_interval = 0;
 int32_t back_held = 0;
 int32_t select_held = 0;
 char volume_text[20];
-float volume = 1.0f;
 
 static const int W = screen_width;
 static const int H = screen_height;
@@ -41,17 +40,6 @@ static const TitleLine title_lines[] = {
     {"BY ORMASOFT", W / 2 - 44, 20},
     {credit_line, W / 2 - 108, 30},
     {"PRESS L FOR PAUSE / R FOR HELP", W / 2 - 120, 45},
-};
-
-enum {
-    BUTTON_UP = 0,
-    BUTTON_LEFT = 2,
-    BUTTON_DOWN = 4,
-    BUTTON_RIGHT = 6,
-    BUTTON_BACK = 9,
-    BUTTON_SELECT = 13,
-    BUTTON_VOLUME_UP = 16,
-    BUTTON_VOLUME_DOWN = 17,
 };
 
 static const int slow_repeat = 7;  // passes before the second step
@@ -212,17 +200,16 @@ void menu_input()
     }
 
     if (pad_button(BUTTON_VOLUME_UP) && volume < 128.0f) {
-        volume += 1.0f;
-        if (volume > 128.0f)
-            volume = 128.0f;
-        set_volume();
+        float v = volume + 1.0f;
+        set_volume(v > 128.0f ? 128.0f : v);
     }
     if (pad_button(BUTTON_VOLUME_DOWN)) {
-        if (volume > 0.0f) {
-            volume -= volume > 10.0f ? 1.0f : 0.25f;
-            if (volume < 0.0f)
-                volume = 0.0f;
+        float v = volume;
+        if (v > 0.0f) {
+            v -= v > 10.0f ? 1.0f : 0.25f;
+            if (v < 0.0f)
+                v = 0.0f;
         }
-        set_volume();
+        set_volume(v);
     }
 }

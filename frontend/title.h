@@ -10,7 +10,6 @@ extern int32_t repeat_interval;
 extern int32_t back_held;
 extern int32_t select_held;
 extern char volume_text[20];
-extern float volume;  // 0.0 .. 128.0, applied by set_volume
 
 void menu_input();
 void menu_draw(int draw);

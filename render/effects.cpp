@@ -21,9 +21,9 @@ void draw_creature(int x, int y, float angle, int k, int eye_distance)
 {
     if (draw_creature_hook)
         draw_creature_hook(x, y, angle, k, eye_distance);
-    blit_sprite(player_sprites[k], x - 14 / arena_scale, y - 14 / arena_scale);
+    blit_sprite(player_sprites[k], x - PLAYER_RADIUS / arena_scale, y - PLAYER_RADIUS / arena_scale);
     for (int side = -1; side <= 1; side += 2) {
-        double theta = (double)angle + side * (M_PI / 6);
+        double theta = (double)angle + side * (PI / 6);
         int ex = (int)(arena_scale * x + eye_distance * sin(theta) - 6.0) / arena_scale;
         int ey = (int)(arena_scale * y + eye_distance * cos(theta) - 6.0) / arena_scale;
         blit_sprite(eye_sprites[k], ex, ey);
@@ -36,7 +36,7 @@ void draw_sprite_ring(int kind, int start_angle, int radius)
     const int h = 8 / arena_scale;
     int a = start_angle;
     for (int step = 0; step < 6; step++, a += 60) {
-        double theta = (double)(float)a / 180 * M_PI;
+        double theta = (double)(float)a / 180 * PI;
         int sx = (int)((screen_width / 2 - h) + radius * sin(theta));
         int sy = (int)((screen_height / 2 - h) + radius * cos(theta));
         blit_sprite(sprite, sx, sy);
@@ -50,7 +50,7 @@ void emit_exhaust(float x, float y, float angle)
     const int count = (5 / arena_scale) / arena_scale;
     for (int n = 0; n < count; n++) {
         int d = rand() % 45 - 22;
-        float theta = (float)(d / 180.0 * M_PI) + angle;
+        float theta = (float)(d / 180.0 * PI) + angle;
         double ux = sin((double)theta) * -0.08 * 10;
         int r1 = rand();
         double uy = cos((double)theta) * -0.08 * 10;

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../shell/tick_clock.h"
+#include "../platform/tick_clock.h"
 #include "framebuffer.h"
 
 int screen_faded = 0;

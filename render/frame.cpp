@@ -1,10 +1,11 @@
-// frame.cpp -- one displayed frame from the world state of one tick.
+// frame.cpp -- the world's part of a displayed frame: the arena, its objects and the status strip.
 //
 // Arena backdrop, particles, "Spit" lines, every live object with its
-// sprite, the help labels, the front end's overlay, the status strip, and
-// the page flip. Drawing only reads the world; the particles are the one
-// thing it moves. A skipped frame (draw = 0) still moves the particles so
-// that the animation keeps its pace, and costs almost nothing else.
+// sprite and the help labels; then, once the caller has drawn any overlay
+// of its own, the status strip and the page flip. Drawing only reads the
+// world; the particles are the one thing it moves. A skipped frame
+// (draw = 0) still moves the particles so that the animation keeps its
+// pace, and costs almost nothing else.
 #include "frame.h"
 
 #include <SDL.h>
@@ -13,12 +14,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../frontend/input.h"
-#include "../frontend/title.h"
 #include "../sdl/SFont.h"
 #include "../world/world.h"
 #include "fade.h"
 #include "framebuffer.h"
+
+int32_t help_overlay = 0;
+
+// The status strip under the arena: the lives line, then the scores line.
+static const int STATUS_LIVES_ROW = screen_height + 2;
+static const int STATUS_SCORES_ROW = screen_height + 11;
 
 // Truncation toward zero, kept defined for any value a broken world might
 // hold (a NaN gives 0).
@@ -134,17 +139,50 @@ static void draw_spit_lines()
     }
 }
 
+static void draw_player(int i);
+static void draw_letter(int i);
+static void draw_apple(int i);
+
+// One row per type code: how an object of that type looks. A row with a
+// sprite is drawn centred on the object, half the sprite being the type's
+// radius; a row with a draw function has a look of its own.
+struct TypeLook {
+    SDL_Surface* const* sprite;  // the generated sprite
+    const char* label;           // its help label
+    int clipped;                 // blitted inside the whole-screen clip
+    void (*draw)(int i);
+};
+
+static const TypeLook type_looks[TYPE_COUNT] = {
+    {nullptr, nullptr, 0, nullptr},                  // 0: empty slot
+    {nullptr, "Player", 0, draw_player},             // TYPE_PLAYER
+    {&ball_sprite, "Tumbix", 0, nullptr},            // TYPE_BALL
+    {nullptr, nullptr, 0, draw_letter},              // TYPE_LETTER: label by letter
+    {nullptr, nullptr, 0, nullptr},                  // TYPE_CREATOR: not drawn
+    {&black_hole_sprite, "Black hole", 1, nullptr},  // TYPE_BLACK_HOLE
+    {&big_ball_sprite, "BBALL!", 0, nullptr},        // TYPE_BBALL
+    {nullptr, "APPLEPOLISHER", 0, draw_apple},       // TYPE_APPLEPOLISHER
+    {&inspector_sprite, "Inspector", 0, nullptr},    // TYPE_INSPECTOR
+    {&magnetic_hole_sprite, "Magnetic hole", 1, nullptr},  // TYPE_MAGNETIC_HOLE
+    {&lunatic_sprite, "Lunatic", 0, nullptr},        // TYPE_LUNATIC
+};
+
+static void draw_object_label(const Object& o, const char* text)
+{
+    draw_label(trunc_int(o.x), trunc_int(o.y), o.radius, text);
+}
+
 static void draw_player(int i)
 {
     const Object& o = objects[i];
-    draw_label(trunc_int(o.x), trunc_int(o.y), o.radius, "Player");
+    draw_object_label(o, type_looks[TYPE_PLAYER].label);
     if (i >= MAX_PLAYERS)  // the sprite sets hold one entry per player
         return;
-    blit_centred(player_sprites[i], o, 14);
+    blit_centred(player_sprites[i], o, PLAYER_RADIUS);
 
     clip_whole_screen();
     for (int e = 0; e < 2; e++) {
-        double theta = (double)o.angle + (e == 0 ? -M_PI / 6 : M_PI / 6);
+        double theta = (double)o.angle + (e == 0 ? -PI / 6 : PI / 6);
         double ex = (double)o.x + 10 * sin(theta);
         double ey = (double)o.y + 10 * cos(theta);
         if (o.has_toolkit == 0)
@@ -155,24 +193,27 @@ static void draw_player(int i)
     clip_off();
 }
 
-static void draw_apple(const Object& o)
+static void draw_apple(int i)
 {
-    blit_centred(apple_sprite, o, 32);
+    const Object& o = objects[i];
+    const float r = (float)type_radius(TYPE_APPLEPOLISHER);
+    blit_centred(apple_sprite, o, r);
 
     clip_whole_screen();
-    float top = o.y - 32;
+    float top = o.y - r;
     Sint16 x1 = (Sint16)to_pixels(o.x + 10), y1 = (Sint16)to_pixels(top - 10);
     Sint16 x2 = (Sint16)to_pixels(o.x), y2 = (Sint16)to_pixels(top + 10);
     lineColor(screen, x1, y1, x2, y2, gfx_palette[150]);
     lineColor(screen, (Sint16)(x1 + 1), y1, (Sint16)(x2 + 1), y2, gfx_palette[150]);
     clip_off();
 
-    blit_sprite(eye_sprites[0], to_pixels(o.x - 6), to_pixels(o.y + 32 - 15));
-    draw_label(trunc_int(o.x), trunc_int(o.y), o.radius, "APPLEPOLISHER");
+    blit_sprite(eye_sprites[0], to_pixels(o.x - 6), to_pixels(o.y + r - 15));
+    draw_object_label(o, type_looks[TYPE_APPLEPOLISHER].label);
 }
 
-static void draw_letter(const Object& o)
+static void draw_letter(int i)
 {
+    const Object& o = objects[i];
     int k;
     const char* text;
     switch (o.letter) {
@@ -183,44 +224,26 @@ static void draw_letter(const Object& o)
     case 'S': k = 4; text = "Thief toolkit"; break;
     default: return;  // no such bonus: invisible
     }
-    blit_centred(bonus_sprites[k], o, 8);
-    draw_label(trunc_int(o.x), trunc_int(o.y), o.radius, text);
-}
-
-static void draw_sprite_and_label(SDL_Surface* sprite, const Object& o, float h, const char* text,
-                                  int clipped)
-{
-    if (clipped)
-        clip_whole_screen();
-    blit_centred(sprite, o, h);
-    if (clipped)
-        clip_off();
-    draw_label(trunc_int(o.x), trunc_int(o.y), o.radius, text);
+    blit_centred(bonus_sprites[k], o, (float)type_radius(TYPE_LETTER));
+    draw_object_label(o, text);
 }
 
 static void draw_objects()
 {
     for (int i = 0; i < object_count; i++) {
         const Object& o = objects[i];
-        if (!o.live)
-            continue;
-        switch (o.type) {
-        case TYPE_PLAYER: draw_player(i); break;
-        case TYPE_BALL: draw_sprite_and_label(ball_sprite, o, 8, "Tumbix", 0); break;
-        case TYPE_LETTER: draw_letter(o); break;
-        case TYPE_BLACK_HOLE:
-            draw_sprite_and_label(black_hole_sprite, o, 12, "Black hole", 1);
-            break;
-        case TYPE_BBALL: draw_sprite_and_label(big_ball_sprite, o, 16, "BBALL!", 0); break;
-        case TYPE_APPLEPOLISHER: draw_apple(o); break;
-        case TYPE_INSPECTOR:
-            draw_sprite_and_label(inspector_sprite, o, 14, "Inspector", 0);
-            break;
-        case TYPE_MAGNETIC_HOLE:
-            draw_sprite_and_label(magnetic_hole_sprite, o, 12, "Magnetic hole", 1);
-            break;
-        case TYPE_LUNATIC: draw_sprite_and_label(lunatic_sprite, o, 6, "Lunatic", 0); break;
-        default: break;  // creators and unknown types are not drawn
+        if (!o.live || !valid_type(o.type))
+            continue;  // unknown types are not drawn
+        const TypeLook& look = type_looks[o.type];
+        if (look.draw) {
+            look.draw(i);
+        } else if (look.sprite) {
+            if (look.clipped)
+                clip_whole_screen();
+            blit_centred(*look.sprite, o, (float)type_radius(o.type));
+            if (look.clipped)
+                clip_off();
+            draw_object_label(o, look.label);
         }
     }
 }
@@ -236,19 +259,17 @@ static void draw_status_strip()
 
     int len = snprintf(line, sizeof line, " lives: %6i%6i%6i%6i%6i", lives[0], lives[1],
                        lives[2], lives[3], lives[4]);
-    put_string(screen, font_white_on_black, screen_width / 2 - 4 * len, screen_height + 2, line);
+    put_string(screen, font_white_on_black, screen_width / 2 - 4 * len, STATUS_LIVES_ROW, line);
 
     len = snprintf(line, sizeof line, "scores: %6i%6i%6i%6i%6i", objects[0].score,
                    objects[1].score, objects[2].score, objects[3].score, objects[4].score);
-    put_string(screen, font_white_on_black, screen_width / 2 - 4 * len, screen_height + 11,
-               line);
+    put_string(screen, font_white_on_black, screen_width / 2 - 4 * len, STATUS_SCORES_ROW, line);
 }
 
-void draw_frame(int draw)
+int draw_arena(int draw)
 {
     // Without a screen (headless) there is nothing to draw into; the
-    // particles still move and end as on screen, and the front end still
-    // gets its call.
+    // particles still move and end as on screen.
     int visible = draw && screen;
 
     if (visible) {
@@ -262,15 +283,11 @@ void draw_frame(int draw)
     } else {
         update_particles();
     }
+    return visible;
+}
 
-    if (game_state == STATE_MENU)
-        menu_draw(draw);
-    else if (game_state == STATE_KEYS)
-        keys_screen_draw(draw);
-
-    if (!visible)
-        return;
-
+void finish_frame()
+{
     clip_whole_screen();
     draw_status_strip();
     flip_screen();

@@ -281,7 +281,7 @@ void create_bitmap()
     bonus_sprites[4] = create_dim_ball_bitmap(8, 91);
 
     for (int k = 0; k < 5; k++)
-        player_sprites[k] = create_ball_bitmap(14, player_colours[k]);
+        player_sprites[k] = create_ball_bitmap(PLAYER_RADIUS, player_colours[k]);
 }
 
 static void free_one(SDL_Surface** s)

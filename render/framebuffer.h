@@ -5,18 +5,7 @@
 #include <SDL.h>
 #include <cstdint>
 
-// Palette ramps (first index of each ramp).
-enum {
-    COLOR_BLACK = 0,
-    RAMP_YELLOW_UP = 0,
-    RAMP_BLUE_UP = 32,
-    RAMP_RED = 64,
-    RAMP_YELLOW = 96,
-    RAMP_GREEN = 128,
-    RAMP_BLUE = 160,
-    RAMP_GREY_UP = 192,
-    COLOR_WHITE = 255,
-};
+#include "../world/ramps.h"
 
 extern SDL_Surface* screen;
 extern SDL_Surface* arena_background;

@@ -6,31 +6,16 @@
 #include "../frontend/input.h"
 #include "../frontend/menu.h"
 #include "../frontend/settings.h"
-#include "../render/frame.h"
+#include "compose.h"
 #include "../world/world.h"
-#include "tick_clock.h"
+#include "../platform/tick_clock.h"
 
 long tick_start = 0;
 int tick_skip_poll = 0;
 
-void start_game()
-{
-    for (int i = 0; i < player_count; i++)
-        objects[i].score = 0;
-    sound_on = sound_wanted;
-    game_state = STATE_PLAYING;
-    level = start_level;
-    level_setup();
-}
-
-// Only the microseconds within the second are compared; a schedule that
-// lies ahead of the clock means the second has wrapped.
 static long micros_against_schedule()
 {
-    long now = clock_micros();
-    if (tick_start > now)
-        tick_start -= 1000000;
-    return now;
+    return clock_micros_against(&tick_start);
 }
 
 int frame_and_timing(void (*draw)(int))

@@ -6,7 +6,6 @@ constexpr long TICK_US = 40000;
 void main_loop();        // never returns
 void main_loop_begin();  // settings, menu, clock: before the first tick
 void main_loop_tick();   // one pass: input, world, frame and timing
-void start_game();       // the "START GAME" action
 
 // The frame-and-timing step of a tick, with the drawing passed in so the
 // schedule can be tested alone. Returns the draw flag it used.

@@ -8,14 +8,36 @@
 #include <ctime>
 
 #include "../frontend/input.h"
+#include "../frontend/intro.h"
+#include "../frontend/menu.h"
+#include "../frontend/settings.h"
+#include "../frontend/story.h"
 #include "../render/backgrounds.h"
 #include "../render/framebuffer.h"
 #include "../sdl/SFont.h"
-#include "../sdl/pad.h"
+#include "../platform/pad.h"
 #include "../sound/sound.h"
+#include "../world/hooks.h"
 #include "../world/world.h"
 
 int shutdown_done = 0;
+
+static void exit_game()
+{
+    shutdown();
+    exit(0);
+}
+
+void register_hooks()
+{
+    WorldHooks hooks;
+    hooks.play_sound = play_sound;
+    hooks.level_start_screen = level_start_screen;
+    hooks.ending_sequence = ending_sequence;
+    hooks.save_settings = save_settings;
+    set_world_hooks(hooks);
+    set_game_exit(exit_game);
+}
 
 static void print_banner()
 {
@@ -56,6 +78,7 @@ static BitmapFont* load_font(const char* path, Uint8 grey, const char* error)
 
 void startup()
 {
+    register_hooks();
     player_count = 1;
     print_banner();
     srand((unsigned)time(nullptr));

@@ -7,4 +7,7 @@ extern int shutdown_done;
 // palette, surfaces, fonts, sprites, backdrops. Exits with status -1 on a
 // fatal failure.
 void startup();
+// The world's outward calls and the front end's exit, wired to the game's
+// own functions; start-up does it first.
+void register_hooks();
 void shutdown();

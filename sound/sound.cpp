@@ -1,6 +1,6 @@
 // sound.cpp -- the seven sound effects over SDL_mixer: open the device,
 // load the WAV files, play an effect on the first free channel, apply the
-// menu's volume to every channel, close it all down at exit.
+// volume the menu sets to every channel, close it all down at exit.
 //
 // Whether an effect is wanted is the caller's business (sound_on,
 // sound_wanted); this file only refuses when the device or the effects
@@ -11,10 +11,10 @@
 #include <SDL_mixer.h>
 #include <cstdio>
 
-#include "../frontend/title.h"
 #include "../world/world.h"
 
 unsigned char sound_ready = 1;
+float volume = 1.0f;
 int sound_play_requests[SOUND_COUNT];
 
 static Mix_Chunk* sound_chunks[SOUND_COUNT];
@@ -59,6 +59,12 @@ void set_volume()
     if (!sound_ready)
         return;
     Mix_Volume(-1, (int)volume);
+}
+
+void set_volume(float v)
+{
+    volume = v;
+    set_volume();
 }
 
 int play_sound(int id)

@@ -1,23 +1,16 @@
 // sound.h -- the seven sound effects over SDL_mixer.
-//
-// SDL-free on purpose: the world plays sounds through this header.
 #pragma once
 
-enum {
-    SOUND_START = 0,
-    SOUND_END = 1,
-    SOUND_COLIZE = 2,
-    SOUND_DESTROY1 = 3,
-    SOUND_DESTROY2 = 4,
-    SOUND_CREATOR1 = 5,
-    SOUND_CREATOR2 = 6,
-    SOUND_COUNT = 7,
-};
+#include "../world/sound_ids.h"
 
 extern unsigned char sound_ready;  // mixer open and all effects loaded
+// The volume of every channel, 0.0 .. 128.0; the menu changes it and then
+// applies it with set_volume. Never saved.
+extern float volume;
 
 void sound_init();
-void set_volume();
+void set_volume();          // applies volume to every channel
+void set_volume(float v);   // sets volume, then applies it
 int play_sound(int id);  // the channel used, or -1
 void sound_shutdown();
 

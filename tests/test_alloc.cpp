@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "shell/headless.h"
+#include "sim/sim.h"
 #include "world/world.h"
 
 namespace {

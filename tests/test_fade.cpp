@@ -6,8 +6,9 @@
 
 #include "render/fade.h"
 #include "render/frame.h"
+#include "shell/compose.h"
 #include "render/framebuffer.h"
-#include "shell/tick_clock.h"
+#include "platform/tick_clock.h"
 #include "support/game_env.h"
 #include "support/render_helpers.h"
 #include "world/world.h"

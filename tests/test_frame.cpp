@@ -12,6 +12,7 @@
 #include "render/backgrounds.h"
 #include "render/fade.h"
 #include "render/frame.h"
+#include "shell/compose.h"
 #include "render/framebuffer.h"
 #include "sdl/SFont.h"
 #include "support/game_env.h"

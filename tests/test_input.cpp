@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "frontend/input.h"
+#include "render/frame.h"
 #include "frontend/menu.h"
 #include "frontend/title.h"
 #include "render/framebuffer.h"
-#include "sdl/pad.h"
-#include "shell/tick_clock.h"
+#include "platform/pad.h"
+#include "platform/tick_clock.h"
 #include "support/game_env.h"
 #include "world/world.h"
 

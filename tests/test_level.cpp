@@ -596,7 +596,8 @@ TEST_F(Level, DeathMatchHazardsOnlyOnceTheBallsAreGone)
     for (int s = 0; s < object_count; s++)
         if (objects[s].type == TYPE_CREATOR)
             objects[s].timer = 1;
-    hatch_creators();
+    for (int s = 0; s < object_count; s++)
+        hatch_creator(s);
     const int count = object_count;
     for (int t = 0; t < 400; t++) {
         logic_tick();

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "sdl/pad.h"
+#include "platform/pad.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "shell/main_loop.h"
 #include "shell/startup.h"
-#include "shell/tick_clock.h"
+#include "platform/tick_clock.h"
 #include "support/game_env.h"
 #include "world/world.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "frontend/menu.h"
-#include "shell/headless.h"
+#include "sim/sim.h"
 #include "support/game_env.h"
 #include "world/world.h"
 
@@ -427,27 +427,51 @@ TEST(SimRandomStream, SameSeedSameButtons)
 }
 
 // In the main menu random buttons must not quit: no back button, and no
-// step down from the sound item onto "QUIT". Elsewhere they all occur.
+// step down onto "QUIT" nor activation on it. Elsewhere they all occur.
 TEST(SimRandomStream, NeverQuitsFromTheMainMenu)
 {
     world_reset(1);
     sim_use_random(8);
     game_state = STATE_MENU;
-    slider_count = 2;
+    build_main_menu();
+    const int quit = menu_quit_item();
+    ASSERT_GE(quit, 1);
     uint32_t seen_main = 0;
-    for (int sel = 0; sel < 8; sel++) {
+    for (int sel = 0; sel < menu_item_count; sel++) {
         menu_selected = sel;
         for (int i = 0; i < 200000; i++) {
             uint32_t b = sim_next_buttons();
             seen_main |= b;
             ASSERT_EQ(b & (1u << 9), 0u);
-            if (sel >= 6) {
+            if (sel >= quit - 1) {
                 ASSERT_EQ(b & (1u << 4), 0u) << "selection " << sel;
+            }
+            if (sel >= quit) {
+                ASSERT_EQ(b & (1u << 13), 0u) << "selection " << sel;
             }
         }
     }
     EXPECT_NE(seen_main & (1u << 13), 0u);
     EXPECT_NE(seen_main & (1u << 11), 0u);
+    EXPECT_NE(seen_main & (1u << 4), 0u);
+
+    // The guard follows the menu, not fixed item numbers: with an item
+    // added above it, "QUIT" moves down and is still never reached.
+    menu_items[menu_item_count] = menu_items[menu_item_count - 1];
+    menu_items[menu_item_count - 1] = MenuItem{"EXTRA", build_main_menu};
+    menu_item_count++;
+    ASSERT_EQ(menu_quit_item(), quit + 1);
+    for (int sel : {quit, quit + 1}) {
+        menu_selected = sel;
+        for (int i = 0; i < 100000; i++) {
+            uint32_t b = sim_next_buttons();
+            ASSERT_EQ(b & (1u << 4), 0u) << "selection " << sel;
+            if (sel == quit + 1) {
+                ASSERT_EQ(b & (1u << 13), 0u);
+            }
+        }
+    }
+    build_main_menu();
 
     game_state = STATE_PLAYING;
     uint32_t seen_play = 0;

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/headless.h"
+#include "sim/sim.h"
 #include "world/world.h"
 
 namespace {

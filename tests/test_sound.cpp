@@ -12,7 +12,7 @@
 
 #include "frontend/menu.h"
 #include "frontend/title.h"
-#include "sdl/pad.h"
+#include "platform/pad.h"
 #include "sound/sound.h"
 #include "support/game_env.h"
 #include "support/temp_dir.h"

@@ -14,7 +14,7 @@
 #include "frontend/menu.h"
 #include "frontend/title.h"
 #include "render/framebuffer.h"
-#include "sdl/pad.h"
+#include "platform/pad.h"
 #include "sound/sound.h"
 #include "support/game_env.h"
 #include "world/world.h"

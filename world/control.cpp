@@ -6,7 +6,6 @@
 #include "world.h"
 
 namespace {
-constexpr double PI = 3.14159265358979323846;
 
 // Headings of the eight-way direction codes 1..8 (0 = none):
 // up-left, up-right, down-right, down-left, left, right, up, down.

@@ -4,9 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "../frontend/intro.h"
-#include "../frontend/settings.h"
-#include "../frontend/story.h"
+#include "hooks.h"
 #include "world.h"
 
 int level_action = 0;
@@ -15,8 +13,6 @@ int level_restart = 0;
 int balls_cleared = 0;
 
 namespace {
-constexpr double PI = 3.14159265358979323846;
-
 enum {
     ACTION_NEW_ROUND = 1,
     ACTION_GAME_WON = 2,
@@ -124,7 +120,7 @@ int fill_final_level()
     boss.vx = boss.vy = 0;
     boss.live = 1;
     boss.link = -1;
-    boss.radius = 32;
+    boss.radius = type_radius(TYPE_APPLEPOLISHER);
     boss.mass = applepolisher_mass;
     boss.has_toolkit = 0;
 
@@ -220,7 +216,7 @@ void carry_out_action()
         start_level = 0;
         game_state = STATE_MENU;
         level = 1;
-        ending_sequence();
+        world_ending_sequence();
         break;
     case ACTION_LEVEL_WON:
         level_won();
@@ -332,20 +328,20 @@ void level_setup()
         max_level = level;
     start_level = level;
     spit_enabled = 0;
-    if (level == 99)
-        save_settings();
+    if (level == FINAL_LEVEL)
+        world_save_settings();
 
     int filled;
     if (game_mode == MODE_DEATH_MATCH)
         filled = fill_death_match();
-    else if (level == 99)
+    else if (level == FINAL_LEVEL)
         filled = fill_final_level();
     else
         filled = fill_cooperative();
 
     if (filled)
         level_action_timer = 0;
-    level_start_screen(level_restart);
+    world_level_start_screen(level_restart);
 }
 
 void level_logic()
@@ -364,7 +360,7 @@ void level_logic()
         death_match_round();
         return;
     }
-    if (level == 99)
+    if (level == FINAL_LEVEL)
         final_level_waves();
     else
         cooperative_waves();

@@ -3,7 +3,7 @@
 // movement interleaved with hatching; and the arena edge.
 #include <cmath>
 
-#include "../sound/sound.h"
+#include "hooks.h"
 #include "world.h"
 
 int collision_sound_delay = 0;
@@ -79,8 +79,7 @@ void apply_forces()
             if (o.timer == 0)
                 magnetic_pull(i);
         }
-        if (o.type == TYPE_BALL || o.type == TYPE_LETTER || o.type == TYPE_BBALL ||
-            o.type == TYPE_LUNATIC)
+        if (valid_type(o.type) && creature_types[o.type].homes)
             home_on_player(i);
         o.vx = o.vx * friction;
         o.vy = o.vy * friction;
@@ -155,7 +154,7 @@ void collide_all()
 
     if (collided && collision_sound_delay == 0) {
         if (sound_on)
-            play_sound(SOUND_COLIZE);
+            world_play_sound(SOUND_COLIZE);
         collision_sound_delay = 4;
     }
     if (collision_sound_delay != 0)

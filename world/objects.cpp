@@ -7,16 +7,28 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "../sound/sound.h"
+#include "hooks.h"
 #include "world.h"
 
-namespace {
-constexpr double PI = 3.14159265358979323846;
-}
+// radius, mass, hatch colour, explosion colour, homes on players
+const CreatureType creature_types[TYPE_COUNT] = {
+    {0, nullptr, 0, 0, 0},                                            // 0: empty
+    {PLAYER_RADIUS, &player_mass, RAMP_YELLOW, RAMP_YELLOW, 0},       // TYPE_PLAYER
+    {8, &ball_mass, RAMP_RED, RAMP_RED, 1},                           // TYPE_BALL
+    {8, &ball_mass, RAMP_GREEN, RAMP_GREEN, 1},                       // TYPE_LETTER
+    {0, nullptr, 0, 0, 0},                                            // TYPE_CREATOR
+    {12, &heavy_mass, RAMP_RED, RAMP_RED, 0},                         // TYPE_BLACK_HOLE
+    {16, &heavy_mass, RAMP_GREEN, RAMP_GREEN, 1},                     // TYPE_BBALL
+    {32, &applepolisher_mass, RAMP_RED, RAMP_RED, 0},                 // TYPE_APPLEPOLISHER
+    {14, &inspector_mass, RAMP_BLUE, RAMP_BLUE, 0},                   // TYPE_INSPECTOR
+    {12, &heavy_mass, RAMP_GREEN, RAMP_GREEN, 0},                     // TYPE_MAGNETIC_HOLE
+    {6, &lunatic_mass, RAMP_YELLOW, RAMP_YELLOW, 1},                  // TYPE_LUNATIC
+};
 
 Object objects[MAX_OBJECTS];
 int object_count = 8;
-const uint8_t player_colours[MAX_PLAYERS] = {96, 160, 64, 96, 128};
+const uint8_t player_colours[MAX_PLAYERS] = {RAMP_YELLOW, RAMP_BLUE, RAMP_RED, RAMP_YELLOW,
+                                              RAMP_GREEN};
 
 // The MEDIUM column until the first level set-up loads the real one.
 float player_mass = 4;
@@ -52,9 +64,6 @@ constexpr PhysicsColumn physics_columns[5] = {
     {7, 24, 8, 3, 3, 15, 0.8f, 1.2f, 1.2f, 2.0f},
 };
 
-// Colour ramps of the hatching implosion, by type code (0 = none).
-constexpr int hatch_colour[11] = {0, 96, 64, 128, 0, 64, 128, 64, 160, 128, 96};
-
 int player_colour(int index)
 {
     // Only slots 0..4 are players; anything else falls back to the first.
@@ -63,26 +72,21 @@ int player_colour(int index)
     return player_colours[index];
 }
 
+// Players burst in their own colour and letters in their letter's; every
+// other type in its row's colour.
 int explosion_colour(int type, char letter, int index)
 {
     switch (type) {
     case TYPE_PLAYER: return player_colour(index);
     case TYPE_LETTER:
         if (letter == 'G' || letter == 'S')
-            return 96;
+            return RAMP_YELLOW;
         if (letter == 'M')
-            return 160;
+            return RAMP_BLUE;
         if (letter == 'T')
-            return 192;
-        return 128;
-    case TYPE_BALL: return 64;
-    case TYPE_BLACK_HOLE: return 64;
-    case TYPE_BBALL: return 128;
-    case TYPE_APPLEPOLISHER: return 64;
-    case TYPE_INSPECTOR: return 160;
-    case TYPE_MAGNETIC_HOLE: return 128;
-    case TYPE_LUNATIC: return 96;
-    default: return 0;
+            return RAMP_GREY_UP;
+        return RAMP_GREEN;
+    default: return valid_type(type) ? creature_types[type].explosion_colour : 0;
     }
 }
 }  // namespace
@@ -106,35 +110,13 @@ void load_physics(int column)
 
 int32_t type_radius(int type)
 {
-    switch (type) {
-    case TYPE_PLAYER: return 14;
-    case TYPE_BALL: return 8;
-    case TYPE_LETTER: return 8;
-    case TYPE_CREATOR: return 0;
-    case TYPE_BLACK_HOLE: return 12;
-    case TYPE_BBALL: return 16;
-    case TYPE_APPLEPOLISHER: return 32;
-    case TYPE_INSPECTOR: return 14;
-    case TYPE_MAGNETIC_HOLE: return 12;
-    case TYPE_LUNATIC: return 6;
-    default: return 0;
-    }
+    return valid_type(type) ? creature_types[type].radius : 0;
 }
 
 float type_mass(int type)
 {
-    switch (type) {
-    case TYPE_PLAYER: return player_mass;
-    case TYPE_BALL: return ball_mass;
-    case TYPE_LETTER: return ball_mass;
-    case TYPE_BLACK_HOLE: return heavy_mass;
-    case TYPE_BBALL: return heavy_mass;
-    case TYPE_APPLEPOLISHER: return applepolisher_mass;
-    case TYPE_INSPECTOR: return inspector_mass;
-    case TYPE_MAGNETIC_HOLE: return heavy_mass;
-    case TYPE_LUNATIC: return lunatic_mass;
-    default: return 0;
-    }
+    const float* m = valid_type(type) ? creature_types[type].mass : nullptr;
+    return m ? *m : 0;
 }
 
 void set_length(float* dx, float* dy, float length)
@@ -175,8 +157,8 @@ int find_free_place(float* x, float* y, float radius)
 void create_object(int type)
 {
     int colour = (type == TYPE_PLAYER) ? player_colours[0]
-                 : (type >= 1 && type <= 10) ? hatch_colour[type]
-                                             : 0;
+                 : valid_type(type)    ? creature_types[type].hatch_colour
+                                       : 0;
 
     int s = object_count;
     for (int k = player_count; k < object_count; k++) {
@@ -201,7 +183,7 @@ void create_object(int type)
     o.angle = 0;
     o.link = -1;
     o.create_type = type;
-    o.timer = 50;
+    o.timer = CREATOR_TICKS;
     o.vx = o.vy = 0;
     o.mass = type_mass(type);
     o.accel = player_accel;
@@ -210,7 +192,7 @@ void create_object(int type)
 
     creation_effect(radius, (int)o.x, (int)o.y, colour);
     if (sound_on)
-        play_sound(SOUND_CREATOR1);
+        world_play_sound(SOUND_CREATOR1);
 }
 
 // Rebirth costs every mass and thrust bonus the player had collected.
@@ -219,12 +201,12 @@ void respawn_player(int i)
     if (i < 0 || i >= MAX_OBJECTS)
         return;
     Object& o = objects[i];
-    if (!find_free_place(&o.x, &o.y, 14))
+    if (!find_free_place(&o.x, &o.y, PLAYER_RADIUS))
         return;
     o.saved_live = o.live;
     o.type = TYPE_CREATOR;
     o.create_type = TYPE_PLAYER;
-    o.timer = 50;
+    o.timer = CREATOR_TICKS;
     o.link = -1;
     o.angle = 0;
     o.letter = ' ';
@@ -233,8 +215,8 @@ void respawn_player(int i)
     o.mass = player_mass;
     o.accel = player_accel;
     o.live = 0;
-    o.radius = 14;
-    creation_effect(14, (int)o.x, (int)o.y, player_colour(i));
+    o.radius = PLAYER_RADIUS;
+    creation_effect(PLAYER_RADIUS, (int)o.x, (int)o.y, player_colour(i));
 }
 
 void hatch_creator(int i)
@@ -246,19 +228,13 @@ void hatch_creator(int i)
     if (o.timer > 0)
         return;
     if (sound_on)
-        play_sound(SOUND_CREATOR2);
+        world_play_sound(SOUND_CREATOR2);
     o.live = o.saved_live;
     if (o.create_type == TYPE_PLAYER)
-        o.timer = 200;  // the newborn player's grace period
+        o.timer = GRACE_TICKS;
     o.type = o.create_type;
     o.radius = type_radius(o.type);
     o.mass = type_mass(o.type);
-}
-
-void hatch_creators()
-{
-    for (int i = 0; i < object_count; i++)
-        hatch_creator(i);
 }
 
 int choose_bonus()
@@ -324,7 +300,7 @@ void destroy_object(int i)
         if (o.live <= 0)
             break;
         if (sound_on)
-            play_sound(SOUND_DESTROY2);
+            world_play_sound(SOUND_DESTROY2);
         o.saved_live--;
         o.live--;
         explode((int)o.x, (int)o.y, o.type, o.letter, i);
@@ -355,7 +331,7 @@ void destroy_object(int i)
     case TYPE_MAGNETIC_HOLE:
     case TYPE_LUNATIC: {
         if (sound_on)
-            play_sound(SOUND_DESTROY1);
+            world_play_sound(SOUND_DESTROY1);
         int b = choose_bonus();
         if (b == 0) {
             o.live = 0;
@@ -371,7 +347,7 @@ void destroy_object(int i)
     }
     case TYPE_LETTER:
         if (sound_on)
-            play_sound(SOUND_DESTROY1);
+            world_play_sound(SOUND_DESTROY1);
         o.live = 0;
         explode((int)o.x, (int)o.y, o.type, o.letter, i);
         // A thief thrown out late in the game comes back as a goodie.
@@ -382,7 +358,7 @@ void destroy_object(int i)
         break;
     case TYPE_APPLEPOLISHER:
         if (sound_on)
-            play_sound(SOUND_DESTROY2);
+            world_play_sound(SOUND_DESTROY2);
         o.live = 0;
         explode((int)o.x, (int)o.y, o.type, o.letter, i);
         break;
@@ -437,7 +413,7 @@ void explode(int x, int y, int type, char letter, int index)
 }
 
 // The implosion: particles scattered over the middle of the arena converge
-// in 50 ticks onto a disc round the new object, keeping their arrangement.
+// while the creator hatches onto a disc round the new object, keeping their arrangement.
 void creation_effect(int r, int x, int y, int colour_base)
 {
     int count = (int)((double)r * r * PI / arena_scale / arena_scale);
@@ -453,6 +429,7 @@ void creation_effect(int r, int x, int y, int colour_base)
         int tx = (int)(x + k * (px - cx));
         int ty = (int)(y + k * (py - cy));
         int colour = colour_base + rand() % 32;
-        add_particle(px * 256, py * 256, ((tx - px) * 256) / 50, ((ty - py) * 256) / 50, colour, 50);
+        add_particle(px * 256, py * 256, ((tx - px) * 256) / CREATOR_TICKS,
+                     ((ty - py) * 256) / CREATOR_TICKS, colour, CREATOR_TICKS);
     }
 }

@@ -1,13 +1,14 @@
 // world.h -- the game world: object table, particle ring, physics table,
-// the shared world variables and every world operation.
+// the creature types, the shared world variables and every world operation.
 //
-// Nothing in world/ includes an SDL header: the simulation runs headless.
-// It reaches the rest of the game only through play_sound (sound/sound.h),
-// level_start_screen (frontend/story.h), ending_sequence (frontend/intro.h)
-// and save_settings (frontend/settings.h), all SDL-free declarations.
+// Nothing in world/ includes an SDL header or anything outside world/: the
+// simulation runs headless and links alone. It reaches the rest of the
+// game only through the hooks of hooks.h, which the shell registers.
 #pragma once
 
 #include <cstdint>
+
+#include "ramps.h"
 
 // ---------------------------------------------------------------------------
 // Arena geometry. One screen pixel is arena_scale arena units.
@@ -16,6 +17,16 @@ constexpr int arena_height = 440;
 constexpr int arena_scale = 2;
 constexpr int screen_width = 320;   // pixels across the arena
 constexpr int screen_height = 220;  // pixel rows of the arena (the status strip is below)
+
+constexpr double PI = 3.14159265358979323846;
+
+// The last level, the applepolisher's ("SECTOR 100"); levels count from 0.
+constexpr int FINAL_LEVEL = 99;
+
+// A creator hatches after this many ticks; a newborn player then cannot
+// be chased, pulled or thrown for the grace period.
+constexpr int CREATOR_TICKS = 50;
+constexpr int GRACE_TICKS = 200;
 
 // ---------------------------------------------------------------------------
 // Type codes.
@@ -30,7 +41,13 @@ enum {
     TYPE_INSPECTOR = 8,
     TYPE_MAGNETIC_HOLE = 9,
     TYPE_LUNATIC = 10,
+    TYPE_COUNT = 11,  // codes run from 0 (an empty slot) to TYPE_COUNT - 1
 };
+
+inline bool valid_type(int type)
+{
+    return type >= TYPE_PLAYER && type < TYPE_COUNT;
+}
 
 // Game states (game_state).
 enum {
@@ -98,6 +115,20 @@ extern float player_accel;
 void load_physics(int difficulty_column);
 
 // ---------------------------------------------------------------------------
+// One row per type code: what the world needs to know of a creature. The
+// matching sprite and label are one row of the renderer's own table.
+struct CreatureType {
+    int32_t radius;          // arena units
+    const float* mass;       // its entry of the physics table; null: weightless
+    int32_t hatch_colour;    // first palette index of its implosion
+    int32_t explosion_colour;  // first palette index of its explosion
+    int32_t homes;           // steers towards the nearest player
+};
+extern const CreatureType creature_types[TYPE_COUNT];
+
+constexpr int PLAYER_RADIUS = 14;
+
+// ---------------------------------------------------------------------------
 // Particle ring: positions in screen pixels * 256.
 struct Particle {
     int32_t x, y;
@@ -148,7 +179,6 @@ int find_free_place(float* x, float* y, float radius);
 void create_object(int type);
 void respawn_player(int i);
 void hatch_creator(int i);  // one tick of the creator in slot i
-void hatch_creators();      // every creator below object_count, in index order
 void destroy_object(int i);
 int choose_bonus();
 void explode(int x, int y, int type, char letter, int index);

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sdl/pad.h"
+#include "platform/pad.h"
 #include "shell/startup.h"
-#include "shell/tick_clock.h"
+#include "platform/tick_clock.h"
 #include "world/world.h"
 
 void game_env_up()
@@ -45,6 +45,7 @@ void world_reset(unsigned seed)
     clock_use_fake(0);
     pad_set_device_input(0);
     pad_release_all();
+    register_hooks();  // the world's calls reach the game, as after start-up
     srand(seed);
 }
 

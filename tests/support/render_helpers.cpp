@@ -9,7 +9,7 @@
 #include "render/fade.h"
 #include "render/framebuffer.h"
 #include "sdl/SFont.h"
-#include "shell/tick_clock.h"
+#include "platform/tick_clock.h"
 #include "world/world.h"
 
 static const int first_char = 33, last_char = 126;

@@ -11,6 +11,11 @@ long clock_micros();             // microseconds within the current second
 void clock_sleep_us(long us);    // ignored when us <= 0
 uint32_t clock_ticks_ms();       // milliseconds since an arbitrary start
 
+// The time within the second, against a schedule kept in the same units:
+// a schedule that lies ahead of the clock means the second has wrapped,
+// so it is moved back by one second first.
+long clock_micros_against(long* schedule);
+
 void clock_use_fake(int64_t start_us);  // switch to virtual time
 void clock_fake_advance(int64_t us);    // time passes without a sleep
 int64_t clock_fake_now();               // virtual time in microseconds

@@ -24,6 +24,14 @@ long clock_micros()
     return (long)tv.tv_usec;
 }
 
+long clock_micros_against(long* schedule)
+{
+    long now = clock_micros();
+    if (*schedule > now)
+        *schedule -= 1000000;
+    return now;
+}
+
 void clock_sleep_us(long us)
 {
     if (us <= 0)

@@ -1,4 +1,4 @@
-// tumbix_sim.cpp -- tumbix-sim: runs the game headless in virtual time from a
+// main.cpp -- tumbix-sim: runs the game headless in virtual time from a
 // seed and a button stream, checks the world after every tick and prints
 // digests of it, so that a run can be replayed and compared.
 #include <fcntl.h>
@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/headless.h"
-#include "world/world.h"
+#include "sim.h"
+#include "../world/world.h"
 
 static const char usage[] =
     "usage: tumbix-sim [options]\n"

@@ -8,12 +8,11 @@
 
 #include <SDL.h>
 
-#include "../frontend/menu.h"
-
 static SDL_Joystick* joystick = nullptr;
 static int device_input = 1;
 static unsigned char forced[PAD_BUTTONS];
 static unsigned char device[PAD_BUTTONS];
+static int quit_requested = 0;
 static void (*update_hook)() = nullptr;
 
 // Desktop keys and the button each one stands for.
@@ -23,18 +22,28 @@ struct KeyMap {
 };
 
 static const KeyMap key_map[] = {
-    {SDLK_UP, 0},       {SDLK_DOWN, 4},       {SDLK_LEFT, 2},     {SDLK_RIGHT, 6},
-    {SDLK_KP8, 0},      {SDLK_KP2, 4},        {SDLK_KP4, 2},      {SDLK_KP6, 6},
-    {SDLK_HOME, 1},     {SDLK_PAGEUP, 7},     {SDLK_END, 3},      {SDLK_PAGEDOWN, 5},
-    {SDLK_KP7, 1},      {SDLK_KP9, 7},        {SDLK_KP1, 3},      {SDLK_KP3, 5},
-    {SDLK_RETURN, 13},  {SDLK_KP_ENTER, 13},  {SDLK_SPACE, 13},   {SDLK_ESCAPE, 9},
-    {SDLK_TAB, 8},      {SDLK_p, 11},         {SDLK_l, 11},       {SDLK_h, 10},
-    {SDLK_r, 10},       {SDLK_PLUS, 16},      {SDLK_EQUALS, 16},  {SDLK_KP_PLUS, 16},
-    {SDLK_MINUS, 17},   {SDLK_KP_MINUS, 17},  {SDLK_BACKSPACE, 12},
+    {SDLK_UP, BUTTON_UP},           {SDLK_DOWN, BUTTON_DOWN},
+    {SDLK_LEFT, BUTTON_LEFT},       {SDLK_RIGHT, BUTTON_RIGHT},
+    {SDLK_KP8, BUTTON_UP},          {SDLK_KP2, BUTTON_DOWN},
+    {SDLK_KP4, BUTTON_LEFT},        {SDLK_KP6, BUTTON_RIGHT},
+    {SDLK_HOME, BUTTON_UP_LEFT},    {SDLK_PAGEUP, BUTTON_UP_RIGHT},
+    {SDLK_END, BUTTON_DOWN_LEFT},   {SDLK_PAGEDOWN, BUTTON_DOWN_RIGHT},
+    {SDLK_KP7, BUTTON_UP_LEFT},     {SDLK_KP9, BUTTON_UP_RIGHT},
+    {SDLK_KP1, BUTTON_DOWN_LEFT},   {SDLK_KP3, BUTTON_DOWN_RIGHT},
+    {SDLK_RETURN, BUTTON_SELECT},   {SDLK_KP_ENTER, BUTTON_SELECT},
+    {SDLK_SPACE, BUTTON_SELECT},    {SDLK_ESCAPE, BUTTON_BACK},
+    {SDLK_TAB, BUTTON_START},       {SDLK_p, BUTTON_PAUSE},
+    {SDLK_l, BUTTON_PAUSE},         {SDLK_h, BUTTON_HELP},
+    {SDLK_r, BUTTON_HELP},          {SDLK_PLUS, BUTTON_VOLUME_UP},
+    {SDLK_EQUALS, BUTTON_VOLUME_UP}, {SDLK_KP_PLUS, BUTTON_VOLUME_UP},
+    {SDLK_MINUS, BUTTON_VOLUME_DOWN}, {SDLK_KP_MINUS, BUTTON_VOLUME_DOWN},
+    {SDLK_BACKSPACE, BUTTON_A},
 };
 
 // Buttons of a typical desktop gamepad (A, B, X, Y, LB, RB, Back, Start).
-static const int gamepad_map[] = {13, 9, 8, 10, 17, 16, 9, 11};
+static const int gamepad_map[] = {BUTTON_SELECT,      BUTTON_BACK,      BUTTON_START,
+                                  BUTTON_HELP,        BUTTON_VOLUME_DOWN, BUTTON_VOLUME_UP,
+                                  BUTTON_BACK,        BUTTON_PAUSE};
 
 static const int stick_dead_zone = 16000;
 
@@ -58,9 +67,9 @@ void pad_close()
 static void press_direction(unsigned char* out, int dx, int dy)
 {
     static const int contact[3][3] = {
-        {1, 0, 7},   // dy = -1: up-left, up, up-right
-        {2, -1, 6},  // dy = 0
-        {3, 4, 5},   // dy = +1
+        {BUTTON_UP_LEFT, BUTTON_UP, BUTTON_UP_RIGHT},
+        {BUTTON_LEFT, -1, BUTTON_RIGHT},
+        {BUTTON_DOWN_LEFT, BUTTON_DOWN, BUTTON_DOWN_RIGHT},
     };
     int b = contact[dy + 1][dx + 1];
     if (b >= 0)
@@ -131,12 +140,12 @@ void pad_update()
 
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
         return;
-    // Drain the window's events so the keyboard state is fresh; closing
-    // the window ends the game the way "QUIT" does.
+    // Drain the window's events so the keyboard state is fresh; a close
+    // request is kept for the front end to act on.
     SDL_Event ev;
     while (SDL_PollEvent(&ev))
         if (ev.type == SDL_QUIT)
-            quit_game();
+            quit_requested = 1;
     pad_map_keys(SDL_GetKeyState(nullptr), device);
 }
 
@@ -153,10 +162,13 @@ void pad_force(int n, int down)
         forced[n] = down ? 1 : 0;
 }
 
+int pad_quit_requested() { return quit_requested; }
+
 void pad_release_all()
 {
     for (int n = 0; n < PAD_BUTTONS; n++)
         forced[n] = device[n] = 0;
+    quit_requested = 0;
 }
 
 void pad_set_device_input(int enabled) { device_input = enabled; }

@@ -2,15 +2,19 @@
 // joystick 0 and or-ed with the desktop keys mapped onto the same numbers.
 //
 // The game asks only pad_update() and pad_button(n). Tests and the
-// headless simulator press buttons through pad_force().
+// headless simulator press buttons through pad_force(). A request to
+// close the window is only noted here; the front end decides what it means.
 #pragma once
 
-constexpr int PAD_BUTTONS = 19;
+#include "buttons.h"
 
 void pad_open();    // opens joystick 0 (if any); joystick events off
 void pad_close();
 void pad_update();  // refresh the joystick and keyboard state, pump events
 int pad_button(int n);  // 1 while button n is down
+// 1 once the window was asked to close (or SIGINT/SIGTERM arrived); the
+// request stays until pad_release_all.
+int pad_quit_requested();
 
 // The mappings themselves, apart from the devices, so they can be tested.
 // keys is indexed by SDL key code; out receives 1 for every button pressed.

@@ -1,5 +1,5 @@
-// headless.h -- the simulator's engine: the game's real code run without a
-// player, in virtual time, from a seed and a button stream.
+// sim.h -- the simulator: the game's real code run without a player, in
+// virtual time, from a seed and a button stream.
 //
 // The same engine drives tools/tumbix_sim.cpp and the replay, soak and
 // allocation tests, so a digest printed by one is the digest of the other.
@@ -20,6 +20,8 @@
 
 #include <cstdint>
 #include <cstdio>
+
+#include "../world/check.h"
 
 constexpr int SIM_MAX_SCRIPT_LINES = 16384;
 constexpr long SIM_STUCK_POLLS = 1000000;  // pad updates within one tick
@@ -46,8 +48,8 @@ struct SimOptions {
 // the same whatever the frames drawn.
 uint64_t world_digest();
 uint64_t table_digest();
-// 1 when every invariant holds; otherwise 0 and a sentence in why.
-int world_check(char* why, int size);
+// n held to 0 .. max, for loops over a count a broken world may hold.
+int sim_clamp_count(int n, int max);
 
 // --- Button stream -------------------------------------------------------
 // Script text: one step group per line, "<count> [button ...]", '#' starts
@@ -58,6 +60,7 @@ void sim_use_script();          // the parsed script, from its first step
 void sim_use_random(uint64_t seed);
 uint32_t sim_next_buttons();    // one step of the current stream, masked
 long sim_stream_steps();        // steps taken so far
+int sim_script_finished();      // a script is running and has ended
 // Writes every step taken from now on to out as a script (null: stop).
 void sim_record_steps(FILE* out);
 

@@ -1,0 +1,277 @@
+// buttons.cpp -- the simulator's button stream: a parsed script, or a seeded random stream.
+//
+// The random stream uses its own generator (never rand()), so it does not
+// disturb the game's random numbers. Nothing here allocates: the script
+// lives in a fixed table.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "../frontend/menu.h"
+#include "../platform/buttons.h"
+#include "../world/world.h"
+#include "sim.h"
+
+
+namespace {
+
+struct ScriptLine {
+    int32_t count;
+    uint32_t buttons;
+};
+
+ScriptLine script[SIM_MAX_SCRIPT_LINES];
+int script_lines = 0;
+
+enum { STREAM_SCRIPT, STREAM_RANDOM };
+int stream_kind = STREAM_RANDOM;
+long stream_steps = 0;
+int script_at = 0;        // current line
+int32_t script_used = 0;  // steps taken of the current line
+uint64_t rng_state = 0;
+uint32_t random_held = 0;
+
+// Recording: the steps taken, run-length coded as script lines.
+FILE* record_out = nullptr;
+uint32_t record_buttons = 0;
+long record_count = 0;
+
+void record_flush()
+{
+    if (!record_out || record_count == 0)
+        return;
+    fprintf(record_out, "%ld", record_count);
+    if (record_buttons == 0)
+        fputs(" -", record_out);
+    for (int n = 0; n < PAD_BUTTONS; n++)
+        if (record_buttons & (1u << n))
+            fprintf(record_out, " %d", n);
+    fputc('\n', record_out);
+    record_count = 0;
+}
+
+void record_step(uint32_t b)
+{
+    if (!record_out)
+        return;
+    if (record_count > 0 && (b != record_buttons || record_count >= 1000000000L))
+        record_flush();
+    record_buttons = b;
+    record_count++;
+}
+
+// splitmix64: the random stream's own generator.
+uint64_t rng_next()
+{
+    uint64_t z = (rng_state += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+int one_in(uint64_t n) { return rng_next() % n == 0; }
+
+// Buttons are held for a few steps (a quarter of the steps choose anew):
+// at most two stick contacts, activate often, help, volume and the skip
+// buttons now and then, the pause seldom, back very seldom.
+uint32_t random_buttons()
+{
+    if (stream_steps > 0 && rng_next() % 4 != 0)
+        return random_held;
+    uint32_t b = 0;
+    uint64_t contact = rng_next() % 12;
+    if (contact < 8)
+        b |= 1u << contact;
+    if (one_in(8))
+        b |= 1u << (rng_next() % 8);
+    if (one_in(3)) b |= 1u << BUTTON_SELECT;
+    if (one_in(16)) b |= 1u << BUTTON_HELP;
+    if (one_in(48)) b |= 1u << BUTTON_PAUSE;
+    if (one_in(4096)) b |= 1u << BUTTON_BACK;
+    static const int skip_only[] = {BUTTON_START, BUTTON_A, BUTTON_X, BUTTON_Y,
+                                    BUTTON_STICK_CLICK};
+    for (int n : skip_only)
+        if (one_in(32))
+            b |= 1u << n;
+    if (one_in(16)) b |= 1u << BUTTON_VOLUME_UP;
+    if (one_in(16)) b |= 1u << BUTTON_VOLUME_DOWN;
+    random_held = b;
+    return b;
+}
+
+uint32_t script_buttons()
+{
+    while (script_at < script_lines && script_used >= script[script_at].count) {
+        script_at++;
+        script_used = 0;
+    }
+    if (script_at >= script_lines)
+        return 0;
+    script_used++;
+    return script[script_at].buttons;
+}
+
+int parse_error(char* error, int size, int line, const char* what, const char* word)
+{
+    if (error && size > 0)
+        snprintf(error, (size_t)size, "line %d: %s%s%s", line, what, word ? " " : "",
+                 word ? word : "");
+    return 0;
+}
+
+// One script line; a '#' and what follows it are cut off first. Returns 1
+// if it was fine.
+int parse_line(char* text, int line_no, char* error, int size)
+{
+    char* hash = strchr(text, '#');
+    if (hash)
+        *hash = '\0';
+    char* save = nullptr;
+    char* word = strtok_r(text, " \t\r\n,", &save);
+    if (!word)
+        return 1;  // blank
+    char* end = nullptr;
+    errno = 0;
+    long count = strtol(word, &end, 10);
+    if (*end != '\0' || errno != 0)
+        return parse_error(error, size, line_no, "expected a step count, found", word);
+    if (count < 1 || count > 1000000000L)
+        return parse_error(error, size, line_no, "the step count must be 1 or more, found", word);
+    uint32_t buttons = 0;
+    while ((word = strtok_r(nullptr, " \t\r\n,", &save)) != nullptr) {
+        if (strcmp(word, "-") == 0)
+            continue;
+        errno = 0;
+        long b = strtol(word, &end, 10);
+        if (*end != '\0' || errno != 0)
+            return parse_error(error, size, line_no, "expected a button number, found", word);
+        if (b < 0 || b >= PAD_BUTTONS)
+            return parse_error(error, size, line_no, "button numbers run from 0 to 18, found",
+                               word);
+        buttons |= 1u << b;
+    }
+    if (script_lines >= SIM_MAX_SCRIPT_LINES)
+        return parse_error(error, size, line_no, "too many lines (at most 16384)", nullptr);
+    script[script_lines].count = (int32_t)count;
+    script[script_lines].buttons = buttons;
+    script_lines++;
+    return 1;
+}
+
+}  // namespace
+
+int sim_parse_script(const char* text, char* error, int size)
+{
+    script_lines = 0;
+    int line_no = 0;
+    char line[1024];
+    const char* p = text;
+    while (*p) {
+        line_no++;
+        const char* nl = strchr(p, '\n');
+        size_t len = nl ? (size_t)(nl - p) : strlen(p);
+        if (len >= sizeof line)
+            return parse_error(error, size, line_no, "line too long", nullptr);
+        memcpy(line, p, len);
+        line[len] = '\0';
+        if (!parse_line(line, line_no, error, size))
+            return 0;
+        p += len;
+        if (*p == '\n')
+            p++;
+    }
+    return 1;
+}
+
+int sim_load_script(const char* path, char* error, int size)
+{
+    FILE* f = fopen(path, "r");
+    if (!f) {
+        if (error && size > 0)
+            snprintf(error, (size_t)size, "cannot read script %s: %s", path, strerror(errno));
+        return 0;
+    }
+    script_lines = 0;
+    char line[1024];
+    int line_no = 0;
+    int ok = 1;
+    while (ok && fgets(line, sizeof line, f)) {
+        line_no++;
+        size_t len = strlen(line);
+        if (len == sizeof line - 1 && line[len - 1] != '\n') {
+            ok = parse_error(error, size, line_no, "line too long", nullptr);
+            break;
+        }
+        ok = parse_line(line, line_no, error, size);
+    }
+    if (ok && ferror(f)) {
+        if (error && size > 0)
+            snprintf(error, (size_t)size, "cannot read script %s: %s", path, strerror(errno));
+        ok = 0;
+    }
+    fclose(f);
+    if (!ok && error && size > 0) {
+        // Name the file in front of the line number.
+        char detail[256];
+        snprintf(detail, sizeof detail, "%s", error);
+        if (strncmp(detail, "cannot read", 11) != 0)
+            snprintf(error, (size_t)size, "%s: %s", path, detail);
+    }
+    return ok;
+}
+
+void sim_use_script()
+{
+    stream_kind = STREAM_SCRIPT;
+    stream_steps = 0;
+    script_at = 0;
+    script_used = 0;
+}
+
+void sim_use_random(uint64_t seed)
+{
+    stream_kind = STREAM_RANDOM;
+    stream_steps = 0;
+    rng_state = seed;
+    random_held = 0;
+}
+
+uint32_t sim_next_buttons()
+{
+    uint32_t b;
+    if (stream_kind == STREAM_SCRIPT) {
+        b = script_buttons();
+    } else {
+        b = random_buttons();
+        // Never quit: no back button in the main menu, and the selection
+        // never reaches "QUIT" (nor the item just above it, from which
+        // one step down would).
+        if (game_state == STATE_MENU && menu_is_main()) {
+            b &= ~(1u << BUTTON_BACK);
+            int quit = menu_quit_item();
+            if (quit >= 0 && menu_selected >= quit - 1)
+                b &= ~(1u << BUTTON_DOWN);
+            if (quit >= 0 && menu_selected >= quit)
+                b &= ~(1u << BUTTON_SELECT);
+        }
+    }
+    stream_steps++;
+    record_step(b);
+    return b;
+}
+
+void sim_record_steps(FILE* out)
+{
+    record_flush();
+    if (record_out && record_out != out)
+        fflush(record_out);
+    record_out = out;
+    record_count = 0;
+}
+
+long sim_stream_steps() { return stream_steps; }
+
+int sim_script_finished()
+{
+    return stream_kind == STREAM_SCRIPT && script_at >= script_lines;
+}

@@ -1,0 +1,285 @@
+// runner.cpp -- the simulator's run: the pad hook, start-up in virtual time, the tick loop.
+//
+// The game's own main loop runs headless from a seed and the button
+// stream; the world's invariants are checked after every tick and digest
+// lines printed on request.
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "../frontend/intro.h"
+#include "../frontend/menu.h"
+#include "../platform/pad.h"
+#include "../platform/tick_clock.h"
+#include "../render/backgrounds.h"
+#include "../shell/main_loop.h"
+#include "../shell/startup.h"
+#include "../world/check.h"
+#include "../world/world.h"
+#include "sim.h"
+
+
+namespace {
+
+enum { PHASE_OFF, PHASE_INTRO_SKIP, PHASE_STREAM };
+int phase = PHASE_OFF;
+int intro_polls = 0;
+long polls_this_tick = 0;
+long ticks_done = 0;
+int run_active = 0;
+FILE* quit_out = nullptr;
+
+char scratch_dir[256];
+int home_dir_fd = -1;
+
+void set_buttons(uint32_t b)
+{
+    for (int n = 0; n < PAD_BUTTONS; n++)
+        pad_force(n, (int)((b >> n) & 1u));
+}
+
+void remove_scratch();
+
+void pad_hook()
+{
+    if (phase == PHASE_INTRO_SKIP) {
+        // Skip the intro: a skip button for its first poll, then let go.
+        set_buttons(intro_polls++ == 0 ? 1u << 8 : 0);
+        return;
+    }
+    if (phase != PHASE_STREAM)
+        return;
+    if (++polls_this_tick > SIM_STUCK_POLLS) {
+        fflush(quit_out);
+        fprintf(stderr,
+                "tumbix-sim: stuck in tick %ld: a blocking screen polled the buttons %ld times "
+                "without returning%s\n",
+                ticks_done + 1, polls_this_tick,
+                sim_script_finished() ? " (the script has ended, so every button stays up)" : "");
+        // Leave at once: unwinding through exit() with the game half way
+        // through a screen and SDL's audio thread running is not safe.
+        run_active = 0;
+        fflush(nullptr);
+        remove_scratch();
+        _exit(3);
+    }
+    set_buttons(sim_next_buttons());
+}
+
+void remove_scratch()
+{
+    if (!scratch_dir[0])
+        return;
+    DIR* d = opendir(scratch_dir);
+    if (d) {
+        struct dirent* e;
+        char path[600];
+        while ((e = readdir(d)) != nullptr) {
+            if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
+                continue;
+            snprintf(path, sizeof path, "%s/%s", scratch_dir, e->d_name);
+            unlink(path);
+        }
+        closedir(d);
+    }
+    rmdir(scratch_dir);
+    scratch_dir[0] = '\0';
+}
+
+// The settings file is read and written in the working directory: a run
+// gets an empty directory of its own, so it starts from the defaults and
+// leaves nothing behind.
+void enter_scratch_dir()
+{
+    const char* tmp = getenv("TMPDIR");
+    snprintf(scratch_dir, sizeof scratch_dir, "%s/tumbix-sim-XXXXXX", tmp && *tmp ? tmp : "/tmp");
+    if (!mkdtemp(scratch_dir)) {
+        fprintf(stderr, "tumbix-sim: cannot make a scratch directory: %s\n", strerror(errno));
+        exit(4);
+    }
+    if (home_dir_fd < 0)
+        home_dir_fd = open(".", O_RDONLY | O_DIRECTORY);
+    if (chdir(scratch_dir) != 0) {
+        fprintf(stderr, "tumbix-sim: cannot enter %s: %s\n", scratch_dir, strerror(errno));
+        exit(4);
+    }
+    static int registered = 0;
+    if (!registered) {
+        registered = 1;
+        atexit(remove_scratch);
+    }
+}
+
+// A "QUIT" ends the process inside the game; finish the report then.
+void report_quit()
+{
+    if (!run_active || !shutdown_done || !quit_out)
+        return;
+    run_active = 0;
+    sim_record_steps(nullptr);
+    fprintf(quit_out, "quit in tick %ld\n", ticks_done + 1);
+    sim_report(quit_out, ticks_done + 1);
+    fprintf(quit_out, "digest %016llx\n", (unsigned long long)world_digest());
+    fflush(quit_out);
+}
+
+}  // namespace
+
+void sim_up(const SimOptions& opt)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    clock_use_fake(0);
+    pad_set_device_input(0);
+    pad_release_all();
+    pad_set_update_hook(pad_hook);
+    if (opt.script)
+        sim_use_script();
+    else
+        sim_use_random(opt.seed);
+    phase = opt.run_intro ? PHASE_STREAM : PHASE_INTRO_SKIP;
+    intro_polls = 0;
+    polls_this_tick = 0;
+    ticks_done = 0;
+
+    shutdown_done = 0;
+    startup();
+    // Start-up seeds rand() from the time and draws the star field with
+    // it; draw the backdrops again from the seed so every frame is the
+    // same from run to run.
+    srand((unsigned)opt.seed);
+    draw_starfield();
+    draw_arena_background();
+
+    intro_sequence();
+    phase = PHASE_STREAM;
+    polls_this_tick = 0;
+
+    // The game's random stream starts here, whatever the intro drew.
+    srand((unsigned)opt.seed);
+    enter_scratch_dir();
+    main_loop_begin();
+}
+
+void sim_start_game(int mode, int players, int diff, int lvl)
+{
+    game_mode = mode;
+    player_count = players;
+    difficulty = diff;
+    start_level = lvl;
+    update_players_text();
+    update_level_text();
+    polls_this_tick = 0;
+    start_game();
+}
+
+void sim_report(FILE* out, long tick)
+{
+    if (!out)
+        return;
+    int alive = 0;
+    for (const Particle& p : particles)
+        if (p.life > 0)
+            alive++;
+    fprintf(out, "tick %ld steps %ld state %d mode %s players %d difficulty %d level %d "
+                 "objects %d particles %d scores",
+            tick, sim_stream_steps(), game_state, game_mode == MODE_DEATH_MATCH ? "dm" : "coop", player_count,
+            difficulty, level, object_count, alive);
+    int n = sim_clamp_count(player_count, MAX_PLAYERS);
+    for (int i = 0; i < n; i++)
+        fprintf(out, " %d", objects[i].score);
+    fprintf(out, " table %016llx world %016llx\n", (unsigned long long)table_digest(),
+            (unsigned long long)world_digest());
+}
+
+int sim_run(long ticks, int draw_every, long digest_every, FILE* out, SimStatus* status)
+{
+    if (status) {
+        status->broken = 0;
+        status->why[0] = '\0';
+    }
+    for (long t = 0; t < ticks; t++) {
+        // An undrawn tick is a late one: its work took the whole tick, so
+        // the frame step finds no time left and only moves the particles.
+        int drawn = draw_every > 0 && ticks_done % draw_every == 0;
+        if (!drawn)
+            clock_fake_advance(TICK_US);
+        polls_this_tick = 0;
+        main_loop_tick();
+        ticks_done++;
+        char why[256];
+        if (!world_check(why, sizeof why)) {
+            if (status) {
+                status->ticks = ticks_done;
+                status->broken = 1;
+                snprintf(status->why, sizeof status->why, "%s", why);
+            }
+            return 0;
+        }
+        if (out && digest_every > 0 && ticks_done % digest_every == 0)
+            sim_report(out, ticks_done);
+    }
+    if (status)
+        status->ticks = ticks_done;
+    return 1;
+}
+
+void sim_down()
+{
+    phase = PHASE_OFF;
+    shutdown();
+    pad_set_update_hook(nullptr);
+    pad_release_all();
+    if (home_dir_fd >= 0) {
+        if (fchdir(home_dir_fd) != 0)
+            perror("tumbix-sim: fchdir");
+        close(home_dir_fd);
+        home_dir_fd = -1;
+    }
+    remove_scratch();
+}
+
+int sim_main(const SimOptions& opt, FILE* out)
+{
+    sim_up(opt);
+    quit_out = out;
+    run_active = 1;
+    static int registered = 0;
+    if (!registered) {
+        registered = 1;
+        atexit(report_quit);
+    }
+    if (opt.direct) {
+        sim_start_game(opt.mode, opt.players, opt.difficulty, opt.level);
+        char why[256];
+        if (!world_check(why, sizeof why)) {
+            run_active = 0;
+            fflush(out);
+            fprintf(stderr, "tumbix-sim: invariant broken when the game started: %s\n", why);
+            sim_down();
+            return 2;
+        }
+    }
+    SimStatus st;
+    int ok = sim_run(opt.ticks, opt.draw_every, opt.digest_every, out, &st);
+    run_active = 0;
+    if (!ok) {
+        sim_report(out, st.ticks);
+        fflush(out);
+        fprintf(stderr, "tumbix-sim: invariant broken after tick %ld: %s\n", st.ticks, st.why);
+        sim_record_steps(nullptr);
+        sim_down();
+        return 2;
+    }
+    if (opt.digest_every <= 0 || st.ticks % opt.digest_every != 0)
+        sim_report(out, st.ticks);
+    fprintf(out, "digest %016llx\n", (unsigned long long)world_digest());
+    fflush(out);
+    sim_record_steps(nullptr);
+    sim_down();
+    return 0;
+}
