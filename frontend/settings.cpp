@@ -7,10 +7,6 @@
 // disk in the middle of a save never leaves a truncated file behind.
 #include "settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -18,15 +14,15 @@
 #include <cstring>
 
 #include "../world/world.h"
+#include "safe_file.h"
 
 const char settings_file_name[] = ".tumbix-levels";
 
 static char settings_path[256];
-static int (*before_rename_hook)(const char* temp_path) = nullptr;
 
 void settings_set_before_rename_hook(int (*hook)(const char* temp_path))
 {
-    before_rename_hook = hook;
+    safe_file_set_before_rename_hook(hook);
 }
 
 static void put_field(unsigned char* out, int value)
@@ -89,42 +85,10 @@ void load_settings()
     fclose(f);
 }
 
-static void save_failed(const char* temp_path)
-{
-    int saved_errno = errno;
-    if (temp_path)
-        unlink(temp_path);
-    printf("could not open save file:%s\nsaving of controls skipped\n", settings_path);
-    fflush(stdout);
-    errno = saved_errno;
-    perror("error");
-}
-
 void save_settings()
 {
     puts("Saving rc files..");
     snprintf(settings_path, sizeof settings_path, "%s", settings_file_name);
-
-    // The temporary name is unpredictable and created exclusively, so
-    // nothing planted under a fixed name can redirect the write.
-    char temp_path[sizeof settings_path + 16];
-    snprintf(temp_path, sizeof temp_path, "%s.XXXXXX", settings_path);
-    int fd = mkstemp(temp_path);
-    if (fd < 0) {
-        save_failed(nullptr);
-        return;
-    }
-    // mkstemp makes the file private; give it the mode fopen would have.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-
-    FILE* f = fdopen(fd, "w");
-    if (!f) {
-        close(fd);
-        save_failed(temp_path);
-        return;
-    }
 
     unsigned char data[20];
     put_field(data + 0, max_level);
@@ -133,26 +97,11 @@ void save_settings()
     put_field(data + 12, game_mode);
     put_field(data + 16, difficulty);
 
-    // The data must be on the medium before the rename makes it the
-    // settings file; otherwise a power cut could leave an empty file.
-    int ok = fwrite(data, 1, sizeof data, f) == sizeof data;
-    ok = ok && fflush(f) == 0;
-    ok = ok && fsync(fileno(f)) == 0;
-    if (fclose(f) != 0)
-        ok = 0;
-    if (ok && before_rename_hook && before_rename_hook(temp_path) != 0) {
-        errno = EINTR;
-        ok = 0;
-    }
-    if (!ok || rename(temp_path, settings_path) != 0) {
-        save_failed(temp_path);
-        return;
-    }
-    // Make the rename itself durable as well; a failure here still leaves
-    // either the old file or the new one, never a damaged one.
-    int dir = open(".", O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
+    if (!write_file_atomically(settings_path, data, sizeof data)) {
+        int saved_errno = errno;
+        printf("could not open save file:%s\nsaving of controls skipped\n", settings_path);
+        fflush(stdout);
+        errno = saved_errno;
+        perror("error");
     }
 }

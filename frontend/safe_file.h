@@ -1,0 +1,15 @@
+// safe_file.h -- writing a small file of the game's so that a crash never leaves it damaged.
+#pragma once
+
+#include <cstddef>
+
+// Writes size bytes as the file path: into an exclusively created
+// temporary "<path>.XXXXXX" beside it, flushed and synced, then renamed
+// over path, and the directory synced. Returns 1 on success; otherwise 0
+// with errno telling why, and the temporary removed.
+int write_file_atomically(const char* path, const void* data, size_t size);
+
+// Test seam: called with the temporary file's name once it is written and
+// synced, just before the rename. A non-zero result abandons the write as
+// if the rename had failed (errno EINTR).
+void safe_file_set_before_rename_hook(int (*hook)(const char* temp_path));
