@@ -16,9 +16,9 @@
 #include "../world/world.h"
 #include "menu.h"
 
-int32_t slider_moved = 0;
-int32_t repeat_wait = 0;
-int32_t repeat_interval = 0;
+static int32_t slider_moved = 0;
+static int32_t repeat_wait = 0;
+static int32_t repeat_interval = 0;
 int32_t back_held = 0;
 int32_t select_held = 0;
 char volume_text[20];

@@ -4,9 +4,6 @@
 
 #include <cstdint>
 
-extern int32_t slider_moved;
-extern int32_t repeat_wait;
-extern int32_t repeat_interval;
 extern int32_t back_held;
 extern int32_t select_held;
 extern char volume_text[20];

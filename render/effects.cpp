@@ -49,8 +49,7 @@ void emit_exhaust(float x, float y, float angle)
 {
     const int count = (5 / arena_scale) / arena_scale;
     for (int n = 0; n < count; n++) {
-        int d = rand() % 45 - 22;
-        float theta = (float)(d / 180.0 * PI) + angle;
+        float theta = exhaust_spread() + angle;
         double ux = sin((double)theta) * -0.08 * 10;
         int r1 = rand();
         double uy = cos((double)theta) * -0.08 * 10;

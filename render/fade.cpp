@@ -100,6 +100,5 @@ void fade_out_once()
 
 void clear_screen_faded()
 {
-    if (screen_faded != 0)
-        screen_faded = 0;
+    screen_faded = 0;
 }

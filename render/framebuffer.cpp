@@ -194,7 +194,7 @@ SDL_Surface* create_ball_bitmap(int radius, int base)
     return shaded_ball(radius, base, 0);
 }
 
-SDL_Surface* create_dim_ball_bitmap(int radius, int base)
+static SDL_Surface* create_dim_ball_bitmap(int radius, int base)
 {
     return shaded_ball(radius, base, 1);
 }

@@ -39,5 +39,4 @@ extern SDL_Surface* magnetic_hole_sprite;
 
 void create_bitmap();
 SDL_Surface* create_ball_bitmap(int radius, int base);
-SDL_Surface* create_dim_ball_bitmap(int radius, int base);
 void free_sprites();  // shutdown: frees every sprite and clears the pointers

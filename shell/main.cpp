@@ -11,6 +11,9 @@ int main(int, char**)
     startup();
     intro_sequence();
     main_loop();
+    // Never reached: the game ends only through "QUIT", which shuts down
+    // and exits from inside the loop. The lines stay as the orderly end a
+    // loop that did return would need.
     puts("uninitializing");
     shutdown();
     return 0;

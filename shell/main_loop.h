@@ -3,7 +3,7 @@
 
 constexpr long TICK_US = 40000;
 
-void main_loop();        // never returns
+[[noreturn]] void main_loop();  // ends only through "QUIT"
 void main_loop_begin();  // settings, menu, clock: before the first tick
 void main_loop_tick();   // one pass: input, world, frame and timing
 

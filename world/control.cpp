@@ -50,6 +50,11 @@ void apply_controls()
     }
 }
 
+float exhaust_spread()
+{
+    return (float)((double)(rand() % 45 - 22) / 180 * PI);
+}
+
 void thrust(int i, double power)
 {
     Object& o = objects[i];
@@ -61,7 +66,7 @@ void thrust(int i, double power)
     // a random fraction of up to twice the exhaust speed.
     const int count = (5 / arena_scale) / arena_scale;
     for (int n = 0; n < count; n++) {
-        float a = (float)((double)(rand() % 45 - 22) / 180 * PI);
+        float a = exhaust_spread();
         int sx = (int)(o.x * 256);
         int sy = (int)(o.y * 256);
         float heading = a + o.angle;

@@ -203,6 +203,9 @@ struct Control {
 extern Control controls[MAX_PLAYERS];
 void apply_controls();
 void thrust(int i, double power);
+// The turn of one exhaust particle away from straight back: up to 22
+// degrees either way, from one rand(). Shared with the intro's jets.
+float exhaust_spread();
 
 // ---------------------------------------------------------------------------
 // Creature behaviours and bonuses (world/behaviour.cpp), called from motion.
