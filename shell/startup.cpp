@@ -75,6 +75,7 @@ static BitmapFont* load_font(const char* path, Uint8 grey, const char* error)
 
 void startup()
 {
+    pad_catch_signals();
     register_hooks();
     player_count = 1;
     print_banner();
