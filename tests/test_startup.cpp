@@ -135,8 +135,9 @@ TEST(Startup, AFatalErrorUnderLoadAlwaysExits255WithItsLine)
             ASSERT_EQ(waitpid(pids[k], &status, 0), pids[k]);
             SCOPED_TRACE("round " + std::to_string(round) + " run " + std::to_string(k));
             EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-            if (WIFEXITED(status))
+            if (WIFEXITED(status)) {
                 EXPECT_EQ(WEXITSTATUS(status), 255);
+            }
             EXPECT_NE(read_file(outputs[k]).find("Error loading font_blackonwhite.bmp\n"),
                       std::string::npos);
         }
