@@ -91,6 +91,7 @@ TEST_P(BadFontFile, IsRefusedWithTheFontErrorQuicklyAndInLittleMemory)
     if (HasFatalFailure())
         return;
 
+    const long base_kb = child_base_peak_kb();
     ChildResult r = run_in_child([] {
         game_env_up();
         return 0;
@@ -101,7 +102,7 @@ TEST_P(BadFontFile, IsRefusedWithTheFontErrorQuicklyAndInLittleMemory)
     EXPECT_NE(r.output.find("Error loading font_blackonwhite.bmp\n"), std::string::npos) << r.output;
     // Start-up itself needs a few tens of megabytes; the huge header made
     // it allocate gigabytes.
-    EXPECT_LT(r.peak_kb, 200 * 1024);
+    EXPECT_LT(r.peak_kb, base_kb + 150 * 1024) << "a child that does nothing peaks at " << base_kb << " kB";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadFontFile,

@@ -254,6 +254,7 @@ TEST_P(BadEffectFile, CountsAsAFailedLoadWithoutHangingOrBlowingUp)
         GetParam().make(std::string("sounds/") + file_names[id]);
     if (HasFatalFailure())
         return;
+    const long base_kb = child_base_peak_kb();
     ChildResult r = run_in_child([] {
         sound_init();
         fflush(stdout);
@@ -269,7 +270,7 @@ TEST_P(BadEffectFile, CountsAsAFailedLoadWithoutHangingOrBlowingUp)
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0) << "sound still on, or an effect loaded";
     EXPECT_EQ(r.output, "Problem loading WAVs from sound/ dir. Sound disabled.\n");
-    EXPECT_LT(r.peak_kb, 150 * 1024);
+    EXPECT_LT(r.peak_kb, base_kb + 100 * 1024) << "a child that does nothing peaks at " << base_kb << " kB";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadEffectFile,

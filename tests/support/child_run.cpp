@@ -12,6 +12,11 @@
 
 #include "temp_dir.h"
 
+long child_base_peak_kb()
+{
+    return run_in_child([] { return 0; }).peak_kb;
+}
+
 ChildResult run_in_child(const std::function<int()>& body, int timeout_ms, bool with_stderr)
 {
     ChildResult r;

@@ -18,3 +18,7 @@ struct ChildResult {
 // still running after timeout_ms is killed and reported as timed out.
 ChildResult run_in_child(const std::function<int()>& body, int timeout_ms = 20000,
                          bool with_stderr = false);
+
+// The peak of a child that does nothing: what a fork of this process
+// starts with (large under the sanitizers), so limits can be set above it.
+long child_base_peak_kb();
