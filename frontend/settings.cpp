@@ -4,7 +4,9 @@
 //
 // Loading repairs a short or damaged file field by field. Saving writes a
 // temporary file beside it and renames it into place, so a crash or a full
-// disk in the middle of a save never leaves a truncated file behind.
+// disk in the middle of a save never leaves a truncated file behind; the
+// temporaries of saves that were killed are removed at the next load or
+// save.
 #include "settings.h"
 
 #include <cerrno>
@@ -12,8 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "../world/world.h"
+#include "../platform/data_file.h"
 #include "safe_file.h"
 
 const char settings_file_name[] = ".tumbix-levels";
@@ -34,12 +38,12 @@ static void put_field(unsigned char* out, int value)
 
 // Reads one little-endian field over the old value, the way a short read
 // of the raw bytes would: missing bytes leave the high part as it was.
-// Returns the number of bytes read.
+// Returns the number of bytes read; no file reads nothing.
 static size_t read_field(FILE* f, int* value)
 {
     unsigned char b[4];
     put_field(b, *value);
-    size_t got = fread(b, 1, 4, f);
+    size_t got = f ? fread(b, 1, 4, f) : 0;
     uint32_t u = (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
     *value = (int)(int32_t)u;
     return got;
@@ -48,7 +52,13 @@ static size_t read_field(FILE* f, int* value)
 void load_settings()
 {
     snprintf(settings_path, sizeof settings_path, "%s", settings_file_name);
-    FILE* f = fopen(settings_path, "r");
+    remove_stale_temporaries(settings_path);
+    // A FIFO or a device in the file's place would block a plain open, or
+    // be read as settings: only a regular file is the settings file.
+    int fd = open_regular_file(settings_path);
+    FILE* f = fd >= 0 ? fdopen(fd, "r") : nullptr;
+    if (fd >= 0 && !f)
+        close(fd);
     if (!f) {
         if (errno == ENOENT)
             return;  // first run: the initial values stand
@@ -57,7 +67,10 @@ void load_settings()
         fflush(stdout);
         errno = open_errno;
         perror("error");
-        return;
+        // Something that is not a file at all reads as an empty one: the
+        // fields that need stored bytes take their defaults.
+        if (open_errno != EINVAL)
+            return;
     }
 
     read_field(f, &max_level);
@@ -82,13 +95,15 @@ void load_settings()
     if ((unsigned)difficulty > 4)
         difficulty = DIFFICULTY_HARD;
 
-    fclose(f);
+    if (f)
+        fclose(f);
 }
 
 void save_settings()
 {
     puts("Saving rc files..");
     snprintf(settings_path, sizeof settings_path, "%s", settings_file_name);
+    remove_stale_temporaries(settings_path);
 
     unsigned char data[20];
     put_field(data + 0, max_level);

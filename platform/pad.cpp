@@ -7,6 +7,7 @@
 #include "pad.h"
 
 #include <SDL.h>
+#include <signal.h>
 
 static SDL_Joystick* joystick = nullptr;
 static int device_input = 1;
@@ -14,6 +15,25 @@ static unsigned char forced[PAD_BUTTONS];
 static unsigned char device[PAD_BUTTONS];
 static int quit_requested = 0;
 static void (*update_hook)() = nullptr;
+static volatile sig_atomic_t hangup_received = 0;
+
+static void on_hangup(int)
+{
+    hangup_received = 1;
+}
+
+void pad_catch_signals()
+{
+    // Output to a pipe whose reader has gone must fail as a write error,
+    // not end the game before it has shut down.
+    signal(SIGPIPE, SIG_IGN);
+    // SDL turns SIGINT and SIGTERM into a close request; a hang-up (the
+    // terminal closed) is the same request.
+    struct sigaction sa = {};
+    sa.sa_handler = on_hangup;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGHUP, &sa, nullptr);
+}
 
 // Desktop keys and the button each one stands for.
 struct KeyMap {
@@ -128,6 +148,8 @@ void pad_update()
 {
     if (update_hook)
         update_hook();
+    if (hangup_received)
+        quit_requested = 1;
     for (int n = 0; n < PAD_BUTTONS; n++)
         device[n] = 0;
     if (!device_input)
@@ -169,6 +191,7 @@ void pad_release_all()
     for (int n = 0; n < PAD_BUTTONS; n++)
         forced[n] = device[n] = 0;
     quit_requested = 0;
+    hangup_received = 0;
 }
 
 void pad_set_device_input(int enabled) { device_input = enabled; }

@@ -12,9 +12,12 @@ void pad_open();    // opens joystick 0 (if any); joystick events off
 void pad_close();
 void pad_update();  // refresh the joystick and keyboard state, pump events
 int pad_button(int n);  // 1 while button n is down
-// 1 once the window was asked to close (or SIGINT/SIGTERM arrived); the
-// request stays until pad_release_all.
+// 1 once the window was asked to close (or SIGINT/SIGTERM/SIGHUP arrived);
+// the request stays until pad_release_all.
 int pad_quit_requested();
+// Start-up, before anything is written: SIGPIPE ignored, SIGHUP taken as
+// a close request like SIGTERM.
+void pad_catch_signals();
 
 // The mappings themselves, apart from the devices, so they can be tested.
 // keys is indexed by SDL key code; out receives 1 for every button pressed.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "../platform/fatal.h"
 #include "../platform/tick_clock.h"
 #include "framebuffer.h"
 
@@ -23,8 +24,7 @@ void flip_screen()
     if (!screen)
         return;
     if (SDL_Flip(screen) == -1) {
-        puts("SDL Flipping error");
-        exit(-1);
+        fatal_error("SDL Flipping error");
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "../platform/fatal.h"
 #include "../world/world.h"
 
 SDL_Surface* screen = nullptr;
@@ -150,8 +151,7 @@ static void unlock(SDL_Surface* s)
 
 [[noreturn]] static void ball_failure()
 {
-    puts("create_ball_bitmap error");
-    exit(-1);
+    fatal_error("create_ball_bitmap error");
 }
 
 // Lit from the upper left: the shade grows with the squared distance from
@@ -251,9 +251,7 @@ void create_bitmap()
     black_hole_sprite = new_sprite_surface(12, 12);
     magnetic_hole_sprite = new_sprite_surface(12, 12);
     if (!black_hole_sprite || !magnetic_hole_sprite) {
-        fputs("create_bitmap() framebuffer.c error", stdout);
-        fflush(stdout);
-        exit(-1);
+        fatal_error("create_bitmap() framebuffer.c error");
     }
 
     lock(black_hole_sprite);

@@ -15,6 +15,8 @@
 #include "../render/backgrounds.h"
 #include "../render/framebuffer.h"
 #include "../sdl/SFont.h"
+#include "../sdl/font_file.h"
+#include "../platform/fatal.h"
 #include "../platform/pad.h"
 #include "../sound/sound.h"
 #include "../world/hooks.h"
@@ -52,25 +54,20 @@ static void print_banner()
     fputs("\n\n", stdout);
 }
 
-[[noreturn]] static void fatal(const char* message)
-{
-    puts(message);
-    exit(-1);
-}
-
-// Loads a font image, keys out its background colour and converts it to
-// the screen format. A failed conversion is as fatal as a missing file:
+// Loads a font image (a regular file with a sane header and a marker
+// row), keys out its background colour and converts it to the screen
+// format. A failed conversion is as fatal as a missing file:
 // the font would otherwise be a null record that every frame draws with.
 static BitmapFont* load_font(const char* path, Uint8 grey, const char* error)
 {
-    SDL_Surface* loaded = SDL_LoadBMP_RW(SDL_RWFromFile(path, "rb"), 1);
+    SDL_Surface* loaded = font_file_load(path);
     if (!loaded)
-        fatal(error);
+        fatal_error(error);
     SDL_SetColorKey(loaded, SDL_SRCCOLORKEY, SDL_MapRGB(loaded->format, grey, grey, grey));
     SDL_Surface* converted = SDL_DisplayFormat(loaded);
     SDL_FreeSurface(loaded);
     if (!converted)
-        fatal(error);
+        fatal_error(error);
     SDL_SetColorKey(converted, SDL_SRCCOLORKEY | SDL_RLEACCEL,
                     SDL_MapRGB(converted->format, grey, grey, grey));
     return font_init(converted);
@@ -78,6 +75,7 @@ static BitmapFont* load_font(const char* path, Uint8 grey, const char* error)
 
 void startup()
 {
+    pad_catch_signals();
     register_hooks();
     player_count = 1;
     print_banner();
@@ -88,12 +86,12 @@ void startup()
     fputs("Initializing SDL subsystems", stdout);
     fflush(stdout);
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) == -1)
-        fatal("Couldn't initialize SDL systems");
+        fatal_error("Couldn't initialize SDL systems");
 
     screen = SDL_SetVideoMode(320, 240, 16, SDL_HWSURFACE | SDL_DOUBLEBUF);
     SDL_ShowCursor(0);
     if (!screen)
-        fatal("Couldn't set video mode with SDL");
+        fatal_error("Couldn't set video mode with SDL");
     // The new screen's pixels are not cleared for us, and the intro's first
     // fade blends whatever the screen holds.
     SDL_FillRect(screen, nullptr, 0);
@@ -111,7 +109,7 @@ void startup()
 
     puts("Initializing video memory");
     if (!create_backdrops())
-        fatal("Couldn't create the background surfaces");
+        fatal_error("Couldn't create the background surfaces");
 
     puts("Initializing graphics font");
     font_black_on_white = load_font("font/font_blackonwhite.bmp", 255,

@@ -11,7 +11,18 @@
 #include <cstring>
 
 #include "sim.h"
+#include "../platform/fatal.h"
 #include "../world/world.h"
+
+static int verbose = 0;
+
+// The game prints its fatal line on standard output, which goes nowhere
+// here without --verbose: repeat it where the user looks.
+static void report_fatal(const char* message)
+{
+    if (!verbose)
+        fprintf(stderr, "tumbix-sim: %s\n", message);
+}
 
 static const char usage[] =
     "usage: tumbix-sim [options]\n"
@@ -48,8 +59,15 @@ static const char usage[] =
     "per frame in a crawl, one per pass of the pause and back-button waits.\n"
     "After the last step every button is up. Random buttons never quit.\n"
     "\n"
-    "Exit status: 0 done (or \"QUIT\" chosen), 1 bad options or script,\n"
-    "2 invariant broken, 3 stuck in a blocking screen.\n";
+    "Exit status:\n"
+    "  0    done (or \"QUIT\" chosen)\n"
+    "  1    bad options or script\n"
+    "  2    an invariant broken\n"
+    "  3    stuck in a blocking screen\n"
+    "  4    no scratch directory, or standard output cannot be duplicated\n"
+    "  130  stopped by SIGINT, 143 stopped by SIGTERM (128 + the signal)\n"
+    "  255  the game could not start (a data file missing or broken, no\n"
+    "       video); its error line is printed on standard error\n";
 
 static int bad(const char* message, const char* value)
 {
@@ -92,7 +110,6 @@ static void find_data()
 int main(int argc, char** argv)
 {
     SimOptions opt;
-    int verbose = 0;
     const char* record = nullptr;
     for (int i = 1; i < argc; i++) {
         const char* arg = argv[i];
@@ -219,5 +236,7 @@ int main(int argc, char** argv)
     }
 
     find_data();
+    fatal_set_hook(report_fatal);
+    sim_catch_stop_signals();
     return sim_main(opt, out);
 }

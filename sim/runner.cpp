@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,7 @@ FILE* quit_out = nullptr;
 
 char scratch_dir[256];
 int home_dir_fd = -1;
+volatile sig_atomic_t stop_signal = 0;
 
 void set_buttons(uint32_t b)
 {
@@ -44,8 +47,29 @@ void set_buttons(uint32_t b)
 
 void remove_scratch();
 
+void on_stop_signal(int sig)
+{
+    stop_signal = sig;
+}
+
+// Leaves at once, like a stuck run: unwinding through exit() half way
+// through a screen, with SDL's audio thread running, is not safe.
+void stop_if_signalled()
+{
+    int sig = stop_signal;
+    if (!sig)
+        return;
+    run_active = 0;
+    fflush(nullptr);
+    fprintf(stderr, "tumbix-sim: stopped by %s in tick %ld\n", sig == SIGINT ? "SIGINT" : "SIGTERM",
+            ticks_done + 1);
+    remove_scratch();
+    _exit(128 + sig);
+}
+
 void pad_hook()
 {
+    stop_if_signalled();
     if (phase == PHASE_INTRO_SKIP) {
         // Skip the intro: a skip button for its first poll, then let go.
         set_buttons(intro_polls++ == 0 ? 1u << 8 : 0);
@@ -209,6 +233,7 @@ int sim_run(long ticks, int draw_every, long digest_every, FILE* out, SimStatus*
         if (!drawn)
             clock_fake_advance(TICK_US);
         polls_this_tick = 0;
+        stop_if_signalled();
         main_loop_tick();
         ticks_done++;
         char why[256];
@@ -241,6 +266,15 @@ void sim_down()
         home_dir_fd = -1;
     }
     remove_scratch();
+}
+
+void sim_catch_stop_signals()
+{
+    struct sigaction sa = {};
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
 }
 
 int sim_main(const SimOptions& opt, FILE* out)

@@ -89,3 +89,10 @@ void sim_down();                        // shutdown and remove the scratch direc
 // "QUIT" inside the run ends the process through the game's own exit; the
 // report is then finished from an exit handler.
 int sim_main(const SimOptions& opt, FILE* out);
+
+// SIGINT and SIGTERM end the run at the next poll of the pad or the next
+// tick, whichever comes first: the message on standard error, the scratch
+// directory removed, exit status 128 + the signal. (Device input is off,
+// so the close request the game would read never arrives.) Installed
+// before start-up, so SDL leaves them in place.
+void sim_catch_stop_signals();

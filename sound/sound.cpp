@@ -10,7 +10,9 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <cstdio>
+#include <cstdlib>
 
+#include "../platform/data_file.h"
 #include "../world/world.h"
 
 unsigned char sound_ready = 1;
@@ -19,10 +21,48 @@ int sound_play_requests[SOUND_COUNT];
 
 static Mix_Chunk* sound_chunks[SOUND_COUNT];
 
+// The effects last well under a second; anything a great deal longer, or
+// a file far bigger than they are, is not one of them.
+static const double SOUND_MAX_SECONDS = 5;
+static const long SOUND_FILE_MAX_BYTES = 4L << 20;
+
 static const char* const sound_files[SOUND_COUNT] = {
     "sounds/start.wav",    "sounds/end.wav",      "sounds/colize.wav",   "sounds/destroy1.wav",
     "sounds/destroy2.wav", "sounds/creator1.wav", "sounds/creator2.wav",
 };
+
+// Length in seconds of an effect's WAV data, which is also its length
+// once converted to the device's rate; 0 when the WAV does not decode.
+static double wav_seconds(const unsigned char* data, long size)
+{
+    SDL_AudioSpec spec;
+    Uint8* buffer = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(data, (int)size), 1, &spec, &buffer, &length))
+        return 0;
+    SDL_FreeWAV(buffer);
+    int frame = (int)((spec.format & 0xff) / 8) * spec.channels;  // low byte: bits per sample
+    if (frame <= 0 || spec.freq <= 0)
+        return 0;
+    return (double)(length / (Uint32)frame) / spec.freq;
+}
+
+// One effect from a regular file: a missing file, a FIFO, a broken WAV or
+// one whose conversion to the device's rate would be longer than any
+// effect (a WAV claiming 1 Hz becomes a huge buffer) all count as failed.
+static Mix_Chunk* load_effect(const char* path)
+{
+    long size = 0;
+    unsigned char* data = read_regular_file(path, SOUND_FILE_MAX_BYTES, &size);
+    if (!data)
+        return nullptr;
+    Mix_Chunk* chunk = nullptr;
+    double seconds = wav_seconds(data, size);
+    if (seconds > 0 && seconds <= SOUND_MAX_SECONDS)
+        chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(data, (int)size), 1);
+    free(data);
+    return chunk;
+}
 
 void sound_init()
 {
@@ -40,8 +80,7 @@ void sound_init()
 
     int all_loaded = 1;
     for (int id = 0; id < SOUND_COUNT; id++) {
-        // A missing file gives a null reader, which the mixer refuses.
-        sound_chunks[id] = Mix_LoadWAV_RW(SDL_RWFromFile(sound_files[id], "rb"), 1);
+        sound_chunks[id] = load_effect(sound_files[id]);
         if (!sound_chunks[id])
             all_loaded = 0;
     }

@@ -157,7 +157,7 @@ TEST_F(Objects, CreateObjectUsesSlot254AndGrowsTheTable)
     EXPECT_FLOAT_EQ(o.accel, player_accel);
     EXPECT_EQ(o.letter, ' ');
     EXPECT_EQ(o.score, 77);
-    EXPECT_EQ(o.has_toolkit, 1);
+    EXPECT_EQ(o.has_toolkit, 0);  // a new creature never inherits a toolkit
     EXPECT_GE(o.x, 30);
     EXPECT_LT(o.x, 610);
     // 16^2 pi / 4 implosion particles.

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "frontend/settings.h"
+#include "support/child_run.h"
 #include "support/game_env.h"
 #include "support/temp_dir.h"
 #include "world/world.h"
@@ -290,22 +294,107 @@ TEST_F(SettingsTest, DirectoryInPlaceOfTheFileIsSurvivedBothWays)
     EXPECT_EQ(directory_entries(), std::vector<std::string>{".tumbix-levels"});
 }
 
-TEST_F(SettingsTest, SaveReplacesPlantedLinkInsteadOfWritingThroughIt)
+// A settings file the user keeps elsewhere behind a link: the save
+// replaces the link's target, and the link stays a link.
+TEST_F(SettingsTest, SaveThroughALinkKeepsTheLinkAndReplacesItsTarget)
 {
-    // A link planted under the settings name must not redirect the save.
     TempDir elsewhere(false);
-    const std::string target = elsewhere.path() + "/victim";
-    write_wav(target, 0.01);
-    const std::string victim = read_file(target);
+    const std::string target = elsewhere.path() + "/levels";
+    write_bytes(encode({1, 1, 1, 1, 1}));
+    ASSERT_EQ(rename(".tumbix-levels", target.c_str()), 0);
     ASSERT_EQ(symlink(target.c_str(), ".tumbix-levels"), 0);
+    set_current({12, 3, 2, 0, 4});
     testing::internal::CaptureStdout();
     save_settings();
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(read_file(target), victim);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Saving rc files..\n");
     struct stat st;
     ASSERT_EQ(lstat(".tumbix-levels", &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_size, 20);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_file(target), encode({12, 3, 2, 0, 4}));
+    // Nothing left beside the link or beside the target.
+    EXPECT_EQ(directory_entries(), std::vector<std::string>{".tumbix-levels"});
+    std::vector<std::string> there;
+    DIR* d = opendir(elsewhere.path().c_str());
+    ASSERT_NE(d, nullptr);
+    while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.')
+            there.push_back(e->d_name);
+    closedir(d);
+    EXPECT_EQ(there, std::vector<std::string>{"levels"});
+}
+
+// A file the user made read-only is not replaced behind their back.
+TEST_F(SettingsTest, SaveSkipsAReadOnlyFileWithTheUsualMessage)
+{
+    const std::string old_bytes = encode({30, 20, 2, 1, 2});
+    write_bytes(old_bytes);
+    ASSERT_EQ(chmod(".tumbix-levels", 0444), 0);
+    set_current({31, 31, 2, 1, 2});
+    const auto [out, err] = run_capturing(save_settings);
+    EXPECT_EQ(out, save_skipped);
+    EXPECT_EQ(err, "error: Permission denied\n");
+    EXPECT_EQ(read_file(".tumbix-levels"), old_bytes);
+    EXPECT_EQ(directory_entries(), std::vector<std::string>{".tumbix-levels"});
+}
+
+// Temporaries of saves killed before their rename, and look-alikes that
+// are not theirs.
+void plant(const char* name)
+{
+    FILE* f = fopen(name, "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("half a save", f);
+    fclose(f);
+}
+
+std::vector<std::string> sorted_entries()
+{
+    std::vector<std::string> names = directory_entries();
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(SettingsTest, StaleTemporariesAreRemovedAtTheNextLoadOrSave)
+{
+    for (void (*operation)() : {load_settings, save_settings}) {
+        SCOPED_TRACE(operation == load_settings ? "load" : "save");
+        write_bytes(encode({5, 5, 1, 1, 2}));
+        plant(".tumbix-levels.a1B2c3");
+        plant(".tumbix-levels.ZZZZZZ");
+        plant(".tumbix-levels.bak");       // not a temporary's name
+        plant(".tumbix-levels.a1B2c");     // one letter short
+        plant("other.a1B2c3");
+        // A save still running in another game holds its temporary.
+        plant(".tumbix-levels.Held00");
+        int held = open(".tumbix-levels.Held00", O_RDONLY);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(flock(held, LOCK_EX), 0);
+        run_capturing(operation);
+        close(held);
+        EXPECT_EQ(sorted_entries(),
+                  (std::vector<std::string>{".tumbix-levels", ".tumbix-levels.Held00",
+                                            ".tumbix-levels.a1B2c", ".tumbix-levels.bak",
+                                            "other.a1B2c3"}));
+        for (const std::string& n : directory_entries())
+            unlink(n.c_str());
+    }
+}
+
+// A FIFO in the file's place blocked the load in open() for ever: now it
+// is reported and the defaults stand. Run in a child so a hang is caught.
+TEST_F(SettingsTest, FifoInPlaceOfTheFileIsReportedAndTheDefaultsStand)
+{
+    ASSERT_EQ(mkfifo(".tumbix-levels", 0644), 0);
+    ChildResult r = run_in_child([] {
+        set_current({3, 2, 4, 0, 0});
+        load_settings();
+        fflush(stdout);
+        return current() == Values{3, 2, 4, 1, 2} ? 0 : 1;
+    }, 10000, true);
+    EXPECT_FALSE(r.timed_out) << "load_settings hung";
+    EXPECT_EQ(r.status, 0) << "the fields that need stored bytes did not fall back";
+    EXPECT_NE(r.output.find("could not open save file:.tumbix-levels\nusing default values\n"),
+              std::string::npos) << r.output;
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // seeds, drawing that must not move the world, the invariant check, the
 // script format, the random stream's manners, and the command line.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -478,6 +481,90 @@ TEST(SimRandomStream, NeverQuitsFromTheMainMenu)
     for (int i = 0; i < 400000; i++)
         seen_play |= sim_next_buttons();
     EXPECT_EQ(seen_play, 0x7ffffu) << std::hex << seen_play;  // all 19 buttons
+}
+
+}  // namespace
+
+namespace {
+
+// A run too long to finish, stopped by a signal: it ends at once with
+// 128 + the signal, says so, and leaves no scratch directory behind.
+TEST(SimCommandLine, SigtermAndSigintEndARunAtOnce)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        char tmp[] = "/tmp/tumbix-sim-tmp-XXXXXX";
+        ASSERT_NE(mkdtemp(tmp), nullptr);
+        char err_name[] = "/tmp/tumbix-sim-err-XXXXXX";
+        int err_fd = mkstemp(err_name);
+        ASSERT_GE(err_fd, 0);
+        const std::string sim = sim_path();
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setenv("TMPDIR", tmp, 1);
+            int null_fd = open("/dev/null", O_WRONLY);
+            dup2(null_fd, 1);
+            dup2(err_fd, 2);
+            execl(sim.c_str(), sim.c_str(), "--ticks", "100000000", "--mode", "coop", (char*)nullptr);
+            _exit(121);
+        }
+        close(err_fd);
+        usleep(1500000);
+        ASSERT_EQ(kill(pid, sig), 0);
+        int status = 0;
+        pid_t done = 0;
+        for (int waited = 0; waited < 5000 && done == 0; waited += 10) {
+            done = waitpid(pid, &status, WNOHANG);
+            if (done == 0)
+                usleep(10000);
+        }
+        if (done == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "still running 5 s after the signal";
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+            EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+            std::string err = read_file(err_name);
+            EXPECT_NE(err.find(sig == SIGTERM ? "tumbix-sim: stopped by SIGTERM in tick "
+                                              : "tumbix-sim: stopped by SIGINT in tick "),
+                      std::string::npos) << err;
+        }
+        unlink(err_name);
+        EXPECT_EQ(rmdir(tmp), 0) << "the scratch directory was left in " << tmp;
+    }
+}
+
+// Without its data the simulator cannot start the game: the game's error
+// line reaches standard error even without --verbose, with status 255.
+TEST(SimCommandLine, MissingDataFilesAreNamedOnStandardError)
+{
+    char dir[] = "/tmp/tumbix-sim-nodata-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    // A copy of the binary away from the build directory finds no data
+    // beside itself either.
+    std::string copy = std::string(dir) + "/tumbix-sim";
+    std::string cmd = "cp '" + sim_path() + "' '" + copy + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    std::string err_name = std::string(dir) + "/err";
+    cmd = "cd '" + std::string(dir) + "' && ./tumbix-sim --ticks 10 >/dev/null 2>err";
+    int st = system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 255);
+    EXPECT_NE(read_file(err_name).find("tumbix-sim: Error loading font_blackonwhite.bmp"),
+              std::string::npos) << read_file(err_name);
+    unlink(err_name.c_str());
+    unlink(copy.c_str());
+    rmdir(dir);
+}
+
+TEST(SimCommandLine, HelpDocumentsEveryExitStatus)
+{
+    SimRun r = run_sim("--help");
+    ASSERT_EQ(r.status, 0);
+    for (const char* status : {"  0 ", "  1 ", "  2 ", "  3 ", "  4 ", "  130 ", "143", "  255 "})
+        EXPECT_NE(r.out.find(status), std::string::npos) << status;
 }
 
 }  // namespace

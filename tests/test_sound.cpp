@@ -7,6 +7,8 @@
 #include <SDL_mixer.h>
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "frontend/title.h"
 #include "platform/pad.h"
 #include "sound/sound.h"
+#include "support/child_run.h"
 #include "support/game_env.h"
 #include "support/temp_dir.h"
 #include "world/world.h"
@@ -191,6 +194,97 @@ TEST(SoundWithoutInit, PlayRefusesAChunkThatNeverLoaded)
     for (int id = 0; id < SOUND_COUNT; id++)
         EXPECT_EQ(play_sound(id), -1);
     EXPECT_EQ(sound_play_requests[SOUND_START], before + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A valid 8-bit mono WAV of `frames` samples at `rate` Hz.
+bool write_slow_wav(const std::string& path, uint32_t rate, uint32_t frames)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    auto le = [f](uint32_t v, int bytes) {
+        for (int k = 0; k < bytes; k++)
+            fputc((int)((v >> (8 * k)) & 0xff), f);
+    };
+    fputs("RIFF", f);
+    le(36 + frames, 4);
+    fputs("WAVEfmt ", f);
+    le(16, 4);
+    le(1, 2);         // PCM
+    le(1, 2);         // mono
+    le(rate, 4);
+    le(rate, 4);      // bytes per second
+    le(1, 2);         // block align
+    le(8, 2);         // bits per sample
+    fputs("data", f);
+    le(frames, 4);
+    for (uint32_t n = 0; n < frames; n++)
+        fputc(n & 1 ? 0xa0 : 0x60, f);
+    return fclose(f) == 0;
+}
+
+struct BadEffect {
+    const char* name;
+    void (*make)(const std::string& path);
+};
+
+// Seven effects of 4000 samples at 1 Hz: converted to the mixer's rate
+// each would be a buffer of about 350 MB.
+void one_hertz(const std::string& path)
+{
+    ASSERT_TRUE(write_slow_wav(path, 1, 4000));
+}
+
+void fifo(const std::string& path)
+{
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+}
+
+class BadEffectFile : public SoundTest, public ::testing::WithParamInterface<BadEffect> {};
+
+// Run in a child: the faults being caught hang the process or blow up its
+// memory. The game must go on silently with the usual message.
+TEST_P(BadEffectFile, CountsAsAFailedLoadWithoutHangingOrBlowingUp)
+{
+    for (int id = 0; id < SOUND_COUNT; id++)
+        GetParam().make(std::string("sounds/") + file_names[id]);
+    if (HasFatalFailure())
+        return;
+    const long base_kb = child_base_peak_kb();
+    ChildResult r = run_in_child([] {
+        sound_init();
+        fflush(stdout);
+        int loaded = 0;
+        for (int id = 0; id < SOUND_COUNT; id++)
+            loaded += sound_loaded(id);
+        int status = (sound_ready == 0 && sound_available == 0 && sound_on == 0 && loaded == 0) ? 0 : 1;
+        sound_shutdown();
+        SDL_Quit();
+        return status;
+    }, 20000);
+    EXPECT_FALSE(r.timed_out) << "sound_init hung";
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0) << "sound still on, or an effect loaded";
+    EXPECT_EQ(r.output, "Problem loading WAVs from sound/ dir. Sound disabled.\n");
+    EXPECT_LT(r.peak_kb, base_kb + 100 * 1024) << "a child that does nothing peaks at " << base_kb << " kB";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadEffectFile,
+                         ::testing::Values(BadEffect{"OneHertz", one_hertz},
+                                           BadEffect{"Fifo", fifo}),
+                         [](const ::testing::TestParamInfo<BadEffect>& i) { return i.param.name; });
+
+// An effect at an ordinary low rate still loads: only absurd lengths are refused.
+TEST_F(SoundTest, ShortEffectAtALowRateStillLoads)
+{
+    copy_effects(SOUND_COLIZE);
+    ASSERT_TRUE(write_slow_wav("sounds/colize.wav", 8000, 4000));
+    EXPECT_EQ(init_output(), "");
+    EXPECT_TRUE(sound_loaded(SOUND_COLIZE));
 }
 
 }  // namespace

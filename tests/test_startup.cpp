@@ -1,10 +1,15 @@
 // test_startup.cpp -- start-up's progress lines and its fatal failures.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "shell/startup.h"
 #include "support/game_env.h"
@@ -76,6 +81,67 @@ TEST(Startup, RunsSilentlyWithoutTheSoundFiles)
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Problem loading WAVs from sound/ dir. Sound disabled."), std::string::npos);
     EXPECT_NE(out.find("Have a nice LINUX!"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The game binary, built beside this test.
+std::string game_binary()
+{
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return "./tumbix";
+    exe[n] = '\0';
+    std::string path(exe);
+    return path.substr(0, path.rfind('/')) + "/tumbix";
+}
+
+// A missing font after sound has started, in many games at once: the exit
+// must race nothing (no crash from the mixing thread during the library
+// destructors) and the line must never be lost in a buffer.
+TEST(Startup, AFatalErrorUnderLoadAlwaysExits255WithItsLine)
+{
+    TempDir dir;
+    ASSERT_TRUE(dir.entered());
+    std::string sounds = dir.origin() + "/sounds";
+    ASSERT_EQ(symlink(sounds.c_str(), "sounds"), 0);
+    const std::string game = game_binary();
+    ASSERT_EQ(access(game.c_str(), X_OK), 0) << game;
+
+    const int parallel = 16, rounds = 4;
+    for (int round = 0; round < rounds; round++) {
+        std::vector<pid_t> pids;
+        std::vector<std::string> outputs;
+        for (int k = 0; k < parallel; k++) {
+            std::string out = dir.path() + "/out" + std::to_string(k);
+            outputs.push_back(out);
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (fd < 0)
+                    _exit(120);
+                dup2(fd, 1);
+                execl(game.c_str(), game.c_str(), (char*)nullptr);
+                _exit(121);
+            }
+            pids.push_back(pid);
+        }
+        for (int k = 0; k < parallel; k++) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pids[k], &status, 0), pids[k]);
+            SCOPED_TRACE("round " + std::to_string(round) + " run " + std::to_string(k));
+            EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+            if (WIFEXITED(status)) {
+                EXPECT_EQ(WEXITSTATUS(status), 255);
+            }
+            EXPECT_NE(read_file(outputs[k]).find("Error loading font_blackonwhite.bmp\n"),
+                      std::string::npos);
+        }
+    }
 }
 
 }  // namespace

@@ -28,7 +28,10 @@ Control controls[MAX_PLAYERS];
 
 void apply_controls()
 {
-    for (int i = 0; i < MAX_PLAYERS; i++) {
+    // Only the players in this game: a record above player_count is left
+    // over from a larger earlier game.
+    int players = player_count < MAX_PLAYERS ? player_count : MAX_PLAYERS;
+    for (int i = 0; i < players; i++) {
         Object& o = objects[i];
         // A hatching player (a creator) cannot steer.
         if (o.live == 0 || o.type != TYPE_PLAYER)

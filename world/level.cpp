@@ -123,6 +123,7 @@ int fill_final_level()
     boss.radius = type_radius(TYPE_APPLEPOLISHER);
     boss.mass = applepolisher_mass;
     boss.has_toolkit = 0;
+    boss.letter = ' ';  // a letter left in the slot by level 98 must not ride on the boss
 
     // The players stand on a circle round the boss.
     for (int i = 0; i < n; i++) {

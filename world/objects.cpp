@@ -188,6 +188,10 @@ void create_object(int type)
     o.mass = type_mass(type);
     o.accel = player_accel;
     o.letter = ' ';
+    // Whatever stood in the slot before may have carried a toolkit; a new
+    // creature starts without one.
+    if (type != TYPE_PLAYER)
+        o.has_toolkit = 0;
     o.radius = radius;
 
     creation_effect(radius, (int)o.x, (int)o.y, colour);

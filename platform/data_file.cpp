@@ -1,0 +1,63 @@
+// data_file.cpp -- non-blocking opens of regular files only (see data_file.h).
+#include "data_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+int open_regular_file(const char* path)
+{
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
+    // writer, for ever.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int saved = errno;
+        close(fd);
+        errno = S_ISREG(st.st_mode) ? saved : EINVAL;
+        return -1;
+    }
+    // Reads of a regular file never block; plain reads from here on.
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+unsigned char* read_regular_file(const char* path, long max_bytes, long* size)
+{
+    int fd = open_regular_file(path);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size > max_bytes) {
+        close(fd);
+        errno = EFBIG;
+        return nullptr;
+    }
+    long want = (long)st.st_size;
+    unsigned char* data = (unsigned char*)malloc(want > 0 ? (size_t)want : 1);
+    long got = 0;
+    while (data && got < want) {
+        ssize_t n = read(fd, data + got, (size_t)(want - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    int saved = errno;
+    close(fd);
+    if (!data || got != want) {
+        free(data);
+        errno = data ? (saved ? saved : EIO) : ENOMEM;
+        return nullptr;
+    }
+    *size = got;
+    return data;
+}

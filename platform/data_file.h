@@ -1,0 +1,13 @@
+// data_file.h -- opening the game's data and settings files so that a
+// FIFO, a device or a directory in their place can neither block the game
+// nor be read as if it were the file.
+#pragma once
+
+// Opens path read-only without blocking; returns the descriptor, or -1
+// with errno set (EINVAL when it is not a regular file, as for a FIFO).
+int open_regular_file(const char* path);
+
+// The whole regular file at path in a malloc'd buffer (free it), its
+// length in *size; null with errno set when it cannot be opened, is not a
+// regular file, is longer than max_bytes (EFBIG) or cannot be read.
+unsigned char* read_regular_file(const char* path, long max_bytes, long* size);

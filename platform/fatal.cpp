@@ -1,0 +1,31 @@
+// fatal.cpp -- ending the process on a fatal error without racing SDL's audio thread.
+#include "fatal.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <cstdio>
+#include <cstdlib>
+
+static void (*fatal_hook)(const char* message) = nullptr;
+
+void fatal_set_hook(void (*hook)(const char* message))
+{
+    fatal_hook = hook;
+}
+
+void fatal_error(const char* message)
+{
+    // The line first and flushed: whatever happens next, it is out.
+    puts(message);
+    fflush(stdout);
+    if (fatal_hook)
+        fatal_hook(message);
+    fflush(stderr);
+    // exit() runs the libraries' destructors; the mixing callback must not
+    // still be running then. Closing an audio device that was never opened
+    // does nothing.
+    if (SDL_WasInit(SDL_INIT_AUDIO))
+        Mix_CloseAudio();
+    SDL_Quit();
+    exit(255);
+}

@@ -1,0 +1,106 @@
+// test_signals.cpp -- the game binary under signals: SIGTERM, SIGINT and
+// SIGHUP end it through the clean "QUIT", also when its standard output
+// is a pipe nobody reads any more (SIGPIPE must not kill it first).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string game_binary()
+{
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return "./tumbix";
+    exe[n] = '\0';
+    std::string path(exe);
+    return path.substr(0, path.rfind('/')) + "/tumbix";
+}
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    bool reader_gone;  // the pipe's reader closes before the signal
+};
+
+class GameUnderSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(GameUnderSignal, EndsThroughTheCleanQuit)
+{
+    const SignalCase& c = GetParam();
+    const std::string game = game_binary();
+    ASSERT_EQ(access(game.c_str(), X_OK), 0) << game;
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        execl(game.c_str(), game.c_str(), (char*)nullptr);
+        _exit(121);
+    }
+    close(out[1]);
+
+    // "Initializing SDL subsystems" is flushed just before SDL starts and
+    // takes over SIGINT and SIGTERM; give it a moment past that.
+    std::string seen;
+    char buf[4096];
+    while (seen.find("Initializing SDL subsystems") == std::string::npos) {
+        ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        seen.append(buf, (size_t)n);
+    }
+    usleep(800000);
+    if (c.reader_gone)
+        close(out[0]);
+    ASSERT_EQ(kill(pid, c.signal), 0);
+
+    int status = 0;
+    pid_t done = 0;
+    for (int waited = 0; waited < 10000 && done == 0; waited += 10) {
+        done = waitpid(pid, &status, WNOHANG);
+        if (done == 0)
+            usleep(10000);
+    }
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "still running 10 s after the signal";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (!c.reader_gone) {
+        for (;;) {
+            ssize_t n = read(out[0], buf, sizeof buf);
+            if (n <= 0)
+                break;
+            seen.append(buf, (size_t)n);
+        }
+        close(out[0]);
+        EXPECT_NE(seen.find("Have a nice LINUX!"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GameUnderSignal,
+    ::testing::Values(SignalCase{"TermReaderGone", SIGTERM, true},
+                      SignalCase{"IntReaderGone", SIGINT, true},
+                      SignalCase{"HupReaderGone", SIGHUP, true},
+                      SignalCase{"Hup", SIGHUP, false},
+                      SignalCase{"Term", SIGTERM, false}),
+    [](const ::testing::TestParamInfo<SignalCase>& i) { return i.param.name; });
+
+}  // namespace
