@@ -238,7 +238,9 @@ TEST_P(SimBadScripts, NameTheLineAndTheFault)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SimBadScripts,
     ::testing::Values(
-        BadScript{"button_19", "10 13\n5 19\n", "line 2: button numbers run from 0 to 18, found 19"},
+        BadScript{"button_560", "10 13\n5 559\n5 560\n", "line 3: button numbers run from 0 to 559, found 560"},
+        BadScript{"nine_desktop_buttons", "1 19 20 21 22 23 24 25 26 0 27\n",
+                  "line 1: at most 8 buttons from 19 up in a line, found 27"},
         BadScript{"count_zero", "# start\n0 13\n", "line 2: the step count must be 1 or more"},
         BadScript{"word", "5 up\n", "line 1: expected a button number, found up"},
         BadScript{"no_count", "\n\nabc 1\n", "line 3: expected a step count, found abc"}),
@@ -394,6 +396,26 @@ TEST(SimScript, StepsFollowTheLinesThenEveryButtonIsUp)
     std::vector<uint32_t> want = {1u << 13, 1u << 13, 0, 1u | 1u << 6, 0, 0};
     EXPECT_EQ(got, want);
     EXPECT_EQ(sim_stream_steps(), 6);
+}
+
+TEST(SimScript, ButtonsFrom19UpComeWithTheirStepInRisingOrder)
+{
+    char error[256] = "";
+    ASSERT_EQ(sim_parse_script("2 559 6 138 138 19\n1 -\n1 400\n", error, sizeof error), 1) << error;
+    sim_use_script();
+    std::vector<std::pair<uint32_t, std::vector<int>>> got;
+    for (int i = 0; i < 5; i++) {
+        uint32_t b = sim_next_buttons();
+        int extra[SIM_MAX_EXTRA_BUTTONS];
+        int n = sim_step_extra_buttons(extra, SIM_MAX_EXTRA_BUTTONS);
+        got.push_back({b, std::vector<int>(extra, extra + n)});
+    }
+    const std::vector<int> three = {19, 138, 559};
+    EXPECT_EQ(got[0], std::make_pair(1u << 6, three));
+    EXPECT_EQ(got[1], std::make_pair(1u << 6, three));
+    EXPECT_EQ(got[2], std::make_pair(0u, std::vector<int>{}));
+    EXPECT_EQ(got[3], std::make_pair(0u, std::vector<int>{400}));
+    EXPECT_EQ(got[4], std::make_pair(0u, std::vector<int>{}));  // past the end
 }
 
 TEST(SimRandomStream, NeverTouchesTheGamesRandomNumbers)
