@@ -211,7 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadOption{"level", "--level 100", "--level runs from 0 to 99"},
         BadOption{"digest_every", "--digest-every x", "--digest-every wants"},
         BadOption{"no_script", "--script /nonexistent/buttons.txt",
-                  "cannot read script /nonexistent/buttons.txt"}),
+                  "cannot read script /nonexistent/buttons.txt"},
+        BadOption{"no_keys", "--keys /nonexistent/tumbix.keys",
+                  "cannot read key file /nonexistent/tumbix.keys"}),
     [](const ::testing::TestParamInfo<BadOption>& i) { return std::string(i.param.name); });
 
 struct BadScript {
@@ -302,6 +304,29 @@ TEST(SimCommandLine, RecordedButtonsReplayAsAScript)
     ASSERT_EQ(a.status, 0) << a.err;
     ASSERT_EQ(b.status, 0) << b.err;
     EXPECT_EQ(a.out, b.out);
+}
+
+// Buttons from 19 up are recorded and replayed like the pad's, and the key
+// file given decides what they do.
+TEST(SimCommandLine, DesktopButtonsRecordAndReplayAndTheKeyFileSteers)
+{
+    char name[] = "/tmp/tumbix-record-XXXXXX";
+    close(mkstemp(name));
+    std::string script = write_temp("80 -\n2 13\n1 -\n40 119\n30 2 138 116\n20 404\n");
+    const std::string keys = std::string(" --keys ") + TUMBIX_GOLDEN_DIR + "/coop_two.keys";
+    const std::string common = " --seed 8 --ticks 300 --digest-every 10 --mode coop --players 2 ";
+    SimRun a = run_sim(common + keys + " --script " + script + " --record " + name);
+    SimRun b = run_sim(common + keys + " --script " + name);
+    SimRun c = run_sim(common + " --script " + script);  // no key file: today's table
+    std::string recorded = read_file(name);
+    unlink(name);
+    unlink(script.c_str());
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_NE(recorded.find("\n40 119\n30 2 116 138\n20 404\n"), std::string::npos) << recorded;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_NE(lines(a.out).back(), lines(c.out).back());
 }
 
 // ---------------------------------------------------------------------------
