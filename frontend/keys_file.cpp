@@ -142,7 +142,7 @@ static int append_row(char* out, int size, int* used, const char* word, int play
     for (int k = 0; k < 4 && n > 0 && n < (int)sizeof line; k++) {
         char name[24];
         pad_button_name(row[k], name, sizeof name);
-        n += snprintf(line + n, sizeof line - (size_t)n, "%s%s", k == 0 ? "  # " : ", ", name);
+        n += snprintf(line + n, sizeof line - (size_t)n, "%s%s", k == 0 ? "  # " : " | ", name);
     }
     return append(out, size, used, line) && append(out, size, used, "\n");
 }
@@ -178,6 +178,7 @@ void load_keys()
             return;  // no key file: the start-up table stands
         printf("could not read key file:%s (%s)\nusing default keys\n", keys_file_name, strerror(errno));
         fflush(stdout);
+        set_default_keys();
         return;
     }
     static char text[max_file_size + 1];

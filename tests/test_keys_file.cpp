@@ -163,7 +163,7 @@ TEST_F(KeysFileTest, WrittenTablesReadBackTheSame)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     std::string text = read_file("tumbix.keys");
     EXPECT_EQ(text.rfind("tumbix keys 1\n", 0), 0u) << text;
-    EXPECT_NE(text.find("player 2 138 301 301 301  # W, "), std::string::npos) << text;
+    EXPECT_NE(text.find("player 2 138 301 301 301  # W | "), std::string::npos) << text;
     EXPECT_EQ(text.find("also 4"), std::string::npos) << "a row of no buttons is left out";
     EXPECT_EQ(directory_entries(), std::vector<std::string>{"tumbix.keys"});
 
