@@ -24,7 +24,6 @@
 
 const char keys_file_name[] = "tumbix.keys";
 
-static const char version_line[] = "tumbix keys 1";
 static const int max_file_size = 8192;
 
 static int fail(char* error, int size, int line, const char* what)
@@ -81,13 +80,11 @@ int parse_keys_text(const char* text, char* error, int size)
         if (!seen_version) {
             // The version comes first, before even a comment, so that a
             // file of another kind is never taken for a key file.
-            char rest[256] = "";
-            for (char* w = word; w; w = strtok_r(nullptr, " \t", &save)) {
-                if (rest[0])
-                    strcat(rest, " ");
-                strncat(rest, w, sizeof rest - strlen(rest) - 2);
-            }
-            if (strcmp(rest, version_line) != 0)
+            static const char* const version_words[3] = {"tumbix", "keys", "1"};
+            int ok = 1;
+            for (int k = 0; k < 3; k++, word = strtok_r(nullptr, " \t", &save))
+                ok = ok && word && strcmp(word, version_words[k]) == 0;
+            if (!ok || word)
                 return fail(error, size, line_no, "the first line must be \"tumbix keys 1\"");
             seen_version = 1;
             continue;
