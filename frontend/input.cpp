@@ -63,6 +63,9 @@ int skip_button_down()
     return 0;
 }
 
+// Set by a poll that ran the pause: the button that ended it is no new key.
+static int pause_ended_this_poll = 0;
+
 // Modal: nothing else runs until every pause button has been let go and
 // one of them is pressed again. The window keeps being pumped meanwhile.
 static void run_pause()
@@ -144,8 +147,11 @@ void poll_input()
         help_overlay = help_overlay ? 0 : 1;
     help_button_was_down = help;
 
-    if (pad_button(BUTTON_PAUSE))
+    pause_ended_this_poll = 0;
+    if (pad_button(BUTTON_PAUSE)) {
         run_pause();
+        pause_ended_this_poll = 1;
+    }
 
     switch (game_state) {
     case STATE_KEYS:
@@ -230,11 +236,11 @@ void key_redefinition_input()
         return;
     }
 
-    const int cancel = pad_button(BUTTON_BACK) && !keys_was_down[BUTTON_BACK];
+    const int cancel = pad_button(BUTTON_BACK) && !keys_was_down[BUTTON_BACK] && !pause_ended_this_poll;
     int pressed = -1;  // the lowest newly pressed button
     for (int n = 0; n < ALL_BUTTONS; n++) {
         unsigned char down = (unsigned char)pad_button(n);
-        if (down && !keys_was_down[n] && pressed < 0 && capturable(n))
+        if (down && !keys_was_down[n] && pressed < 0 && capturable(n) && !pause_ended_this_poll)
             pressed = n;
         keys_was_down[n] = down;
     }

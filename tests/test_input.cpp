@@ -437,7 +437,7 @@ TEST_F(KeyCaptureTest, BackCancelsAndKeepsTheOldRow)
     EXPECT_EQ(read_file("tumbix.keys"), "") << "a cancel writes nothing";
 }
 
-TEST_F(KeyCaptureTest, ButtonsHeldWhenTheScreenOpensAndHelpAndPauseAreNotTaken)
+TEST_F(KeyCaptureTest, ButtonsHeldWhenTheScreenOpensOrEndingAPauseAndHelpAreNotTaken)
 {
     // Activate and up were down as the screen opened; held on, neither
     // counts, and a held back does not cancel either.
@@ -459,6 +459,18 @@ TEST_F(KeyCaptureTest, ButtonsHeldWhenTheScreenOpensAndHelpAndPauseAreNotTaken)
     EXPECT_EQ(player_keys[2][1], KEY_W);
     poll({BUTTON_UP, 477, KEY_W});
     EXPECT_EQ(keys_slot, 2);
+
+    // The button that ends a pause is not taken either, nor while held on.
+    run_script({{BUTTON_PAUSE}, {}, {BUTTON_START}});
+    poll_input();
+    EXPECT_EQ(updates, 3u);
+    pad_set_update_hook(nullptr);
+    EXPECT_EQ(keys_slot, 2);
+    poll({BUTTON_START});
+    EXPECT_EQ(keys_slot, 2);
+    poll({});
+    poll({BUTTON_START});
+    EXPECT_EQ(player_keys[2][2], BUTTON_START);
 }
 
 // --- Buttons from 19 up in play --------------------------------------------
