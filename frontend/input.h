@@ -11,11 +11,18 @@ extern int32_t keys_slot;
 // Per-player settings, kept in memory only.
 extern int32_t control_scheme[5];    // 0 eight-way ("KEYBOARD"), 1 rotation
 extern int32_t player_keys[5][4];    // button numbers of the four key slots
+// A second set of buttons per player, read alongside the first (a desktop
+// gamepad beside the keyboard keys); -1 is no button. The key file sets
+// it; key redefinition leaves it alone.
+extern int32_t player_alt_keys[5][4];
 extern const char* const key_names[7];
 
-// The two lines of the key-redefinition screen, as last formatted.
+// The lines of the key-redefinition screen, as last formatted: the
+// player, the slot asked for, the keys captured so far and how to cancel.
 extern char keys_player_line[20];
 extern char keys_key_line[20];
+extern char keys_captured_lines[4][40];
+extern const char keys_cancel_hint[];
 
 // Refreshes the pad; a request to close the window ends the game the way
 // "QUIT" does, from whichever screen is polling.
@@ -26,6 +33,12 @@ int skip_button_down();
 void set_default_keys();  // players 1 and 2 on {0, 4, 2, 6}, the rest on 0
 void poll_input();
 void toggle_control_scheme();
+// Key redefinition: start takes the buttons held now as not pressed; each
+// poll in the state then takes one newly pressed button into the next
+// slot of the player's row, back (button 9) restores the old row, and
+// once the last slot is filled and its button let go the keys are saved
+// and end_key_redefinition returns to the control menu.
 void start_key_redefinition();
+void key_redefinition_input();
 void end_key_redefinition();
 void keys_screen_draw(int draw);

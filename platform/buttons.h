@@ -28,6 +28,30 @@ enum {
     PAD_BUTTONS = 19,
 };
 
+// A desktop has more buttons than the pad; they are numbered from 19 up,
+// and the numbers stay the same from run to run, so a key file can hold
+// them. A keyboard key that the pad map leaves alone is button
+// KEY_BUTTON_BASE + its SDL key code. The second to fifth joysticks each
+// own a block of JOY_BUTTON_BLOCK numbers from JOY_BUTTON_BASE: first the
+// eight directions of its hat or left stick, in the order of the pad's
+// stick contacts (0 up, 2 left, 4 down, 6 right, the odd ones diagonal;
+// a diagonal also presses its two neighbours), then its own buttons from
+// JOY_FIRST_BUTTON on. The first joystick stays on the pad's 0 .. 18.
+constexpr int KEY_BUTTON_BASE = PAD_BUTTONS;
+constexpr int KEY_BUTTON_COUNT = 323;  // SDL 1.2's key codes, 0 .. 322
+constexpr int JOY_BUTTON_BASE = 400;
+constexpr int JOY_BUTTON_BLOCK = 40;
+constexpr int JOY_FIRST_BUTTON = 8;
+constexpr int JOY_BUTTONS_READ = JOY_BUTTON_BLOCK - JOY_FIRST_BUTTON;  // 32
+constexpr int EXTRA_JOYSTICKS = 4;
+constexpr int ALL_BUTTONS = JOY_BUTTON_BASE + EXTRA_JOYSTICKS * JOY_BUTTON_BLOCK;  // 560
+static_assert(KEY_BUTTON_BASE + KEY_BUTTON_COUNT <= JOY_BUTTON_BASE, "key and joystick numbers overlap");
+
+// Button number of direction d (0 .. 7) or button b of the joystick with
+// SDL index j (1 .. EXTRA_JOYSTICKS).
+constexpr int joy_direction_button(int j, int d) { return JOY_BUTTON_BASE + (j - 1) * JOY_BUTTON_BLOCK + d; }
+constexpr int joy_button(int j, int b) { return joy_direction_button(j, JOY_FIRST_BUTTON + b); }
+
 // The buttons that end a pause and skip a story crawl or the intro.
 constexpr int SKIP_BUTTON_COUNT = 9;
 constexpr int skip_buttons[SKIP_BUTTON_COUNT] = {

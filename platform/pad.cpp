@@ -4,15 +4,24 @@
 // pad and read button by button. A smaller gamepad drives the stick
 // numbers from its hat and left stick and its face, shoulder, back and
 // start buttons onto the game's buttons. The keyboard is or-ed in always.
+// Keys outside the pad map and the second to fifth joysticks give the
+// buttons from 19 up, so every player can have keys of their own.
 #include "pad.h"
 
 #include <SDL.h>
 #include <signal.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+static_assert(SDLK_LAST <= KEY_BUTTON_COUNT, "SDL key codes beyond the key buttons");
+
 static SDL_Joystick* joystick = nullptr;
+static SDL_Joystick* extra_joysticks[EXTRA_JOYSTICKS + 1];  // by SDL index; 0 unused
 static int device_input = 1;
-static unsigned char forced[PAD_BUTTONS];
-static unsigned char device[PAD_BUTTONS];
+static unsigned char forced[ALL_BUTTONS];
+static unsigned char device[ALL_BUTTONS];
 static int quit_requested = 0;
 static void (*update_hook)() = nullptr;
 static volatile sig_atomic_t hangup_received = 0;
@@ -67,11 +76,28 @@ static const int gamepad_map[] = {BUTTON_SELECT,      BUTTON_BACK,      BUTTON_S
 
 static const int stick_dead_zone = 16000;
 
+static void open_extra_joysticks()
+{
+    int n = SDL_NumJoysticks();
+    for (int j = 1; j <= EXTRA_JOYSTICKS && j < n; j++)
+        extra_joysticks[j] = SDL_JoystickOpen(j);
+}
+
+static void close_extra_joysticks()
+{
+    for (int j = 1; j <= EXTRA_JOYSTICKS; j++) {
+        if (extra_joysticks[j])
+            SDL_JoystickClose(extra_joysticks[j]);
+        extra_joysticks[j] = nullptr;
+    }
+}
+
 void pad_open()
 {
     if (SDL_WasInit(SDL_INIT_JOYSTICK) == 0)
         return;
     joystick = SDL_JoystickOpen(0);
+    open_extra_joysticks();
     SDL_JoystickEventState(SDL_IGNORE);
 }
 
@@ -80,6 +106,7 @@ void pad_close()
     if (joystick)
         SDL_JoystickClose(joystick);
     joystick = nullptr;
+    close_extra_joysticks();
 }
 
 // The eight stick contacts, numbered clockwise from up: 0 up, 7 up-right,
@@ -128,20 +155,111 @@ void pad_map_gamepad(const GamepadState& g, unsigned char* out)
         press_direction(out, dx, dy);
 }
 
-static void read_gamepad()
+static GamepadState gamepad_state(SDL_Joystick* stick)
 {
     GamepadState g = {};
-    g.buttons = SDL_JoystickNumButtons(joystick);
-    for (int n = 0; n < g.buttons && n < PAD_BUTTONS; n++)
-        g.down[n] = SDL_JoystickGetButton(joystick, n) ? 1 : 0;
-    if (SDL_JoystickNumHats(joystick) > 0)
-        g.hat = SDL_JoystickGetHat(joystick, 0);
-    g.axes = SDL_JoystickNumAxes(joystick);
+    g.buttons = SDL_JoystickNumButtons(stick);
+    for (int n = 0; n < g.buttons && n < JOY_BUTTONS_READ; n++)
+        g.down[n] = SDL_JoystickGetButton(stick, n) ? 1 : 0;
+    if (SDL_JoystickNumHats(stick) > 0)
+        g.hat = SDL_JoystickGetHat(stick, 0);
+    g.axes = SDL_JoystickNumAxes(stick);
     if (g.axes >= 2) {
-        g.axis_x = SDL_JoystickGetAxis(joystick, 0);
-        g.axis_y = SDL_JoystickGetAxis(joystick, 1);
+        g.axis_x = SDL_JoystickGetAxis(stick, 0);
+        g.axis_y = SDL_JoystickGetAxis(stick, 1);
     }
-    pad_map_gamepad(g, device);
+    return g;
+}
+
+static void read_gamepad() { pad_map_gamepad(gamepad_state(joystick), device); }
+
+// --- Buttons from 19 up ------------------------------------------------
+
+static int in_key_map(int key)
+{
+    for (const KeyMap& k : key_map)
+        if (k.key == key)
+            return 1;
+    return 0;
+}
+
+void pad_map_extra_keys(const unsigned char* keys, unsigned char* out)
+{
+    for (int k = 0; k < SDLK_LAST; k++)
+        if (keys[k] && !in_key_map(k))
+            out[KEY_BUTTON_BASE + k] = 1;
+}
+
+void pad_map_extra_joystick(const GamepadState& g, int j, unsigned char* out)
+{
+    if (j < 1 || j > EXTRA_JOYSTICKS)
+        return;
+    for (int n = 0; n < g.buttons && n < JOY_BUTTONS_READ; n++)
+        if (g.down[n])
+            out[joy_button(j, n)] = 1;
+
+    int dx = 0, dy = 0;
+    if (g.hat & SDL_HAT_LEFT) dx = -1;
+    if (g.hat & SDL_HAT_RIGHT) dx = 1;
+    if (g.hat & SDL_HAT_UP) dy = -1;
+    if (g.hat & SDL_HAT_DOWN) dy = 1;
+    if (dx == 0 && dy == 0 && g.axes >= 2) {
+        dx = g.axis_x < -stick_dead_zone ? -1 : g.axis_x > stick_dead_zone ? 1 : 0;
+        dy = g.axis_y < -stick_dead_zone ? -1 : g.axis_y > stick_dead_zone ? 1 : 0;
+    }
+    if (dx == 0 && dy == 0)
+        return;
+    // A player's key table names up, down, left and right only, so a
+    // diagonal presses both of its neighbours as well as its own number.
+    unsigned char contact[PAD_BUTTONS] = {};
+    press_direction(contact, dx, dy);
+    for (int d = 0; d < 8; d++)
+        if (contact[d])
+            out[joy_direction_button(j, d)] = 1;
+    if (dx < 0) out[joy_direction_button(j, BUTTON_LEFT)] = 1;
+    if (dx > 0) out[joy_direction_button(j, BUTTON_RIGHT)] = 1;
+    if (dy < 0) out[joy_direction_button(j, BUTTON_UP)] = 1;
+    if (dy > 0) out[joy_direction_button(j, BUTTON_DOWN)] = 1;
+}
+
+static void read_extra_devices(const unsigned char* keys)
+{
+    for (int j = 1; j <= EXTRA_JOYSTICKS; j++)
+        if (extra_joysticks[j])
+            pad_map_extra_joystick(gamepad_state(extra_joysticks[j]), j, device);
+    if (keys)
+        pad_map_extra_keys(keys, device);
+}
+
+void pad_button_name(int n, char* out, int size)
+{
+    static const char* const pad_names[PAD_BUTTONS] = {
+        "UP", "UP-LEFT", "LEFT", "DOWN-LEFT", "DOWN", "DOWN-RIGHT", "RIGHT", "UP-RIGHT", "START",
+        "BACK", "HELP", "PAUSE", "A", "SELECT", "X", "Y", "VOL+", "VOL-", "CLICK"};
+    static const char* const direction_names[8] = {"UP",   "UP-LEFT",    "LEFT",  "DOWN-LEFT",
+                                                   "DOWN", "DOWN-RIGHT", "RIGHT", "UP-RIGHT"};
+    if (size <= 0)
+        return;
+    if (n >= 0 && n < PAD_BUTTONS) {
+        snprintf(out, (size_t)size, "%s", pad_names[n]);
+    } else if (n >= KEY_BUTTON_BASE && n < KEY_BUTTON_BASE + SDLK_LAST) {
+        const char* name = SDL_GetKeyName((SDLKey)(n - KEY_BUTTON_BASE));
+        if (name && *name && strcmp(name, "unknown key") != 0)
+            snprintf(out, (size_t)size, "%s", name);
+        else
+            snprintf(out, (size_t)size, "KEY %d", n - KEY_BUTTON_BASE);
+    } else if (n >= JOY_BUTTON_BASE && n < ALL_BUTTONS) {
+        int j = (n - JOY_BUTTON_BASE) / JOY_BUTTON_BLOCK + 1;
+        int k = (n - JOY_BUTTON_BASE) % JOY_BUTTON_BLOCK;
+        if (k < JOY_FIRST_BUTTON)
+            snprintf(out, (size_t)size, "PAD%d %s", j + 1, direction_names[k]);
+        else
+            snprintf(out, (size_t)size, "PAD%d B%d", j + 1, k - JOY_FIRST_BUTTON);
+    } else {
+        snprintf(out, (size_t)size, "NONE");
+    }
+    for (char* c = out; *c; c++)
+        *c = (char)toupper((unsigned char)*c);
 }
 
 void pad_update()
@@ -150,7 +268,7 @@ void pad_update()
         update_hook();
     if (hangup_received)
         quit_requested = 1;
-    for (int n = 0; n < PAD_BUTTONS; n++)
+    for (int n = 0; n < ALL_BUTTONS; n++)
         device[n] = 0;
     if (!device_input)
         return;
@@ -160,8 +278,10 @@ void pad_update()
         read_gamepad();
     }
 
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        read_extra_devices(nullptr);
         return;
+    }
     // Drain the window's events so the keyboard state is fresh; a close
     // request is kept for the front end to act on.
     SDL_Event ev;
@@ -169,18 +289,19 @@ void pad_update()
         if (ev.type == SDL_QUIT)
             quit_requested = 1;
     pad_map_keys(SDL_GetKeyState(nullptr), device);
+    read_extra_devices(SDL_GetKeyState(nullptr));
 }
 
 int pad_button(int n)
 {
-    if (n < 0 || n >= PAD_BUTTONS)
+    if (n < 0 || n >= ALL_BUTTONS)
         return 0;
     return (forced[n] | device[n]) ? 1 : 0;
 }
 
 void pad_force(int n, int down)
 {
-    if (n >= 0 && n < PAD_BUTTONS)
+    if (n >= 0 && n < ALL_BUTTONS)
         forced[n] = down ? 1 : 0;
 }
 
@@ -188,7 +309,7 @@ int pad_quit_requested() { return quit_requested; }
 
 void pad_release_all()
 {
-    for (int n = 0; n < PAD_BUTTONS; n++)
+    for (int n = 0; n < ALL_BUTTONS; n++)
         forced[n] = device[n] = 0;
     quit_requested = 0;
     hangup_received = 0;

@@ -1,5 +1,6 @@
 // pad.h -- the button pad: the handheld's 19 numbered buttons, read from
-// joystick 0 and or-ed with the desktop keys mapped onto the same numbers.
+// joystick 0 and or-ed with the desktop keys mapped onto the same numbers,
+// and the desktop's further keys and joysticks as buttons from 19 up.
 //
 // The game asks only pad_update() and pad_button(n). Tests and the
 // headless simulator press buttons through pad_force(). A request to
@@ -11,7 +12,7 @@
 void pad_open();    // opens joystick 0 (if any); joystick events off
 void pad_close();
 void pad_update();  // refresh the joystick and keyboard state, pump events
-int pad_button(int n);  // 1 while button n is down
+int pad_button(int n);  // 1 while button n (0 .. ALL_BUTTONS - 1) is down
 // 1 once the window was asked to close (or SIGINT/SIGTERM/SIGHUP arrived);
 // the request stays until pad_release_all.
 int pad_quit_requested();
@@ -23,13 +24,19 @@ void pad_catch_signals();
 // keys is indexed by SDL key code; out receives 1 for every button pressed.
 struct GamepadState {
     int buttons;                     // buttons the device reports
-    unsigned char down[PAD_BUTTONS]; // state of its first buttons
+    unsigned char down[JOY_BUTTONS_READ];  // state of its first buttons
     int hat;                         // SDL_HAT_* bits of hat 0
     int axes;                        // axes the device reports
     int axis_x, axis_y;              // left stick, -32768 .. 32767
 };
 void pad_map_keys(const unsigned char* keys, unsigned char* out);
 void pad_map_gamepad(const GamepadState& g, unsigned char* out);
+// The same for the buttons from 19 up; out holds ALL_BUTTONS entries.
+// keys holds KEY_BUTTON_COUNT entries; j is the SDL joystick index, 1 .. 4.
+void pad_map_extra_keys(const unsigned char* keys, unsigned char* out);
+void pad_map_extra_joystick(const GamepadState& g, int j, unsigned char* out);
+// A short upper-case name of button n for the screen ("UP", "W", "PAD2 B3").
+void pad_button_name(int n, char* out, int size);
 
 // Test and simulator seam.
 void pad_force(int n, int down);  // press or release button n by hand

@@ -4,6 +4,7 @@
 #include "main_loop.h"
 
 #include "../frontend/input.h"
+#include "../frontend/keys_file.h"
 #include "../frontend/menu.h"
 #include "../frontend/settings.h"
 #include "compose.h"
@@ -48,6 +49,7 @@ int frame_and_timing(void (*draw)(int))
 void main_loop_begin()
 {
     load_settings();
+    load_keys();
     menu_enter();
     tick_start = clock_micros();
     tick_skip_poll = 0;

@@ -17,7 +17,9 @@ namespace {
 
 struct ScriptLine {
     int32_t count;
-    uint32_t buttons;
+    uint32_t buttons;                      // the pad's 0 .. 18, one bit each
+    int16_t extra[SIM_MAX_EXTRA_BUTTONS];  // buttons from 19 up
+    int32_t extra_count;
 };
 
 ScriptLine script[SIM_MAX_SCRIPT_LINES];
@@ -30,33 +32,52 @@ int script_at = 0;        // current line
 int32_t script_used = 0;  // steps taken of the current line
 uint64_t rng_state = 0;
 uint32_t random_held = 0;
+const ScriptLine* step_line = nullptr;  // the script line of the last step
 
 // Recording: the steps taken, run-length coded as script lines.
 FILE* record_out = nullptr;
 uint32_t record_buttons = 0;
+ScriptLine record_extra = {};
 long record_count = 0;
+
+int same_extra(const ScriptLine& a, const ScriptLine* b)
+{
+    int n = b ? b->extra_count : 0;
+    if (a.extra_count != n)
+        return 0;
+    for (int k = 0; k < n; k++)
+        if (a.extra[k] != b->extra[k])
+            return 0;
+    return 1;
+}
 
 void record_flush()
 {
     if (!record_out || record_count == 0)
         return;
     fprintf(record_out, "%ld", record_count);
-    if (record_buttons == 0)
+    if (record_buttons == 0 && record_extra.extra_count == 0)
         fputs(" -", record_out);
     for (int n = 0; n < PAD_BUTTONS; n++)
         if (record_buttons & (1u << n))
             fprintf(record_out, " %d", n);
+    for (int k = 0; k < record_extra.extra_count; k++)
+        fprintf(record_out, " %d", record_extra.extra[k]);
     fputc('\n', record_out);
     record_count = 0;
 }
 
-void record_step(uint32_t b)
+void record_step(uint32_t b, const ScriptLine* extra)
 {
     if (!record_out)
         return;
-    if (record_count > 0 && (b != record_buttons || record_count >= 1000000000L))
+    if (record_count > 0 &&
+        (b != record_buttons || !same_extra(record_extra, extra) || record_count >= 1000000000L))
         record_flush();
     record_buttons = b;
+    record_extra.extra_count = extra ? extra->extra_count : 0;
+    for (int k = 0; k < record_extra.extra_count; k++)
+        record_extra.extra[k] = extra->extra[k];
     record_count++;
 }
 
@@ -108,6 +129,7 @@ uint32_t script_buttons()
     if (script_at >= script_lines)
         return 0;
     script_used++;
+    step_line = &script[script_at];
     return script[script_at].buttons;
 }
 
@@ -138,6 +160,8 @@ int parse_line(char* text, int line_no, char* error, int size)
     if (count < 1 || count > 1000000000L)
         return parse_error(error, size, line_no, "the step count must be 1 or more, found", word);
     uint32_t buttons = 0;
+    int extra_count = 0;
+    int16_t extra[SIM_MAX_EXTRA_BUTTONS];
     while ((word = strtok_r(nullptr, " \t\r\n,", &save)) != nullptr) {
         if (strcmp(word, "-") == 0)
             continue;
@@ -145,15 +169,37 @@ int parse_line(char* text, int line_no, char* error, int size)
         long b = strtol(word, &end, 10);
         if (*end != '\0' || errno != 0)
             return parse_error(error, size, line_no, "expected a button number, found", word);
-        if (b < 0 || b >= PAD_BUTTONS)
-            return parse_error(error, size, line_no, "button numbers run from 0 to 18, found",
+        if (b < 0 || b >= ALL_BUTTONS)
+            return parse_error(error, size, line_no, "button numbers run from 0 to 559, found",
                                word);
-        buttons |= 1u << b;
+        if (b < PAD_BUTTONS) {
+            buttons |= 1u << b;
+            continue;
+        }
+        int known = 0;
+        for (int k = 0; k < extra_count; k++)
+            known |= extra[k] == b;
+        if (known)
+            continue;
+        if (extra_count >= SIM_MAX_EXTRA_BUTTONS)
+            return parse_error(error, size, line_no, "at most 8 buttons from 19 up in a line, found",
+                               word);
+        // Kept in order, so a recording writes them back the same way.
+        int at = extra_count++;
+        while (at > 0 && extra[at - 1] > b) {
+            extra[at] = extra[at - 1];
+            at--;
+        }
+        extra[at] = (int16_t)b;
     }
     if (script_lines >= SIM_MAX_SCRIPT_LINES)
         return parse_error(error, size, line_no, "too many lines (at most 16384)", nullptr);
-    script[script_lines].count = (int32_t)count;
-    script[script_lines].buttons = buttons;
+    ScriptLine& out = script[script_lines];
+    out.count = (int32_t)count;
+    out.buttons = buttons;
+    out.extra_count = extra_count;
+    for (int k = 0; k < extra_count; k++)
+        out.extra[k] = extra[k];
     script_lines++;
     return 1;
 }
@@ -239,6 +285,7 @@ void sim_use_random(uint64_t seed)
 uint32_t sim_next_buttons()
 {
     uint32_t b;
+    step_line = nullptr;
     if (stream_kind == STREAM_SCRIPT) {
         b = script_buttons();
     } else {
@@ -256,8 +303,16 @@ uint32_t sim_next_buttons()
         }
     }
     stream_steps++;
-    record_step(b);
+    record_step(b, step_line);
     return b;
+}
+
+int sim_step_extra_buttons(int* out, int max)
+{
+    int n = step_line ? step_line->extra_count : 0;
+    for (int k = 0; k < n && k < max; k++)
+        out[k] = step_line->extra[k];
+    return n < max ? n : max;
 }
 
 void sim_record_steps(FILE* out)

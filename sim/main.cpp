@@ -36,6 +36,7 @@ static const char usage[] =
     "  --seed N          seed of the game's rand() and of the random buttons (1)\n"
     "  --ticks N         main-loop ticks to run (1000)\n"
     "  --script FILE     buttons from FILE instead of the seeded random stream\n"
+    "  --keys FILE       play with FILE as the key file (tumbix.keys)\n"
     "  --mode coop|dm    start a game at once in this mode instead of the menu\n"
     "  --players N       ... with 1 to 5 players (1)\n"
     "  --difficulty N    ... at difficulty 0 NIGHTMARE .. 4 VERY EASY (2)\n"
@@ -111,6 +112,7 @@ int main(int argc, char** argv)
 {
     SimOptions opt;
     const char* record = nullptr;
+    const char* keys_path = nullptr;
     for (int i = 1; i < argc; i++) {
         const char* arg = argv[i];
         char name[64];
@@ -139,7 +141,8 @@ int main(int argc, char** argv)
 
         static const char* const valued[] = {"--seed", "--ticks", "--script", "--mode",
                                              "--players", "--difficulty", "--level",
-                                             "--digest-every", "--draw-every", "--record"};
+                                             "--digest-every", "--draw-every", "--record",
+                                             "--keys"};
         int known = 0;
         for (const char* v : valued)
             if (strcmp(name, v) == 0)
@@ -168,6 +171,8 @@ int main(int argc, char** argv)
             record = value;
         } else if (strcmp(name, "--script") == 0) {
             opt.script = value;
+        } else if (strcmp(name, "--keys") == 0) {
+            keys_path = value;
         } else if (strcmp(name, "--mode") == 0) {
             if (strcmp(value, "coop") == 0)
                 opt.mode = MODE_COOPERATIVE;
@@ -208,6 +213,23 @@ int main(int argc, char** argv)
             fprintf(stderr, "tumbix-sim: %s\n", error);
             return 1;
         }
+    }
+
+    if (keys_path) {
+        // Read now: the run itself happens in a scratch directory.
+        static char keys_text[8192];
+        FILE* f = fopen(keys_path, "r");
+        size_t got = f ? fread(keys_text, 1, sizeof keys_text - 1, f) : 0;
+        if (!f || ferror(f) || !feof(f)) {
+            fprintf(stderr, "tumbix-sim: cannot read key file %s: %s\n", keys_path,
+                    f ? "read error or longer than 8191 bytes" : strerror(errno));
+            if (f)
+                fclose(f);
+            return 1;
+        }
+        fclose(f);
+        keys_text[got] = '\0';
+        opt.keys_text = keys_text;
     }
 
     if (record) {

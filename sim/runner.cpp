@@ -10,6 +10,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,6 +44,20 @@ void set_buttons(uint32_t b)
 {
     for (int n = 0; n < PAD_BUTTONS; n++)
         pad_force(n, (int)((b >> n) & 1u));
+}
+
+// The buttons from 19 up held by the current step; the previous step's
+// are let go first.
+int held_extra[SIM_MAX_EXTRA_BUTTONS];
+int held_extra_count = 0;
+
+void set_extra_buttons()
+{
+    for (int k = 0; k < held_extra_count; k++)
+        pad_force(held_extra[k], 0);
+    held_extra_count = sim_step_extra_buttons(held_extra, SIM_MAX_EXTRA_BUTTONS);
+    for (int k = 0; k < held_extra_count; k++)
+        pad_force(held_extra[k], 1);
 }
 
 void remove_scratch();
@@ -92,6 +107,7 @@ void pad_hook()
         _exit(3);
     }
     set_buttons(sim_next_buttons());
+    set_extra_buttons();
 }
 
 void remove_scratch()
@@ -138,6 +154,16 @@ void enter_scratch_dir()
     }
 }
 
+// The run's own key file, read by the game as it enters the menu.
+void write_keys_file(const char* text)
+{
+    FILE* f = fopen("tumbix.keys", "w");
+    if (!f || fputs(text, f) < 0 || fclose(f) != 0) {
+        fprintf(stderr, "tumbix-sim: cannot write the key file: %s\n", strerror(errno));
+        exit(4);
+    }
+}
+
 // A "QUIT" ends the process inside the game; finish the report then.
 void report_quit()
 {
@@ -160,6 +186,7 @@ void sim_up(const SimOptions& opt)
     clock_use_fake(0);
     pad_set_device_input(0);
     pad_release_all();
+    held_extra_count = 0;
     pad_set_update_hook(pad_hook);
     if (opt.script)
         sim_use_script();
@@ -186,6 +213,8 @@ void sim_up(const SimOptions& opt)
     // The game's random stream starts here, whatever the intro drew.
     srand((unsigned)opt.seed);
     enter_scratch_dir();
+    if (opt.keys_text)
+        write_keys_file(opt.keys_text);
     main_loop_begin();
 }
 

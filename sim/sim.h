@@ -24,6 +24,7 @@
 #include "../world/check.h"
 
 constexpr int SIM_MAX_SCRIPT_LINES = 16384;
+constexpr int SIM_MAX_EXTRA_BUTTONS = 8;  // buttons from 19 up in one script line
 constexpr long SIM_STUCK_POLLS = 1000000;  // pad updates within one tick
 
 struct SimOptions {
@@ -38,6 +39,7 @@ struct SimOptions {
     long digest_every = 0;         // 0: only at the end
     int draw_every = 1;            // 1: every tick drawn, n: one in n, 0: none
     int run_intro = 0;             // play the intro instead of skipping it
+    const char* keys_text = nullptr;  // a key file for the scratch directory
 };
 
 // --- Digest and invariants ------------------------------------------------
@@ -53,12 +55,17 @@ int sim_clamp_count(int n, int max);
 
 // --- Button stream -------------------------------------------------------
 // Script text: one step group per line, "<count> [button ...]", '#' starts
-// a comment; "-" may stand for no button. 1 on success, else 0 and error.
+// a comment; "-" may stand for no button. Buttons run from 0 to 559 (the
+// desktop's keys and further gamepads from 19 up), at most eight of them
+// from 19 up in a line. 1 on success, else 0 and error.
 int sim_parse_script(const char* text, char* error, int size);
 int sim_load_script(const char* path, char* error, int size);
 void sim_use_script();          // the parsed script, from its first step
 void sim_use_random(uint64_t seed);
 uint32_t sim_next_buttons();    // one step of the current stream, masked
+// The buttons from 19 up of the step last taken, in rising order (the
+// random stream has none); returns how many were written to out.
+int sim_step_extra_buttons(int* out, int max);
 long sim_stream_steps();        // steps taken so far
 int sim_script_finished();      // a script is running and has ended
 // Writes every step taken from now on to out as a script (null: stop).

@@ -1,5 +1,5 @@
 // test_input.cpp -- polling the pad: control records of both schemes, the
-// help toggle, the pause, the return to the menu and key redefinition.
+// help toggle, the pause, the return to the menu and the capture of keys.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/input.h"
+#include "frontend/keys_file.h"
 #include "render/frame.h"
 #include "frontend/menu.h"
 #include "frontend/title.h"
@@ -16,6 +17,7 @@
 #include "platform/pad.h"
 #include "platform/tick_clock.h"
 #include "support/game_env.h"
+#include "support/temp_dir.h"
 #include "world/world.h"
 
 namespace {
@@ -302,38 +304,205 @@ TEST_F(InputTest, ToggleSchemeRenamesThePlayerAndKeepsTheSelection)
     EXPECT_EQ(control_scheme[1], 2);
 }
 
-TEST_F(InputTest, ChangeKeysShowsOneFrameAndReturnsWithTheKeysUnchanged)
-{
-    for (int scheme : {0, 1}) {
-        SCOPED_TRACE(scheme);
-        player_count = 2;
-        control_scheme[1] = scheme;
-        set_default_keys();
+// --- Key capture -----------------------------------------------------------
+
+const int KEY_W = KEY_BUTTON_BASE + 'w', KEY_S = KEY_BUTTON_BASE + 's';
+const int KEY_A = KEY_BUTTON_BASE + 'a', KEY_D = KEY_BUTTON_BASE + 'd';
+
+// CHANGE KEYS of a player, opened the way the menu does it: on the release
+// poll of the activating button, which the test may still hold. Runs in a
+// scratch directory, where the key file is written.
+class KeyCaptureTest : public InputTest {
+protected:
+    TempDir dir;
+
+    void open_change_keys(int player, std::initializer_list<int> held = {})
+    {
+        player_count = 5;
         menu_enter();
         build_control_menu();
-        menu_selected = 4;  // "CHANGE KEYS" of player 2
+        menu_selected = 2 + 2 * player;  // "CHANGE KEYS" of that player
+        hold(held);
         start_key_redefinition();
-        EXPECT_EQ(game_state, STATE_KEYS);
-        EXPECT_EQ(keys_player, 1);
-        EXPECT_EQ(keys_slot, 0);
-
-        keys_screen_draw(0);
-        EXPECT_EQ(menu_item_count, 5);  // an undrawn pass changes nothing
-        keys_screen_draw(1);
-        EXPECT_EQ(menu_item_count, 2);
-        EXPECT_STREQ(keys_player_line, "PLAYER:2");
-        EXPECT_STREQ(keys_key_line, scheme ? "KEY:ACCELERATION" : "KEY:UP");
-
-        hold({0, 4});  // whatever is pressed is not captured
+    }
+    // One poll with exactly these buttons down.
+    void poll(std::initializer_list<int> buttons)
+    {
+        hold(buttons);
         poll_input();
-        EXPECT_EQ(game_state, STATE_MENU);
-        EXPECT_EQ(menu_item_count, 5);
-        EXPECT_EQ(menu_selected, 4);
-        EXPECT_STREQ(menu_items[4].text, "CHANGE KEYS");
-        const int32_t expected[4] = {0, 4, 2, 6};
-        for (int k = 0; k < 4; k++)
-            EXPECT_EQ(player_keys[1][k], expected[k]);
+        if (game_state == STATE_KEYS)  // as the frame draws it
+            keys_screen_draw(1);
+    }
+    std::vector<int> row(int p) { return {player_keys[p][0], player_keys[p][1], player_keys[p][2], player_keys[p][3]}; }
+};
+
+TEST_F(KeyCaptureTest, EveryEightWaySlotTakesTheNextNewPressThenTheFileIsWritten)
+{
+    open_change_keys(1);
+    EXPECT_EQ(game_state, STATE_KEYS);
+    keys_screen_draw(1);
+    EXPECT_STREQ(keys_player_line, "PLAYER:2");
+    EXPECT_STREQ(keys_key_line, "KEY:UP");
+    EXPECT_STREQ(keys_captured_lines[0], "");
+
+    // A press is taken once: still held at the next poll it is not the
+    // next slot's key. Nothing pressed waits.
+    const struct {
+        std::vector<int> held;
+        const char* asks;
+        int slot;
+    } steps[] = {
+        {{KEY_W}, "KEY:DOWN", 1}, {{KEY_W}, "KEY:DOWN", 1}, {{}, "KEY:DOWN", 1},
+        {{KEY_S}, "KEY:LEFT", 2}, {{KEY_A}, "KEY:RIGHT", 3}, {{KEY_D}, "KEYS SET", 4},
+    };
+    for (const auto& st : steps) {
         pad_release_all();
+        for (int b : st.held)
+            pad_force(b, 1);
+        poll_input();
+        keys_screen_draw(1);
+        EXPECT_EQ(keys_slot, st.slot);
+        EXPECT_STREQ(keys_key_line, st.asks);
+    }
+    // Each captured key is on screen under the question.
+    EXPECT_STREQ(keys_captured_lines[0], "UP:W");
+    EXPECT_STREQ(keys_captured_lines[1], "DOWN:S");
+    EXPECT_STREQ(keys_captured_lines[2], "LEFT:A");
+    EXPECT_STREQ(keys_captured_lines[3], "RIGHT:D");
+    EXPECT_EQ(row(1), (std::vector<int>{KEY_W, KEY_S, KEY_A, KEY_D}));
+    EXPECT_EQ(read_file("tumbix.keys"), "") << "saved only once the last key is let go";
+
+    // D still held: the screen stays, so D does not reach the menu.
+    poll({KEY_D});
+    EXPECT_EQ(game_state, STATE_KEYS);
+    poll({});
+    EXPECT_EQ(game_state, STATE_MENU);
+    EXPECT_EQ(menu_selected, 4);
+    EXPECT_EQ(menu_item_count, 11);  // the control menu, rebuilt
+    EXPECT_STREQ(menu_items[4].text, "CHANGE KEYS");
+    EXPECT_EQ(row(0), (std::vector<int>{0, 4, 2, 6}));  // other players untouched
+
+    // The file holds the new row; loaded over the start-up table it
+    // gives the same keys back.
+    EXPECT_NE(read_file("tumbix.keys").find("player 2 138 134 116 119"), std::string::npos)
+        << read_file("tumbix.keys");
+    set_default_keys();
+    load_keys();
+    EXPECT_EQ(row(1), (std::vector<int>{KEY_W, KEY_S, KEY_A, KEY_D}));
+}
+
+TEST_F(KeyCaptureTest, RotationSchemeAsksForThreeKeysAndLeavesTheFourthSlot)
+{
+    control_scheme[0] = 1;
+    open_change_keys(0);
+    keys_screen_draw(1);
+    EXPECT_STREQ(keys_key_line, "KEY:ACCELERATION");
+    poll({KEY_W});
+    EXPECT_STREQ(keys_key_line, "KEY:ROTATE LEFT");
+    EXPECT_STREQ(keys_captured_lines[0], "ACCELERATION:W");
+    poll({KEY_A});
+    EXPECT_STREQ(keys_key_line, "KEY:ROTATE RIGHT");
+    poll({KEY_D});
+    EXPECT_STREQ(keys_key_line, "KEYS SET");
+    EXPECT_STREQ(keys_captured_lines[2], "ROTATE RIGHT:D");
+    EXPECT_STREQ(keys_captured_lines[3], "");
+    poll({});
+    EXPECT_EQ(game_state, STATE_MENU);
+    EXPECT_EQ(row(0), (std::vector<int>{KEY_W, KEY_A, KEY_D, 6}));
+
+    // And the rotation record reads them.
+    start_play(1);
+    poll({KEY_W, KEY_D});
+    EXPECT_EQ(controls[0].mode, 2);
+    EXPECT_EQ(controls[0].buttons, 4 | 2);
+}
+
+TEST_F(KeyCaptureTest, BackCancelsAndKeepsTheOldRow)
+{
+    open_change_keys(0);
+    poll({KEY_W});
+    poll({KEY_S});
+    EXPECT_EQ(player_keys[0][0], KEY_W);  // taken as it goes ...
+    poll({BUTTON_BACK});
+    EXPECT_EQ(row(0), (std::vector<int>{0, 4, 2, 6}));  // ... and put back
+    keys_screen_draw(1);
+    EXPECT_STREQ(keys_key_line, "CANCELLED");
+    EXPECT_STREQ(keys_captured_lines[0], "");
+    // Held on, back would leave the control menu as well: wait for it.
+    poll({BUTTON_BACK});
+    EXPECT_EQ(game_state, STATE_KEYS);
+    poll({});
+    EXPECT_EQ(game_state, STATE_MENU);
+    EXPECT_EQ(menu_selected, 2);
+    EXPECT_EQ(read_file("tumbix.keys"), "") << "a cancel writes nothing";
+}
+
+TEST_F(KeyCaptureTest, ButtonsHeldWhenTheScreenOpensOrEndingAPauseAndHelpAreNotTaken)
+{
+    // Activate and up were down as the screen opened; held on, neither
+    // counts, and a held back does not cancel either.
+    open_change_keys(2, {BUTTON_SELECT, BUTTON_UP, BUTTON_BACK});
+    poll({BUTTON_SELECT, BUTTON_UP, BUTTON_BACK});
+    poll({BUTTON_UP, BUTTON_BACK});
+    EXPECT_EQ(keys_slot, 0);
+    EXPECT_EQ(game_state, STATE_KEYS);
+    poll({BUTTON_HELP});  // toggles the labels, is no key
+    EXPECT_EQ(keys_slot, 0);
+    EXPECT_EQ(help_overlay, 1);
+    poll({});
+    poll({BUTTON_UP});  // pressed anew: taken
+    EXPECT_EQ(keys_slot, 1);
+    EXPECT_EQ(player_keys[2][0], BUTTON_UP);
+    // Two new presses at once: the lower number is taken, the other counts
+    // as held.
+    poll({BUTTON_UP, 477, KEY_W});
+    EXPECT_EQ(player_keys[2][1], KEY_W);
+    poll({BUTTON_UP, 477, KEY_W});
+    EXPECT_EQ(keys_slot, 2);
+
+    // The button that ends a pause is not taken either, nor while held on.
+    run_script({{BUTTON_PAUSE}, {}, {BUTTON_START}});
+    poll_input();
+    EXPECT_EQ(updates, 3u);
+    pad_set_update_hook(nullptr);
+    EXPECT_EQ(keys_slot, 2);
+    poll({BUTTON_START});
+    EXPECT_EQ(keys_slot, 2);
+    poll({});
+    poll({BUTTON_START});
+    EXPECT_EQ(player_keys[2][2], BUTTON_START);
+}
+
+// --- Buttons from 19 up in play --------------------------------------------
+
+TEST_F(InputTest, TwoPlayersOnTheirOwnKeysSteerApart)
+{
+    start_play(3);
+    const int keys[4] = {KEY_W, KEY_S, KEY_A, KEY_D};
+    const int directions[4] = {BUTTON_UP, BUTTON_DOWN, BUTTON_LEFT, BUTTON_RIGHT};
+    for (int k = 0; k < 4; k++) {
+        player_keys[1][k] = keys[k];
+        player_alt_keys[1][k] = joy_direction_button(1, directions[k]);
+    }
+    struct {
+        std::vector<int> held;
+        int p1, p2;
+    } cases[] = {
+        {{KEY_D}, 0, 6},
+        {{BUTTON_LEFT}, 5, 0},
+        {{BUTTON_LEFT, KEY_W}, 5, 7},
+        {{KEY_W, KEY_D}, 0, 2},
+        {{joy_direction_button(1, BUTTON_DOWN)}, 0, 8},  // the second gamepad
+        {{joy_direction_button(1, BUTTON_DOWN), KEY_A}, 0, 4},
+    };
+    for (const auto& c : cases) {
+        pad_release_all();
+        for (int b : c.held)
+            pad_force(b, 1);
+        poll_input();
+        EXPECT_EQ(controls[0].buttons, c.p1) << c.held[0];
+        EXPECT_EQ(controls[1].buttons, c.p2) << c.held[0];
+        EXPECT_EQ(controls[2].buttons, 0) << "player 3 stays on button 0";
     }
 }
 
@@ -373,17 +542,31 @@ TEST_F(InputScreenTest, PauseLabelIsDrawnAtTheCentreOfTheArena)
 
 TEST_F(InputScreenTest, KeyScreenLinesAreDrawnCentred)
 {
-    keys_player = 0;
-    keys_slot = 0;
+    menu_selected = 2;  // "CHANGE KEYS" of player 1
+    start_key_redefinition();
     SDL_FillRect(screen, nullptr, 0);
     SDL_Surface* before = copy_of_screen();
     keys_screen_draw(1);
-    // "PLAYER:1" (8 cells) from x = 128 at y = 120; "KEY:UP" (6) from 136 at 130.
+    // "PLAYER:1" (8 cells) from x = 128 at y = 120; "KEY:UP" (6) from 136 at 130;
+    // "ESCAPE OR BACK: CANCEL" (22) from 72 at 195.
     EXPECT_GT(count_differences(screen, before, 128, 120, 64, 8), 10);
     EXPECT_GT(count_differences(screen, before, 136, 130, 48, 8), 10);
+    EXPECT_GT(count_differences(screen, before, 72, 195, 176, 8), 10);
     EXPECT_EQ(count_differences(screen, before, 0, 0, 320, 119), 0);
-    EXPECT_EQ(count_differences(screen, before, 0, 141, 320, 99), 0);
+    EXPECT_EQ(count_differences(screen, before, 0, 141, 320, 54), 0);
+    EXPECT_EQ(count_differences(screen, before, 0, 206, 320, 34), 0);
+
+    // A captured key shows under the question: "UP:W" (4) from 144 at 145.
+    pad_force(KEY_BUTTON_BASE + 'w', 1);
+    poll_input();
+    pad_release_all();
+    SDL_FillRect(screen, nullptr, 0);
+    keys_screen_draw(1);
+    EXPECT_GT(count_differences(screen, before, 144, 145, 32, 8), 10);
+    EXPECT_EQ(count_differences(screen, before, 0, 141, 144, 14), 0);
+    EXPECT_EQ(count_differences(screen, before, 176, 141, 144, 14), 0);
     SDL_FreeSurface(before);
+    game_state = STATE_MENU;
 }
 
 }  // namespace

@@ -110,6 +110,82 @@ TEST(PadGamepad, HandheldPadPassesButtonsThroughByNumber)
     EXPECT_EQ(pressed(out), (std::vector<int>{0, 12, 18}));
 }
 
+// --- Buttons from 19 up ------------------------------------------------------
+
+std::vector<int> pressed_all(const unsigned char* out)
+{
+    std::vector<int> v;
+    for (int n = 0; n < ALL_BUTTONS; n++)
+        if (out[n])
+            v.push_back(n);
+    return v;
+}
+
+TEST(PadExtraKeys, KeysOutsideThePadMapGetNumbersFrom19AndMappedKeysNone)
+{
+    const struct {
+        SDLKey key;
+        std::vector<int> expect;
+    } cases[] = {
+        {SDLK_w, {19 + 119}},    {SDLK_d, {19 + 100}},    {SDLK_COMMA, {19 + 44}},
+        {SDLK_UNDO, {19 + 322}}, {SDLK_F1, {19 + 282}},   {SDLK_UP, {}},
+        {SDLK_p, {}},            {SDLK_ESCAPE, {}},       {SDLK_KP8, {}},
+    };
+    for (const auto& c : cases) {
+        unsigned char keys[SDLK_LAST] = {};
+        unsigned char out[ALL_BUTTONS] = {};
+        keys[c.key] = 1;
+        pad_map_extra_keys(keys, out);
+        EXPECT_EQ(pressed_all(out), c.expect) << "key " << c.key;
+    }
+}
+
+TEST(PadExtraJoystick, DirectionsAndButtonsInTheJoysticksOwnBlock)
+{
+    const struct {
+        int j, hat, axis_x, button;
+        std::vector<int> expect;
+    } cases[] = {
+        {1, SDL_HAT_RIGHT, 0, -1, {406}},
+        {1, 0, 0, 0, {408}},
+        {2, SDL_HAT_UP | SDL_HAT_LEFT, 0, -1, {440, 441, 442}},  // both neighbours too
+        {3, SDL_HAT_DOWN | SDL_HAT_RIGHT, 0, 31, {484, 485, 486, 519}},
+        {4, 0, -32768, 2, {522, 530}},  // the left stick
+        {4, 0, 10000, -1, {}},          // inside the dead zone
+        {0, SDL_HAT_UP, 0, 0, {}},      // the first joystick is the pad's
+        {5, SDL_HAT_UP, 0, 0, {}},      // beyond the fifth: no numbers
+    };
+    for (const auto& c : cases) {
+        GamepadState g = {};
+        g.buttons = 32;
+        g.axes = 2;
+        g.hat = c.hat;
+        g.axis_x = c.axis_x;
+        if (c.button >= 0)
+            g.down[c.button] = 1;
+        unsigned char out[ALL_BUTTONS] = {};
+        pad_map_extra_joystick(g, c.j, out);
+        EXPECT_EQ(pressed_all(out), c.expect) << "joystick " << c.j << " hat " << c.hat;
+    }
+}
+
+TEST(PadNames, EveryKindOfButtonHasAShortUpperCaseName)
+{
+    const struct {
+        int button;
+        const char* name;
+    } cases[] = {
+        {0, "UP"},         {13, "SELECT"},     {19 + 'w', "W"},    {19 + SDLK_F1, "F1"},
+        {406, "PAD2 RIGHT"}, {441, "PAD3 UP-LEFT"}, {531, "PAD5 B3"}, {-1, "NONE"},
+        {560, "NONE"},
+    };
+    for (const auto& c : cases) {
+        char name[24];
+        pad_button_name(c.button, name, sizeof name);
+        EXPECT_STREQ(name, c.name) << "button " << c.button;
+    }
+}
+
 TEST(PadForce, ForcedButtonsHoldAcrossUpdatesUntilReleased)
 {
     pad_set_device_input(0);
@@ -123,6 +199,14 @@ TEST(PadForce, ForcedButtonsHoldAcrossUpdatesUntilReleased)
     EXPECT_EQ(pad_button(11), 0);
     EXPECT_EQ(pad_button(-1), 0);
     EXPECT_EQ(pad_button(PAD_BUTTONS), 0);
+    // The desktop's buttons are held the same way, up to the last.
+    pad_force(ALL_BUTTONS - 1, 1);
+    pad_force(ALL_BUTTONS, 1);
+    pad_update();
+    EXPECT_EQ(pad_button(ALL_BUTTONS - 1), 1);
+    EXPECT_EQ(pad_button(ALL_BUTTONS), 0);
+    pad_release_all();
+    EXPECT_EQ(pad_button(ALL_BUTTONS - 1), 0);
 }
 
 int hook_calls = 0;

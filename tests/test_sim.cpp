@@ -214,7 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadOption{"level", "--level 100", "--level runs from 0 to 99"},
         BadOption{"digest_every", "--digest-every x", "--digest-every wants"},
         BadOption{"no_script", "--script /nonexistent/buttons.txt",
-                  "cannot read script /nonexistent/buttons.txt"}),
+                  "cannot read script /nonexistent/buttons.txt"},
+        BadOption{"no_keys", "--keys /nonexistent/tumbix.keys",
+                  "cannot read key file /nonexistent/tumbix.keys"}),
     [](const ::testing::TestParamInfo<BadOption>& i) { return std::string(i.param.name); });
 
 struct BadScript {
@@ -241,7 +243,9 @@ TEST_P(SimBadScripts, NameTheLineAndTheFault)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SimBadScripts,
     ::testing::Values(
-        BadScript{"button_19", "10 13\n5 19\n", "line 2: button numbers run from 0 to 18, found 19"},
+        BadScript{"button_560", "10 13\n5 559\n5 560\n", "line 3: button numbers run from 0 to 559, found 560"},
+        BadScript{"nine_desktop_buttons", "1 19 20 21 22 23 24 25 26 0 27\n",
+                  "line 1: at most 8 buttons from 19 up in a line, found 27"},
         BadScript{"count_zero", "# start\n0 13\n", "line 2: the step count must be 1 or more"},
         BadScript{"word", "5 up\n", "line 1: expected a button number, found up"},
         BadScript{"no_count", "\n\nabc 1\n", "line 3: expected a step count, found abc"}),
@@ -303,6 +307,29 @@ TEST(SimCommandLine, RecordedButtonsReplayAsAScript)
     ASSERT_EQ(a.status, 0) << a.err;
     ASSERT_EQ(b.status, 0) << b.err;
     EXPECT_EQ(a.out, b.out);
+}
+
+// Buttons from 19 up are recorded and replayed like the pad's, and the key
+// file given decides what they do.
+TEST(SimCommandLine, DesktopButtonsRecordAndReplayAndTheKeyFileSteers)
+{
+    char name[] = "/tmp/tumbix-record-XXXXXX";
+    close(mkstemp(name));
+    std::string script = write_temp("80 -\n2 13\n1 -\n40 119\n30 2 138 116\n20 404\n");
+    const std::string keys = std::string(" --keys ") + TUMBIX_GOLDEN_DIR + "/coop_two.keys";
+    const std::string common = " --seed 8 --ticks 300 --digest-every 10 --mode coop --players 2 ";
+    SimRun a = run_sim(common + keys + " --script " + script + " --record " + name);
+    SimRun b = run_sim(common + keys + " --script " + name);
+    SimRun c = run_sim(common + " --script " + script);  // no key file: today's table
+    std::string recorded = read_file(name);
+    unlink(name);
+    unlink(script.c_str());
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_NE(recorded.find("\n40 119\n30 2 116 138\n20 404\n"), std::string::npos) << recorded;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_NE(lines(a.out).back(), lines(c.out).back());
 }
 
 // ---------------------------------------------------------------------------
@@ -397,6 +424,26 @@ TEST(SimScript, StepsFollowTheLinesThenEveryButtonIsUp)
     std::vector<uint32_t> want = {1u << 13, 1u << 13, 0, 1u | 1u << 6, 0, 0};
     EXPECT_EQ(got, want);
     EXPECT_EQ(sim_stream_steps(), 6);
+}
+
+TEST(SimScript, ButtonsFrom19UpComeWithTheirStepInRisingOrder)
+{
+    char error[256] = "";
+    ASSERT_EQ(sim_parse_script("2 559 6 138 138 19\n1 -\n1 400\n", error, sizeof error), 1) << error;
+    sim_use_script();
+    std::vector<std::pair<uint32_t, std::vector<int>>> got;
+    for (int i = 0; i < 5; i++) {
+        uint32_t b = sim_next_buttons();
+        int extra[SIM_MAX_EXTRA_BUTTONS];
+        int n = sim_step_extra_buttons(extra, SIM_MAX_EXTRA_BUTTONS);
+        got.push_back({b, std::vector<int>(extra, extra + n)});
+    }
+    const std::vector<int> three = {19, 138, 559};
+    EXPECT_EQ(got[0], std::make_pair(1u << 6, three));
+    EXPECT_EQ(got[1], std::make_pair(1u << 6, three));
+    EXPECT_EQ(got[2], std::make_pair(0u, std::vector<int>{}));
+    EXPECT_EQ(got[3], std::make_pair(0u, std::vector<int>{400}));
+    EXPECT_EQ(got[4], std::make_pair(0u, std::vector<int>{}));  // past the end
 }
 
 TEST(SimRandomStream, NeverTouchesTheGamesRandomNumbers)

@@ -1,0 +1,223 @@
+// keys_file.cpp -- reads and writes every player's key table as a short text file.
+//
+// The format, line by line ('#' starts a comment, blank lines are fine):
+//   tumbix keys 1
+//   player <1-5> <up> <down> <left> <right>
+//   also <1-5> <up> <down> <left> <right>
+// "player" sets the row that CHANGE KEYS redefines, "also" a second set of
+// buttons read alongside it; -1 is no button. In the rotation scheme the
+// four buttons are accelerate, rotate left, rotate right and unused. A
+// player without a line keeps the row it had.
+#include "keys_file.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "../platform/buttons.h"
+#include "../platform/data_file.h"
+#include "../platform/pad.h"
+#include "../world/world.h"
+#include "input.h"
+#include "safe_file.h"
+
+const char keys_file_name[] = "tumbix.keys";
+
+static const int max_file_size = 8192;
+
+static int fail(char* error, int size, int line, const char* what)
+{
+    if (error && size > 0)
+        snprintf(error, (size_t)size, "line %d: %s", line, what);
+    return 0;
+}
+
+// Cuts the comment and trailing blanks off a line.
+static void trim(char* line)
+{
+    char* hash = strchr(line, '#');
+    if (hash)
+        *hash = '\0';
+    size_t n = strlen(line);
+    while (n > 0 && (line[n - 1] == ' ' || line[n - 1] == '\t' || line[n - 1] == '\r'))
+        line[--n] = '\0';
+}
+
+static int parse_number(const char* word, long low, long high, long* out)
+{
+    char* end = nullptr;
+    errno = 0;
+    long v = strtol(word, &end, 10);
+    if (end == word || *end != '\0' || errno != 0 || v < low || v > high)
+        return 0;
+    *out = v;
+    return 1;
+}
+
+int parse_keys_text(const char* text, char* error, int size)
+{
+    int32_t keys[5][4], alt[5][4];
+    memcpy(keys, player_keys, sizeof keys);
+    memcpy(alt, player_alt_keys, sizeof alt);
+
+    int line_no = 0, seen_version = 0;
+    const char* p = text;
+    while (*p) {
+        line_no++;
+        const char* nl = strchr(p, '\n');
+        size_t len = nl ? (size_t)(nl - p) : strlen(p);
+        char line[256];
+        if (len >= sizeof line)
+            return fail(error, size, line_no, "line too long");
+        memcpy(line, p, len);
+        line[len] = '\0';
+        p += len + (nl ? 1 : 0);
+        trim(line);
+
+        char* save = nullptr;
+        char* word = strtok_r(line, " \t", &save);
+        if (!seen_version) {
+            // The version comes first, before even a comment, so that a
+            // file of another kind is never taken for a key file.
+            static const char* const version_words[3] = {"tumbix", "keys", "1"};
+            int ok = 1;
+            for (int k = 0; k < 3; k++, word = strtok_r(nullptr, " \t", &save))
+                ok = ok && word && strcmp(word, version_words[k]) == 0;
+            if (!ok || word)
+                return fail(error, size, line_no, "the first line must be \"tumbix keys 1\"");
+            seen_version = 1;
+            continue;
+        }
+        if (!word)
+            continue;
+        int32_t(*rows)[4];
+        if (strcmp(word, "player") == 0)
+            rows = keys;
+        else if (strcmp(word, "also") == 0)
+            rows = alt;
+        else
+            return fail(error, size, line_no, "expected \"player\" or \"also\"");
+        long values[5];
+        for (int k = 0; k < 5; k++) {
+            word = strtok_r(nullptr, " \t", &save);
+            if (!word)
+                return fail(error, size, line_no, "expected a player (1 to 5) and four buttons");
+            if (!parse_number(word, k == 0 ? 1 : -1, k == 0 ? MAX_PLAYERS : ALL_BUTTONS - 1, &values[k]))
+                return fail(error, size, line_no,
+                            k == 0 ? "the player must be 1 to 5" : "a button must be -1 to 559");
+        }
+        if (strtok_r(nullptr, " \t", &save))
+            return fail(error, size, line_no, "more than four buttons");
+        for (int k = 0; k < 4; k++)
+            rows[values[0] - 1][k] = (int32_t)values[k + 1];
+    }
+    if (!seen_version)
+        return fail(error, size, line_no + 1, "empty file; the first line must be \"tumbix keys 1\"");
+
+    memcpy(player_keys, keys, sizeof keys);
+    memcpy(player_alt_keys, alt, sizeof alt);
+    return 1;
+}
+
+// Appends to out at *used, never past size; returns 0 once it ran out.
+static int append(char* out, int size, int* used, const char* text)
+{
+    int n = snprintf(out + *used, (size_t)(size - *used), "%s", text);
+    if (n < 0 || n >= size - *used)
+        return 0;
+    *used += n;
+    return 1;
+}
+
+static int append_row(char* out, int size, int* used, const char* word, int player, const int32_t* row)
+{
+    char line[160];
+    int n = snprintf(line, sizeof line, "%s %d %d %d %d %d", word, player, (int)row[0], (int)row[1],
+                     (int)row[2], (int)row[3]);
+    // The names after the numbers are for the reader only.
+    for (int k = 0; k < 4 && n > 0 && n < (int)sizeof line; k++) {
+        char name[24];
+        pad_button_name(row[k], name, sizeof name);
+        n += snprintf(line + n, sizeof line - (size_t)n, "%s%s", k == 0 ? "  # " : " | ", name);
+    }
+    return append(out, size, used, line) && append(out, size, used, "\n");
+}
+
+int format_keys_text(char* out, int size)
+{
+    int used = 0;
+    if (!append(out, size, &used,
+                "tumbix keys 1\n"
+                "# Written by CHANGE KEYS. One line per player: \"player\" (or \"also\", a\n"
+                "# second set read alongside), the player, then the buttons for up, down,\n"
+                "# left, right (rotation: accelerate, rotate left, rotate right, unused).\n"
+                "# 0-18 pad buttons, 19 + SDL key code a key, 400 + 40 x (gamepad - 2) +\n"
+                "# 0 up, 2 left, 4 down, 6 right, 8 + n its button n; -1 none.\n"))
+        return -1;
+    for (int p = 0; p < MAX_PLAYERS; p++) {
+        if (!append_row(out, size, &used, "player", p + 1, player_keys[p]))
+            return -1;
+        int any = 0;
+        for (int k = 0; k < 4; k++)
+            any |= player_alt_keys[p][k] >= 0;
+        if (any && !append_row(out, size, &used, "also", p + 1, player_alt_keys[p]))
+            return -1;
+    }
+    return used;
+}
+
+void load_keys()
+{
+    remove_stale_temporaries(keys_file_name);
+    // Only a regular file is the key file: a FIFO in its place would block
+    // the open, and a device would be read as keys.
+    int fd = open_regular_file(keys_file_name);
+    FILE* f = fd >= 0 ? fdopen(fd, "r") : nullptr;
+    if (fd >= 0 && !f)
+        close(fd);
+    if (!f) {
+        if (errno == ENOENT)
+            return;  // no key file: the start-up table stands
+        printf("could not read key file:%s (%s)\nusing default keys\n", keys_file_name, strerror(errno));
+        fflush(stdout);
+        set_default_keys();
+        return;
+    }
+    static char text[max_file_size + 1];
+    size_t got = fread(text, 1, max_file_size + 1, f);
+    int read_error = ferror(f);
+    fclose(f);
+    char error[160];
+    if (read_error)
+        snprintf(error, sizeof error, "could not be read");
+    else if (got > (size_t)max_file_size)
+        snprintf(error, sizeof error, "longer than %d bytes", max_file_size);
+    else if (memchr(text, '\0', got))
+        snprintf(error, sizeof error, "not a text file");
+    else {
+        text[got] = '\0';
+        if (parse_keys_text(text, error, sizeof error))
+            return;
+    }
+    set_default_keys();
+    printf("damaged key file:%s: %s\nusing default keys\n", keys_file_name, error);
+    fflush(stdout);
+}
+
+int save_keys()
+{
+    static char text[4096];
+    remove_stale_temporaries(keys_file_name);
+    int n = format_keys_text(text, sizeof text);
+    if (n >= 0 && write_file_atomically(keys_file_name, text, (size_t)n))
+        return 1;
+    int saved_errno = n < 0 ? ENOSPC : errno;
+    printf("could not write key file:%s\nthe new keys last until the game ends\n", keys_file_name);
+    fflush(stdout);
+    errno = saved_errno;
+    perror("error");
+    return 0;
+}
