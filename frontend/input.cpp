@@ -13,6 +13,7 @@
 #include "../sdl/SFont.h"
 #include "../platform/pad.h"
 #include "../platform/tick_clock.h"
+#include "../platform/window.h"
 #include "../world/world.h"
 #include "menu.h"
 #include "title.h"
@@ -136,7 +137,10 @@ void poll_input()
         help_overlay = help_overlay ? 0 : 1;
     help_button_was_down = help;
 
-    if (pad_button(BUTTON_PAUSE))
+    // Losing the window's focus in play pauses as the pause button does;
+    // elsewhere it changes nothing.
+    int focus_lost = window_take_focus_loss();
+    if (pad_button(BUTTON_PAUSE) || (focus_lost && game_state == STATE_PLAYING))
         run_pause();
 
     switch (game_state) {

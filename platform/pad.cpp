@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include "window.h"
+
 static SDL_Joystick* joystick = nullptr;
 static int device_input = 1;
 static unsigned char forced[PAD_BUTTONS];
@@ -143,10 +145,12 @@ void pad_update()
     // Drain the window's events so the keyboard state is fresh; a close
     // request is kept for the front end to act on.
     SDL_Event ev;
-    while (SDL_PollEvent(&ev))
+    while (SDL_PollEvent(&ev)) {
         if (ev.type == SDL_QUIT)
             quit_requested = 1;
-    pad_map_keys(SDL_GetKeyState(nullptr), device);
+        window_event(ev);
+    }
+    pad_map_keys(window_keys(SDL_GetKeyState(nullptr)), device);
 }
 
 int pad_button(int n)
