@@ -2,7 +2,8 @@
 # package_check.sh -- installs a built tree into a scratch prefix and checks
 # it as a desktop would see it: every file in its place, the desktop entry,
 # AppStream metadata and man page through their validators, --help and
-# --version, and the launcher in an empty HOME as far as the game's start.
+# --version, the launcher in an empty HOME as far as the game's start, and
+# the window under X (tools/window_check.sh).
 # Then builds the Debian package, checks its dependencies and files, unpacks
 # it into a scratch root and starts the launcher from there the same way.
 #
@@ -14,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 
-stamp=$(cat "$build/tumbix" "$build/make-icons" tools/launch.sh tools/package_check.sh \
+stamp=$(cat "$build/tumbix" "$build/make-icons" tools/launch.sh tools/package_check.sh tools/window_check.sh \
             cmake/install.cmake dist/* data/*/* 2>/dev/null | md5sum | cut -d' ' -f1)
 if [ "${TUMBIX_RERUN:-0}" != 1 ] && [ -f "$build/.package-passed" ] &&
    [ "$(cat "$build/.package-passed")" = "$stamp" ]; then
@@ -99,6 +100,8 @@ warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man6/
 [ -z "$warnings" ] || fail "man page warnings: $warnings"
 check_options "$prefix" install
 check_launch "$prefix" install
+# The same tree on an X display: the window, its scale, icon and fullscreen.
+tools/window_check.sh "$prefix" || fail "the installed game's window failed its check"
 
 # The Debian package.
 (cd "$build" && cpack -G DEB -B "$scratch/deb" >/dev/null) || fail "cpack -G DEB failed"
