@@ -14,6 +14,7 @@
 #include "../sdl/SFont.h"
 #include "../platform/pad.h"
 #include "../platform/tick_clock.h"
+#include "../platform/window.h"
 #include "../world/world.h"
 #include "keys_file.h"
 #include "menu.h"
@@ -148,7 +149,10 @@ void poll_input()
     help_button_was_down = help;
 
     pause_ended_this_poll = 0;
-    if (pad_button(BUTTON_PAUSE)) {
+    // Losing the window's focus in play pauses as the pause button does;
+    // elsewhere it changes nothing.
+    int focus_lost = window_take_focus_loss();
+    if (pad_button(BUTTON_PAUSE) || (focus_lost && game_state == STATE_PLAYING)) {
         run_pause();
         pause_ended_this_poll = 1;
     }

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "window.h"
+
 static_assert(SDLK_LAST <= KEY_BUTTON_COUNT, "SDL key codes beyond the key buttons");
 
 static SDL_Joystick* joystick = nullptr;
@@ -285,11 +287,14 @@ void pad_update()
     // Drain the window's events so the keyboard state is fresh; a close
     // request is kept for the front end to act on.
     SDL_Event ev;
-    while (SDL_PollEvent(&ev))
+    while (SDL_PollEvent(&ev)) {
         if (ev.type == SDL_QUIT)
             quit_requested = 1;
-    pad_map_keys(SDL_GetKeyState(nullptr), device);
-    read_extra_devices(SDL_GetKeyState(nullptr));
+        window_event(ev);
+    }
+    const unsigned char* keys = window_keys(SDL_GetKeyState(nullptr));
+    pad_map_keys(keys, device);
+    read_extra_devices(keys);
 }
 
 int pad_button(int n)

@@ -59,7 +59,10 @@ static void set_entry(int i, int rl, int gl, int bl)
     int r = level_to_byte(rl);
     int g = level_to_byte(gl);
     int b = level_to_byte(bl);
-    pixel_palette[i] = (uint16_t)SDL_MapRGB(screen->format, (Uint8)r, (Uint8)g, (Uint8)b);
+    // Without a screen (the window icon is drawn before the screen opens)
+    // only the colour values are needed.
+    if (screen)
+        pixel_palette[i] = (uint16_t)SDL_MapRGB(screen->format, (Uint8)r, (Uint8)g, (Uint8)b);
     gfx_palette[i] = ((uint32_t)r << 24) | ((uint32_t)g << 16) | ((uint32_t)b << 8) | 255u;
 }
 
@@ -156,6 +159,21 @@ static void unlock(SDL_Surface* s)
 
 // Lit from the upper left: the shade grows with the squared distance from
 // a highlight point up and left of the centre, reaching 32 at 1.5 radii.
+int ball_entry(int c, int base, int dim, int i, int j)
+{
+    double inner = (c - 0.5) * (c - 0.5);
+    double dj = j - c, di = i - c;
+    if (!(inner > dj * dj + di * di))
+        return 0;
+    int hx = 3 * c / 4;
+    int hy = c / 4;
+    int sq = (j - hy) * (j - hy) + (i - hx) * (i - hx);
+    int shade = (int)((double)(32 * sq) / (1.5 * c) / (1.5 * c));
+    if (dim)
+        return base + 16 + (shade <= 31 ? shade / 2 : 15);
+    return base + (shade < 31 ? shade : 31);
+}
+
 static SDL_Surface* shaded_ball(int radius, int base, int dim)
 {
     int c = radius / arena_scale;
@@ -164,24 +182,10 @@ static SDL_Surface* shaded_ball(int radius, int base, int dim)
         ball_failure();
 
     lock(s);
-    double inner = (c - 0.5) * (c - 0.5);
-    int hx = 3 * c / 4;
-    int hy = c / 4;
     for (int j = 0; j < 2 * c; j++) {
         Uint16* row = sprite_row(s, j);
-        for (int i = 0; i < 2 * c; i++) {
-            double dj = j - c, di = i - c;
-            if (!(inner > dj * dj + di * di)) {
-                row[i] = pixel_palette[0];
-                continue;
-            }
-            int sq = (j - hy) * (j - hy) + (i - hx) * (i - hx);
-            int shade = (int)((double)(32 * sq) / (1.5 * c) / (1.5 * c));
-            if (dim)
-                row[i] = pixel_palette[base + 16 + (shade <= 31 ? shade / 2 : 15)];
-            else
-                row[i] = pixel_palette[base + (shade < 31 ? shade : 31)];
-        }
+        for (int i = 0; i < 2 * c; i++)
+            row[i] = pixel_palette[ball_entry(c, base, dim, i, j)];
     }
     unlock(s);
 

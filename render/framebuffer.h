@@ -38,5 +38,8 @@ extern SDL_Surface* black_hole_sprite;
 extern SDL_Surface* magnetic_hole_sprite;
 
 void create_bitmap();
+// Palette entry of pixel (i, j) of a shaded ball sprite 2c pixels wide;
+// 0 (the colour key) outside the disc. Needs no surface.
+int ball_entry(int c, int base, int dim, int i, int j);
 SDL_Surface* create_ball_bitmap(int radius, int base);
 void free_sprites();  // shutdown: frees every sprite and clears the pointers

@@ -1,13 +1,15 @@
 // main.cpp -- the program: start-up, the introduction, the main loop.
-// The game takes no notice of its arguments.
+// Apart from --help and --version the game takes no notice of its arguments.
 #include <cstdio>
 
 #include "../frontend/intro.h"
+#include "cmdline.h"
 #include "main_loop.h"
 #include "startup.h"
 
-int main(int, char**)
+int main(int argc, char** argv)
 {
+    handle_command_line(argc, argv);
     startup();
     intro_sequence();
     main_loop();

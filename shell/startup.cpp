@@ -14,10 +14,12 @@
 #include "../frontend/story.h"
 #include "../render/backgrounds.h"
 #include "../render/framebuffer.h"
+#include "../render/icon.h"
 #include "../sdl/SFont.h"
 #include "../sdl/font_file.h"
 #include "../platform/fatal.h"
 #include "../platform/pad.h"
+#include "../platform/window.h"
 #include "../sound/sound.h"
 #include "../world/hooks.h"
 #include "../world/world.h"
@@ -88,6 +90,8 @@ void startup()
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) == -1)
         fatal_error("Couldn't initialize SDL systems");
 
+    window_choose_scaling();
+    set_window_icon();
     screen = SDL_SetVideoMode(320, 240, 16, SDL_HWSURFACE | SDL_DOUBLEBUF);
     SDL_ShowCursor(0);
     if (!screen)

@@ -8,6 +8,12 @@ tumbix_packages=(cmake g++ make pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-
 # What ./test needs beyond the build: clang with libFuzzer's runtime for the
 # fuzz targets, and valgrind.
 tumbix_test_packages=(clang libclang-rt-14-dev valgrind)
+# The install check: the desktop entry, AppStream and man page validators,
+# file for the icons, dpkg-dev for the package and its dependencies.
+tumbix_test_packages+=(desktop-file-utils appstream man-db file dpkg-dev)
+# The window check: a headless X server, a window manager that can do
+# fullscreen, xdotool to press keys, x11-utils to read the window back.
+tumbix_test_packages+=(xvfb evilwm xdotool x11-utils)
 
 tumbix_missing_packages() {
     local p missing=()

@@ -1,0 +1,46 @@
+#!/bin/sh
+# launch.sh -- starts the game in the player's own game directory. Installed
+# as bin/tumbix; ./play runs it too, for the tree it has just built.
+#
+# The game opens font/, sounds/ and its settings file relative to its working
+# directory, so each player gets $XDG_DATA_HOME/tumbix (by default
+# ~/.local/share/tumbix) with font/ and sounds/ pointing at the shared data.
+#
+# Where the binary and the data are: TUMBIX_GAME_BINARY and TUMBIX_GAME_DATA
+# when set (./play sets them to its build), otherwise the installed layout
+# beside this script: ../lib/tumbix/tumbix and ../share/tumbix.
+set -eu
+
+here=$(dirname "$(readlink -f "$0")")
+binary=${TUMBIX_GAME_BINARY:-$here/../lib/tumbix/tumbix}
+data=${TUMBIX_GAME_DATA:-$here/../share/tumbix}
+unset TUMBIX_GAME_BINARY TUMBIX_GAME_DATA
+
+# --help and --version only print: no game directory for them.
+for arg in "$@"; do
+    case $arg in
+        --help|--version) exec "$binary" "$@" ;;
+    esac
+done
+
+game_dir=${XDG_DATA_HOME:-$HOME/.local/share}/tumbix
+mkdir -p "$game_dir"
+
+# font/ and sounds/ are links to the shared data, so a new build or a new
+# package brings its data along. A real directory of that name is the
+# player's own and is left alone.
+for d in font sounds; do
+    if [ -L "$game_dir/$d" ] || [ ! -e "$game_dir/$d" ]; then
+        ln -sfn "$(readlink -f "$data/$d")" "$game_dir/$d"
+    fi
+done
+
+# The default key file becomes the player's tumbix.keys: copied, not
+# linked, and only when the player has none yet, so the player's own keys
+# survive every update.
+if [ -f "$data/tumbix-default.keys" ] && [ ! -e "$game_dir/tumbix.keys" ]; then
+    cp "$data/tumbix-default.keys" "$game_dir/tumbix.keys"
+fi
+
+cd "$game_dir"
+exec "$binary" "$@"
