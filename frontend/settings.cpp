@@ -24,11 +24,6 @@ const char settings_file_name[] = ".tumbix-levels";
 
 static char settings_path[256];
 
-void settings_set_before_rename_hook(int (*hook)(const char* temp_path))
-{
-    safe_file_set_before_rename_hook(hook);
-}
-
 static void put_field(unsigned char* out, int value)
 {
     uint32_t u = (uint32_t)value;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/safe_file.h"
 #include "frontend/settings.h"
 #include "support/child_run.h"
 #include "support/game_env.h"
@@ -112,7 +113,7 @@ protected:
         world_reset();
         set_current(initial);
         ASSERT_FALSE(dir.path().empty());
-        settings_set_before_rename_hook(nullptr);
+        safe_file_set_before_rename_hook(nullptr);
     }
     TempDir dir;
 };
@@ -244,7 +245,7 @@ TEST_F(SettingsTest, SaveInterruptedBeforeRenameLeavesOldFileWhole)
     const std::string old_bytes = encode({30, 20, 2, 1, 2});
     write_bytes(old_bytes);
     set_current({31, 31, 2, 1, 2});
-    settings_set_before_rename_hook(abandon_before_rename);
+    safe_file_set_before_rename_hook(abandon_before_rename);
     const auto [out, err] = run_capturing(save_settings);
 
     // At the moment of the interruption the new data was complete in the
