@@ -40,12 +40,14 @@ sleep 0.5
 
 home="$scratch/home"
 mkdir -p "$home"
-env -u XDG_DATA_HOME -u SDL12COMPAT_WINDOW_SCALING -u SDL12COMPAT_SCALE_METHOD \
+# The real X driver, whatever the caller chose (./test runs everything else
+# on the dummy one).
+env -u XDG_DATA_HOME -u SDL12COMPAT_WINDOW_SCALING -u SDL12COMPAT_SCALE_METHOD -u SDL_VIDEODRIVER \
     HOME="$home" SDL_AUDIODRIVER=dummy "$prefix/bin/tumbix" >"$scratch/game.log" 2>&1 &
 game=$!
 pids+=($game)
 
-win=$(timeout 15 xdotool search --sync --name '^Tumbix$' | head -1) || fail "no game window"
+win=$(timeout 30 xdotool search --sync --name '^Tumbix$' | head -1) || fail "no game window"
 
 geometry() { xwininfo -id "$win" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
 expect_geometry() {  # WxH what
