@@ -8,6 +8,9 @@ tumbix_packages=(cmake g++ make pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-
 # What ./test needs beyond the build: clang with libFuzzer's runtime for the
 # fuzz targets, and valgrind.
 tumbix_test_packages=(clang libclang-rt-14-dev valgrind)
+# The armel cross build and qemu to run it (tools/arm_sysroot.sh fetches
+# the armel libraries).
+tumbix_arm_packages=(g++-arm-linux-gnueabi qemu-user)
 
 tumbix_missing_packages() {
     local p missing=()
