@@ -14,6 +14,7 @@
 #include "../frontend/story.h"
 #include "../render/backgrounds.h"
 #include "../render/framebuffer.h"
+#include "../render/label_cache.h"
 #include "../sdl/SFont.h"
 #include "../platform/pad.h"
 #include "../sound/sound.h"
@@ -120,6 +121,7 @@ void startup()
                                     "Error loading font_whiteonblack.bmp");
 
     create_bitmap();
+    label_cache_build();
 
     sound_on = sound_available;
     game_state = STATE_MENU;
@@ -139,6 +141,7 @@ void shutdown()
     pad_close();
     free_backdrops();
     free_sprites();
+    label_cache_free();
     if (font_black_on_white)
         font_free(font_black_on_white);
     if (font_white_on_black)
