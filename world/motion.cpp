@@ -89,18 +89,22 @@ void apply_forces()
 
 namespace {
 
-// One pair of the collision pass, both slots taken and b live. Returns 1
-// when the pair touched. Only a swallow moves or resizes an object (a
-// destroyed one is put back inside the arena, a reborn player is placed
-// anew); *moved is then set.
-int collide_pair(int i, int j, int* moved)
+// The test of every pair of the collision pass.
+inline bool touching(const Object& a, const Object& b)
+{
+    float dx = b.x - a.x, dy = b.y - a.y;
+    int reach = a.radius + b.radius;
+    return dx * dx + dy * dy < (float)(reach * reach);
+}
+
+// A pair of the collision pass that touches, b live. Only a swallow moves
+// or resizes an object (a destroyed one is put back inside the arena, a
+// reborn player is placed anew); *moved is then set.
+void collide_pair(int i, int j, int* moved)
 {
     Object& a = objects[i];
     Object& b = objects[j];
     float dx = b.x - a.x, dy = b.y - a.y;
-    int reach = a.radius + b.radius;
-    if (!(dx * dx + dy * dy < (float)(reach * reach)))
-        return 0;
 
     // Holes swallow; no impulse for a pair with a hole in it.
     if (is_hole(a.type) || is_hole(b.type)) {
@@ -109,7 +113,7 @@ int collide_pair(int i, int j, int* moved)
         else
             swallow(j, i);
         *moved = 1;
-        return 1;
+        return;
     }
 
     if (a.type == TYPE_PLAYER)
@@ -146,7 +150,6 @@ int collide_pair(int i, int j, int* moved)
         a.vx *= -2;
         a.vy *= -2;
     }
-    return 1;
 }
 
 // Every pair (i, j), i < j, in order.
@@ -159,8 +162,10 @@ int collide_pairs_full()
         if (objects[i].live == 0)
             continue;
         for (int j = i + 1; j < object_count; j++)
-            if (objects[j].live != 0)
-                collided |= collide_pair(i, j, &moved);
+            if (objects[j].live != 0 && touching(objects[i], objects[j])) {
+                collide_pair(i, j, &moved);
+                collided = 1;
+            }
     }
     return collided;
 }
@@ -222,8 +227,7 @@ int collide_pairs_grid()
 
     for (int y = 0; y < rows; y++)
         for (int x = 0; x < cols; x++)
-            for (int w = 0; w < words; w++)
-                grid[y][x].w[w] = 0;
+            grid[y][x] = SlotSet{};
     for (int k = 0; k < n; k++) {
         int cx = cell_of(objects[k].x, cell, cols), cy = cell_of(objects[k].y, cell, rows);
         cell_x[k] = (uint8_t)cx;
@@ -239,7 +243,7 @@ int collide_pairs_grid()
         const int first = (i + 1) >> 5;
         SlotSet cand;
         const bool row_moved = (moved_set.w[i >> 5] >> (i & 31)) & 1;
-        for (int w = first; w < words; w++)
+        for (int w = 0; w < WORDS; w++)
             cand.w[w] = row_moved ? ~0u : moved_set.w[w];
         if (!row_moved) {
             const int x0 = cell_x[i] > 0 ? cell_x[i] - 1 : 0;
@@ -248,7 +252,7 @@ int collide_pairs_grid()
             const int y1 = cell_y[i] + 1 < rows ? cell_y[i] + 1 : rows - 1;
             for (int y = y0; y <= y1; y++)
                 for (int x = x0; x <= x1; x++)
-                    for (int w = first; w < words; w++)
+                    for (int w = 0; w < WORDS; w++)  // a fixed count: vectorised
                         cand.w[w] |= grid[y][x].w[w];
         }
         // Only partners after i, and only taken slots.
@@ -261,10 +265,11 @@ int collide_pairs_grid()
                 bits &= bits - 1;
                 if (j >= n)
                     break;
-                if (objects[j].live == 0)
+                if (objects[j].live == 0 || !touching(objects[i], objects[j]))
                     continue;
                 int moved = 0;
-                collided |= collide_pair(i, j, &moved);
+                collide_pair(i, j, &moved);
+                collided = 1;
                 if (moved) {
                     moved_set.w[i >> 5] |= 1u << (i & 31);
                     moved_set.w[j >> 5] |= 1u << (j & 31);
