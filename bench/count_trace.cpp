@@ -4,7 +4,8 @@
 // logs one "Trace" line with its address and the symbol of the main
 // program it lies in (nothing in a library). A block runs whole, so the
 // instructions executed are the sum of the sizes of the blocks executed.
-// Counted: from the block after tumbix_cost_begin up to tumbix_cost_end;
+// Counted: from the block after tumbix_cost_begin up to tumbix_cost_end,
+// in the thread that ran them;
 // the blocks from the entry to flip_screen until the main program runs
 // anything else are the page flip, counted apart.
 //
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     long total = 0, flip = 0;
     bool in = false, in_flip = false, done = false, listing = false;
     unsigned long block = 0;
+    long counted_thread = -1;
     // Read to the end: the emulator writes the log into a pipe and must
     // not be stopped by a closed one.
     while (fgets(line, sizeof line, stdin)) {
@@ -53,7 +55,10 @@ int main(int argc, char** argv)
         }
         if (strncmp(line, "Trace ", 6) != 0)
             continue;
-        // "Trace 0: 0x7f.. [cs_base/pc/flags/cflags] symbol"
+        // "Trace 0: 0x7f.. [cs_base/pc/flags/cflags] symbol"; the number
+        // is the thread's. Only the thread that ran the marker counts: the
+        // audio thread and the like run beside it.
+        const long thread = strtol(line + 6, nullptr, 10);
         const char* open = strchr(line, '[');
         const char* close = strrchr(line, ']');
         if (!open || !close)
@@ -69,8 +74,11 @@ int main(int argc, char** argv)
         auto is = [&](const char* name) { return len == strlen(name) && !strncmp(sym, name, len); };
         if (is("tumbix_cost_begin")) {
             in = true;
+            counted_thread = thread;
             continue;
         }
+        if (in && thread != counted_thread)
+            continue;
         if (is("tumbix_cost_end")) {
             done = in;
             in = false;
