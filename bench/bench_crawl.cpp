@@ -14,6 +14,7 @@
 #include "shell/startup.h"
 #include "platform/tick_clock.h"
 #include "bench_env.h"
+#include "scenes.h"
 
 static Crawl crawl;
 
@@ -27,34 +28,11 @@ static void game_up()
     crawl_begin(&crawl, INTRO_LINES, intro_lines, 0);
 }
 
-// The frame whose visible lines carry the most characters.
-static int busiest_frame(int* lines_in_view)
-{
-    int best_f = 0, best_chars = -1, best_lines = 0;
-    for (int f = CRAWL_FIRST_FRAME; f < 200 * INTRO_LINES + 2000; f++) {
-        int chars = 0, lines = 0;
-        for (int i = 0; i < INTRO_LINES; i++) {
-            int y = 200 * i - f;
-            if (y < -1699 || y > 599 || (38400 + 32 * y) / 2500 <= 0)
-                continue;
-            lines++;
-            chars += (int)strlen(intro_lines[i]);
-        }
-        if (chars > best_chars) {
-            best_chars = chars;
-            best_f = f;
-            best_lines = lines;
-        }
-    }
-    *lines_in_view = best_lines;
-    return best_f;
-}
-
 static void BM_CrawlFrame(benchmark::State& state)
 {
     game_up();
     int lines = 0;
-    int f = busiest_frame(&lines);
+    int f = scene_busiest_crawl_frame(&lines);
     for (auto _ : state) {
         crawl.f = f;
         crawl_draw_backdrop();
@@ -72,7 +50,7 @@ static void BM_CrawlLinesOnly(benchmark::State& state)
 {
     game_up();
     int lines = 0;
-    crawl.f = busiest_frame(&lines);
+    crawl.f = scene_busiest_crawl_frame(&lines);
     for (auto _ : state)
         crawl_draw_lines(&crawl);
     state.counters["lines"] = lines;

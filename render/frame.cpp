@@ -18,6 +18,7 @@
 #include "../world/world.h"
 #include "fade.h"
 #include "framebuffer.h"
+#include "label_cache.h"
 
 int32_t help_overlay = 0;
 
@@ -62,6 +63,8 @@ void draw_label(int x, int y, int radius, const char* text)
     long n = (long)strlen(text);
     // A label that would not fit is left out, not clipped.
     if (left <= 0 || left + 16 * n > arena_width - 2 || top <= 0 || top + 16 >= arena_height - 2)
+        return;
+    if (label_cache_draw(text, (int)left / 2, (int)top / 2))
         return;
     put_string(screen, font_black_on_white, (int)left / 2 + 1, (int)top / 2 + 1, text);
     put_string(screen, font_white_on_black, (int)left / 2, (int)top / 2, text);

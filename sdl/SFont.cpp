@@ -114,6 +114,23 @@ static int space_advance(const BitmapFont* font)
     return font->filled >= 3 ? font->char_pos[2] - font->char_pos[1] : 0;
 }
 
+// Left edge of a glyph cell: the pen less half the marker run before the
+// glyph, truncated toward zero, as x - run * 0.5f in float would give.
+// While both are below 2^22 the float result is exact, and (2x - run) / 2
+// is that value in integers: no float arithmetic, which an FPU-less
+// handheld pays for with library calls. A pen further out (only a hostile
+// caller's) keeps the float form, rounding and all.
+static inline int cell_left(int x, int run)
+{
+    const int exact = 1 << 22;
+    if (x > -exact && x < exact && run >= 0 && run < exact)
+        return (2 * x - run) / 2;
+    float left = (float)x - (float)run * 0.5f;
+    if (left < -2147483648.0f)  // keep the truncation defined for any pen
+        left = -2147483648.0f;
+    return (int)left;
+}
+
 void put_string(SDL_Surface* dst, BitmapFont* font, int x, int y, const char* text)
 {
     if (!text || !*text || !dst || !font || !font->surface)
@@ -136,10 +153,7 @@ void put_string(SDL_Surface* dst, BitmapFont* font, int x, int y, const char* te
         }
         src.x = (Sint16)((cp[ofs - 1] + cp[ofs]) / 2);
         src.w = (Uint16)((cp[ofs + 1] + cp[ofs + 2]) / 2 - src.x);
-        float left = (float)x - (float)(cp[ofs] - cp[ofs - 1]) * 0.5f;
-        if (left < -2147483648.0f)  // keep the truncation defined for any pen
-            left = -2147483648.0f;
-        dest.x = (Sint16)(int)left;
+        dest.x = (Sint16)cell_left(x, cp[ofs] - cp[ofs - 1]);
         dest.w = src.w;
         dest.h = src.h;
         SDL_Rect s = src;
@@ -147,4 +161,21 @@ void put_string(SDL_Surface* dst, BitmapFont* font, int x, int y, const char* te
         dest.y = (Sint16)y;
         x += cp[ofs + 1] - cp[ofs];
     }
+}
+
+int text_advance(const BitmapFont* font, const char* text)
+{
+    if (!text || !font || !font->surface)
+        return 0;
+    const int* cp = font->char_pos;
+    int x = 0;
+    for (const unsigned char* p = (const unsigned char*)text; *p; p++) {
+        int c = *p;
+        int ofs = 2 * c - 65;
+        if (c <= 32 || ofs > font->max_pos || ofs + 2 >= font->filled)
+            x += space_advance(font);
+        else
+            x += cp[ofs + 1] - cp[ofs];
+    }
+    return x;
 }

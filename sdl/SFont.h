@@ -18,3 +18,5 @@ Uint32 GetPixel(SDL_Surface* surface, int x, int y);
 BitmapFont* font_init(SDL_Surface* surface);
 void font_free(BitmapFont* font);
 void put_string(SDL_Surface* dst, BitmapFont* font, int x, int y, const char* text);
+// How far put_string moves the pen over the whole of text.
+int text_advance(const BitmapFont* font, const char* text);

@@ -15,6 +15,7 @@
 #include "../render/backgrounds.h"
 #include "../render/framebuffer.h"
 #include "../render/icon.h"
+#include "../render/label_cache.h"
 #include "../sdl/SFont.h"
 #include "../sdl/font_file.h"
 #include "../platform/fatal.h"
@@ -122,6 +123,7 @@ void startup()
                                     "Error loading font_whiteonblack.bmp");
 
     create_bitmap();
+    label_cache_build();
 
     sound_on = sound_available;
     game_state = STATE_MENU;
@@ -141,6 +143,7 @@ void shutdown()
     pad_close();
     free_backdrops();
     free_sprites();
+    label_cache_free();
     if (font_black_on_white)
         font_free(font_black_on_white);
     if (font_white_on_black)

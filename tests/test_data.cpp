@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sdl/SFont.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -415,7 +416,7 @@ TEST(SoundFiles, MatchTheirGenerator)
         GTEST_SKIP() << "make-sounds not built";
     TempDir dir(false);
     ASSERT_FALSE(dir.path().empty());
-    std::string cmd = "./make-sounds " + dir.path() + " >/dev/null";
+    std::string cmd = child_command("./make-sounds") + " " + dir.path() + " >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     for (const char* name : effect_names) {
         std::string fresh = dir.path() + "/" + name + ".wav";

@@ -19,6 +19,7 @@
 
 #include "frontend/menu.h"
 #include "sim/sim.h"
+#include "support/child_process.h"
 #include "support/game_env.h"
 #include "world/world.h"
 
@@ -56,7 +57,7 @@ SimRun run_sim(const std::string& args, const std::string& dir = ".")
     char err_name[] = "/tmp/tumbix-sim-err-XXXXXX";
     int fd = mkstemp(err_name);
     close(fd);
-    std::string cmd = "cd '" + dir + "' && '" + sim_path() + "' " + args + " 2>" + err_name;
+    std::string cmd = "cd '" + dir + "' && " + child_command(sim_path()) + " " + args + " 2>" + err_name;
     SimRun r;
     FILE* p = popen(cmd.c_str(), "r");
     char buf[4096];

@@ -1,5 +1,6 @@
 // motion.cpp -- the physical step: link forces, grace countdown, homing and
-// friction; the pairwise collision pass with its rate-limited sound;
+// friction; the pairwise collision pass (a grid broad phase over the
+// arena for a full table) with its rate-limited sound;
 // movement interleaved with hatching; and the arena edge.
 #include <cmath>
 
@@ -86,71 +87,211 @@ void apply_forces()
     }
 }
 
-void collide_all()
+namespace {
+
+// The test of every pair of the collision pass.
+inline bool touching(const Object& a, const Object& b)
 {
-    int collided = 0;
+    float dx = b.x - a.x, dy = b.y - a.y;
+    int reach = a.radius + b.radius;
+    return dx * dx + dy * dy < (float)(reach * reach);
+}
+
+// A pair of the collision pass that touches, b live. Only a swallow moves
+// or resizes an object (a destroyed one is put back inside the arena, a
+// reborn player is placed anew); *moved is then set.
+void collide_pair(int i, int j, int* moved)
+{
+    Object& a = objects[i];
+    Object& b = objects[j];
+    float dx = b.x - a.x, dy = b.y - a.y;
+
+    // Holes swallow; no impulse for a pair with a hole in it.
+    if (is_hole(a.type) || is_hole(b.type)) {
+        if (is_hole(a.type))
+            swallow(i, j);
+        else
+            swallow(j, i);
+        *moved = 1;
+        return;
+    }
+
+    if (a.type == TYPE_PLAYER)
+        player_contact(i, j);
+
+    // The lighter partner is kicked harder; a lunatic's negative
+    // ratio turns the push into a pull.
+    float m;
+    if (b.type == TYPE_LUNATIC)
+        m = -player_mass / lunatic_mass;
+    else if (a.type == TYPE_LUNATIC)
+        m = -lunatic_mass / player_mass;
+    else
+        m = a.mass / b.mass;
+    float kx = dx, ky = dy;
+    set_length(&kx, &ky, m * bounce);
+    b.vx += kx;
+    b.vy += ky;
+    kx = dx;
+    ky = dy;
+    set_length(&kx, &ky, (1 / m) * bounce);
+    a.vx -= kx;
+    a.vy -= ky;
+
+    // A player in its grace period stops dead instead of bouncing;
+    // an inspector stops and throws the player back doubled.
+    if (a.type == TYPE_PLAYER && a.timer != 0)
+        stop(a);
+    if (b.type == TYPE_PLAYER) {
+        if (b.timer != 0)
+            stop(b);
+    } else if (b.type == TYPE_INSPECTOR && a.type == TYPE_PLAYER) {
+        stop(b);
+        a.vx *= -2;
+        a.vy *= -2;
+    }
+}
+
+// Every pair (i, j), i < j, in order.
+int collide_pairs_full()
+{
+    int collided = 0, moved = 0;
     for (int i = 0; i < object_count; i++) {
         // Tested once: a partner destroyed below stays the first partner
         // for the rest of its row.
         if (objects[i].live == 0)
             continue;
-        Object& a = objects[i];
-        for (int j = i + 1; j < object_count; j++) {
-            Object& b = objects[j];
-            if (b.live == 0)
-                continue;
-            float dx = b.x - a.x, dy = b.y - a.y;
-            int reach = a.radius + b.radius;
-            if (!(dx * dx + dy * dy < (float)(reach * reach)))
-                continue;
-
-            // Holes swallow; no impulse for a pair with a hole in it.
-            if (is_hole(a.type) || is_hole(b.type)) {
-                if (is_hole(a.type))
-                    swallow(i, j);
-                else
-                    swallow(j, i);
+        for (int j = i + 1; j < object_count; j++)
+            if (objects[j].live != 0 && touching(objects[i], objects[j])) {
+                collide_pair(i, j, &moved);
                 collided = 1;
-                continue;
             }
+    }
+    return collided;
+}
 
-            if (a.type == TYPE_PLAYER)
-                player_contact(i, j);
+// The broad phase: a uniform grid over the arena whose cells are at least
+// as wide as the longest reach, so two objects that touch lie in the same
+// or neighbouring cells. Each cell holds a bit set of slots; a row ORs the
+// sets of the 3 x 3 cells round its object and walks the bits upward, so
+// the pairs come in exactly the full loop's (i, j) order, through the
+// same test, and only the pairs that cannot touch are left out.
+//
+// Slots are filed where they stood when the pass began. An object a
+// swallow moved or resized is "moved" from then on: it is a candidate of
+// every later row, and a row whose own object moved tests all of its
+// partners. Liveness is read at each pair, as the full loop reads it.
+constexpr int GRID = 16;                   // cells per side at most
+constexpr int WORDS = (MAX_OBJECTS + 31) / 32;
+constexpr int MAX_GRID_RADIUS = 64;        // beyond it the full loop is as cheap
+constexpr int GRID_MIN_OBJECTS = 64;
+struct SlotSet {
+    uint32_t w[WORDS];
+};
+SlotSet grid[GRID][GRID];
+uint8_t cell_x[MAX_OBJECTS], cell_y[MAX_OBJECTS];
 
-            // The lighter partner is kicked harder; a lunatic's negative
-            // ratio turns the push into a pull.
-            float m;
-            if (b.type == TYPE_LUNATIC)
-                m = -player_mass / lunatic_mass;
-            else if (a.type == TYPE_LUNATIC)
-                m = -lunatic_mass / player_mass;
-            else
-                m = a.mass / b.mass;
-            float kx = dx, ky = dy;
-            set_length(&kx, &ky, m * bounce);
-            b.vx += kx;
-            b.vy += ky;
-            kx = dx;
-            ky = dy;
-            set_length(&kx, &ky, (1 / m) * bounce);
-            a.vx -= kx;
-            a.vy -= ky;
+// The cell column (or row) of coordinate v: clamping keeps neighbours
+// neighbours, and a NaN, which touches nothing, lands in cell 0.
+int cell_of(float v, float cell, int cells)
+{
+    float c = v / cell;
+    if (!(c >= 1))
+        return 0;
+    if (c >= (float)(cells - 1))
+        return cells - 1;
+    return (int)c;
+}
 
-            // A player in its grace period stops dead instead of bouncing;
-            // an inspector stops and throws the player back doubled.
-            if (a.type == TYPE_PLAYER && a.timer != 0)
-                stop(a);
-            if (b.type == TYPE_PLAYER) {
-                if (b.timer != 0)
-                    stop(b);
-            } else if (b.type == TYPE_INSPECTOR && a.type == TYPE_PLAYER) {
-                stop(b);
-                a.vx *= -2;
-                a.vy *= -2;
+int collide_pairs_grid()
+{
+    // A small table is cheaper to test pair by pair than to file.
+    const int n = object_count;
+    if (n <= GRID_MIN_OBJECTS || n > MAX_OBJECTS)
+        return collide_pairs_full();
+    const int words = (n + 31) / 32;
+    int max_radius = 0;
+    for (int k = 0; k < n; k++) {
+        int r = objects[k].radius;
+        if (r < 0 || r > MAX_GRID_RADIUS)
+            return collide_pairs_full();
+        max_radius = r > max_radius ? r : max_radius;
+    }
+    // Two units beyond the reach absorb the rounding of the float test.
+    float cell = (float)(2 * max_radius + 2);
+    const float side = arena_width > arena_height ? arena_width : arena_height;
+    if (cell < side / GRID)
+        cell = side / GRID;
+    const int cols = (int)(arena_width / cell) + 1 < GRID ? (int)(arena_width / cell) + 1 : GRID;
+    const int rows = (int)(arena_height / cell) + 1 < GRID ? (int)(arena_height / cell) + 1 : GRID;
+
+    for (int y = 0; y < rows; y++)
+        for (int x = 0; x < cols; x++)
+            grid[y][x] = SlotSet{};
+    for (int k = 0; k < n; k++) {
+        int cx = cell_of(objects[k].x, cell, cols), cy = cell_of(objects[k].y, cell, rows);
+        cell_x[k] = (uint8_t)cx;
+        cell_y[k] = (uint8_t)cy;
+        grid[cy][cx].w[k >> 5] |= 1u << (k & 31);
+    }
+
+    SlotSet moved_set{};
+    int collided = 0;
+    for (int i = 0; i < n; i++) {
+        if (objects[i].live == 0)
+            continue;
+        const int first = (i + 1) >> 5;
+        SlotSet cand;
+        const bool row_moved = (moved_set.w[i >> 5] >> (i & 31)) & 1;
+        for (int w = 0; w < WORDS; w++)
+            cand.w[w] = row_moved ? ~0u : moved_set.w[w];
+        if (!row_moved) {
+            const int x0 = cell_x[i] > 0 ? cell_x[i] - 1 : 0;
+            const int x1 = cell_x[i] + 1 < cols ? cell_x[i] + 1 : cols - 1;
+            const int y0 = cell_y[i] > 0 ? cell_y[i] - 1 : 0;
+            const int y1 = cell_y[i] + 1 < rows ? cell_y[i] + 1 : rows - 1;
+            for (int y = y0; y <= y1; y++)
+                for (int x = x0; x <= x1; x++)
+                    for (int w = 0; w < WORDS; w++)  // a fixed count: vectorised
+                        cand.w[w] |= grid[y][x].w[w];
+        }
+        // Only partners after i, and only taken slots.
+        if (first < words)
+            cand.w[first] &= ~0u << ((i + 1) & 31);
+        for (int w = first; w < words; w++) {
+            uint32_t bits = cand.w[w];
+            while (bits) {
+                const int j = w * 32 + __builtin_ctz(bits);
+                bits &= bits - 1;
+                if (j >= n)
+                    break;
+                if (objects[j].live == 0 || !touching(objects[i], objects[j]))
+                    continue;
+                int moved = 0;
+                collide_pair(i, j, &moved);
+                collided = 1;
+                if (moved) {
+                    moved_set.w[i >> 5] |= 1u << (i & 31);
+                    moved_set.w[j >> 5] |= 1u << (j & 31);
+                    // The row's own object may have moved: from here on
+                    // every later partner is a candidate.
+                    for (int v = w + 1; v < words; v++)
+                        cand.w[v] = ~0u;
+                    bits = (j & 31) == 31 ? 0 : ~0u << ((j & 31) + 1);
+                }
             }
-            collided = 1;
         }
     }
+    return collided;
+}
+
+}  // namespace
+
+int collide_full_loop = 0;
+
+void collide_all()
+{
+    int collided = collide_full_loop ? collide_pairs_full() : collide_pairs_grid();
 
     if (collided && collision_sound_delay == 0) {
         if (sound_on)

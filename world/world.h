@@ -191,6 +191,9 @@ void clear_particles();
 extern int collision_sound_delay;
 void apply_forces();
 void collide_all();
+// Set: collide_all tests every pair, not only the broad phase's candidates.
+// The two give the same world; tests run both side by side.
+extern int collide_full_loop;
 void move_objects();  // interleaves hatch_creator with movement, in slot order
 void check_edges();
 

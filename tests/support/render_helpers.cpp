@@ -8,6 +8,7 @@
 #include "render/backgrounds.h"
 #include "render/fade.h"
 #include "render/framebuffer.h"
+#include "render/label_cache.h"
 #include "sdl/SFont.h"
 #include "platform/tick_clock.h"
 #include "world/world.h"
@@ -114,6 +115,7 @@ void render_env_up()
     font_white_on_black = font_init(make_fixture_font_surface(0));
     font_black_on_white = font_init(make_fixture_font_surface(1));
     create_bitmap();
+    label_cache_build();
     draw_starfield();
     draw_arena_background();
     screen_faded = 0;
@@ -123,6 +125,7 @@ void render_env_up()
 void render_env_down()
 {
     free_sprites();
+    label_cache_free();
     font_free(font_white_on_black);
     font_free(font_black_on_white);
     font_white_on_black = font_black_on_white = nullptr;

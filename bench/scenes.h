@@ -1,0 +1,162 @@
+// scenes.h -- the worlds the benchmarks and the handheld cost count measure:
+// the full live table for a world tick, the busiest drawn frame, the
+// intro's busiest crawl frame and an ordinary cooperative level.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "frontend/intro.h"
+#include "frontend/story.h"
+#include "render/frame.h"
+#include "world/world.h"
+
+// A world with no level running: empty tables, MEDIUM physics, sound off.
+inline void scene_world_base(unsigned seed)
+{
+    memset(objects, 0, sizeof objects);
+    memset(particles, 0, sizeof particles);
+    particle_next = 0;
+    object_count = 0;
+    difficulty = DIFFICULTY_MEDIUM;
+    load_physics(difficulty);
+    sound_on = 0;
+    level_action = level_action_timer = level_restart = 0;
+    collision_sound_delay = 0;
+    srand(seed);
+}
+
+// All 255 slots live: five steering players and a mix of balls, letters,
+// big balls, lunatics, inspectors and a few holes, in a cooperative level
+// 60, nobody touching. Copies the table into prepared (MAX_OBJECTS slots)
+// so a measurement can start every tick from the same table.
+inline void scene_full_table(Object* prepared)
+{
+    scene_world_base(1);
+    game_mode = MODE_COOPERATIVE;
+    game_state = STATE_PLAYING;
+    player_count = 5;
+    level = 60;
+    spawn_delay = -1;  // the waves are running
+    spit_enabled = 1;
+    spit_chance = 20;
+    static const int kinds[] = {TYPE_BALL,  TYPE_BALL,    TYPE_LETTER,   TYPE_BALL,
+                                TYPE_BBALL, TYPE_LUNATIC, TYPE_BALL,     TYPE_INSPECTOR,
+                                TYPE_BALL,  TYPE_LETTER,  TYPE_LUNATIC,  TYPE_BALL};
+    static const char letters[] = "AMTGS";
+    for (int s = 0; s < MAX_OBJECTS; s++) {
+        Object& o = objects[s];
+        int type = s < 5 ? TYPE_PLAYER : kinds[s % 12];
+        if (s == 100 || s == 200)
+            type = TYPE_BLACK_HOLE;
+        if (s == 150)
+            type = TYPE_MAGNETIC_HOLE;
+        o.type = type;
+        o.live = s < 5 ? 5 : 1;
+        o.saved_live = o.live;
+        o.link = (s % 17 == 0 && s >= 5) ? s % 5 : -1;
+        o.radius = type_radius(type);
+        o.mass = type_mass(type);
+        o.accel = player_accel;
+        o.letter = type == TYPE_LETTER ? letters[s % 5] : ' ';
+        object_count = s;  // place against the slots already filled
+        if (!find_free_place(&o.x, &o.y, (float)o.radius)) {
+            fprintf(stderr, "could not place slot %d\n", s);
+            std::exit(1);
+        }
+    }
+    object_count = MAX_OBJECTS;
+    for (int p = 0; p < 5; p++)
+        controls[p] = {p % 2 ? 2 : 1, p % 2 ? 5 : 6};
+    memcpy(prepared, objects, sizeof objects);
+}
+
+// Back to the prepared table before a measured tick.
+inline void scene_restore_table(const Object* prepared)
+{
+    memcpy(objects, prepared, sizeof objects);
+    object_count = MAX_OBJECTS;
+    level_action_timer = 0;
+    game_state = STATE_PLAYING;
+}
+
+// The worst drawn frame: 254 objects of every type, every particle alive
+// and standing still inside the arena, help labels on.
+inline void scene_worst_frame()
+{
+    static const int kinds[] = {TYPE_BALL,       TYPE_LETTER,    TYPE_BLACK_HOLE,
+                                TYPE_BBALL,      TYPE_APPLEPOLISHER, TYPE_INSPECTOR,
+                                TYPE_MAGNETIC_HOLE, TYPE_LUNATIC};
+    static const char letters[] = "AMTGS";
+    srand(1);
+    memset(objects, 0, sizeof objects);
+    player_count = 5;
+    object_count = 254;
+    for (int i = 0; i < object_count; i++) {
+        Object& o = objects[i];
+        o.type = i < 5 ? TYPE_PLAYER : kinds[i % 8];
+        o.live = 1;
+        o.link = (i % 3 == 0 && i >= 5) ? i % 5 : -1;
+        o.x = 20.0f + (float)(rand() % 560);
+        o.y = 20.0f + (float)(rand() % 400);
+        o.angle = (float)(rand() % 628) / 100.0f;
+        o.radius = type_radius(o.type);
+        o.letter = letters[i % 5];
+        o.has_toolkit = i == 2;
+        o.saved_live = 3;
+        o.score = 1000 * i;
+    }
+    for (int n = 0; n < MAX_PARTICLES; n++)
+        particles[n] = Particle{(1 + rand() % 318) << 8, (1 + rand() % 218) << 8, 0, 0,
+                                1 << 30, 96 + n % 16};
+    game_state = STATE_PLAYING;
+    help_overlay = 1;
+}
+
+// The intro's crawl frame whose visible lines carry the most characters.
+inline int scene_busiest_crawl_frame(int* lines_in_view)
+{
+    int best_f = 0, best_chars = -1, best_lines = 0;
+    for (int f = CRAWL_FIRST_FRAME; f < 200 * INTRO_LINES + 2000; f++) {
+        int chars = 0, lines = 0;
+        for (int i = 0; i < INTRO_LINES; i++) {
+            int y = 200 * i - f;
+            if (y < -1699 || y > 599 || (38400 + 32 * y) / 2500 <= 0)
+                continue;
+            lines++;
+            chars += (int)strlen(intro_lines[i]);
+        }
+        if (chars > best_chars) {
+            best_chars = chars;
+            best_f = f;
+            best_lines = lines;
+        }
+    }
+    *lines_in_view = best_lines;
+    return best_f;
+}
+
+// An ordinary cooperative game: level 65, five players, about 25 objects
+// plus the waves.
+inline void scene_cooperative_level()
+{
+    scene_world_base(2);
+    game_mode = MODE_COOPERATIVE;
+    game_state = STATE_PLAYING;
+    player_count = 5;
+    level = 65;
+    level_setup();
+}
+
+// The next buttons of the five players in that game: a fixed pseudo-random
+// walk; a finished or lost level is set up again, so every tick measures
+// the same kind of level.
+inline void scene_cooperative_step(uint32_t* pad)
+{
+    for (int p = 0; p < 5; p++) {
+        *pad = *pad * 1103515245u + 12345u;
+        controls[p] = {1, (int32_t)((*pad >> 16) % 9)};
+    }
+}

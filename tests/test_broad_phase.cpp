@@ -1,0 +1,226 @@
+// test_broad_phase.cpp -- the collision pass's grid broad phase against the
+// full loop over every pair: the soak's million ticks (its runs, seeds,
+// levels, modes, player counts and difficulties) played once with each,
+// with identical world digests after every tick; and small tables where a
+// swallow moves, respawns or converts objects in the middle of the pass.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "sim/sim.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr int LEVEL_BANDS = 10;
+constexpr long TICKS_PER_RUN = 5000;
+
+// TUMBIX_SOAK_SCALE shortens or lengthens the runs as it does the soak's.
+long ticks_per_run()
+{
+    const char* scale = getenv("TUMBIX_SOAK_SCALE");
+    long percent = scale ? atol(scale) : 100;
+    if (percent <= 0)
+        percent = 100;
+    long t = TICKS_PER_RUN * percent / 100;
+    return t < 1 ? 1 : t;
+}
+
+SimOptions band_options(int band)
+{
+    SimOptions opt;
+    opt.seed = 1000 + (uint64_t)band;
+    return opt;
+}
+
+class BroadPhase : public ::testing::TestWithParam<int> {
+protected:
+    void TearDown() override { collide_full_loop = 0; }
+};
+
+// The band's twenty soak runs one after the other, as the soak plays them
+// but undrawn (the world alone), with the digest after every tick.
+std::vector<uint64_t> play_band(int band, long ticks, int full_loop)
+{
+    std::vector<uint64_t> digests;
+    digests.reserve(20 * ticks);
+    collide_full_loop = full_loop;
+    for (int k = 0; k < 20; k++) {
+        int lvl = band * 10 + k / 2;
+        int mode = k % 2 ? MODE_DEATH_MATCH : MODE_COOPERATIVE;
+        int run = band * 20 + k;
+        int players = 1 + run % 5;
+        int diff = (run / 5) % 5;
+        uint64_t seed = 0x50a4ULL * 1000 + (uint64_t)run;
+        sim_use_random(seed);
+        srand((unsigned)seed);
+        sim_start_game(mode, players, diff, lvl);
+        SimStatus st;
+        for (long t = 0; t < ticks; t++) {
+            if (!sim_run(1, 0, 0, nullptr, &st)) {
+                ADD_FAILURE() << "run " << run << ": " << st.why;
+                return digests;
+            }
+            digests.push_back(world_digest());
+        }
+    }
+    return digests;
+}
+
+// The full loop runs in a child forked before start-up (while the process
+// has no threads), so both passes start from one and the same game and
+// use both cores.
+TEST_P(BroadPhase, SoakRunsGiveTheFullLoopsDigestAfterEveryTick)
+{
+    const int band = GetParam();
+    const long ticks = ticks_per_run();
+    char name[] = "/tmp/tumbix-broad-XXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    unlink(name);
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    sim_up(band_options(band));
+    if (child == 0) {
+        std::vector<uint64_t> full = play_band(band, ticks, 1);
+        sim_down();
+        size_t bytes = full.size() * sizeof full[0];
+        _exit(write(fd, full.data(), bytes) == (ssize_t)bytes ? 0 : 1);
+    }
+    std::vector<uint64_t> grid = play_band(band, ticks, 0);
+    sim_down();
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::vector<uint64_t> full(grid.size() + 1);
+    ssize_t got = pread(fd, full.data(), full.size() * sizeof full[0], 0);
+    close(fd);
+    ASSERT_EQ(grid.size(), (size_t)(20 * ticks));
+    ASSERT_EQ(got, (ssize_t)(grid.size() * sizeof grid[0]));
+    for (size_t t = 0; t < grid.size(); t++)
+        ASSERT_EQ(grid[t], full[t]) << "run " << band * 20 + (long)t / ticks << ", tick "
+                                    << (long)t % ticks + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelBands, BroadPhase, ::testing::Range(0, LEVEL_BANDS),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             char name[32];
+                             snprintf(name, sizeof name, "levels_%02d_to_%02d", i.param * 10,
+                                      i.param * 10 + 9);
+                             return std::string(name);
+                         });
+
+// --- Swallows in the middle of the pass -----------------------------------
+
+struct Placed {
+    int type;
+    float x, y;
+    char letter;
+};
+
+void place(const std::vector<Placed>& list)
+{
+    memset(objects, 0, sizeof objects);
+    memset(particles, 0, sizeof particles);
+    particle_next = 0;
+    object_count = (int)list.size();
+    for (int k = 0; k < object_count; k++) {
+        Object& o = objects[k];
+        o.type = list[k].type;
+        o.live = o.saved_live = o.type == TYPE_PLAYER ? 3 : 1;
+        o.x = list[k].x;
+        o.y = list[k].y;
+        o.link = -1;
+        o.radius = type_radius(o.type);
+        o.mass = type_mass(o.type);
+        o.accel = player_accel;
+        o.letter = list[k].letter;
+    }
+}
+
+struct World {
+    Object table[MAX_OBJECTS];
+    Particle ring[MAX_PARTICLES];
+    int count, next, delay;
+    int rnd;  // the next rand(): both passes must have drawn alike
+};
+
+World pass_with(const std::vector<Placed>& list, int full_loop, int mode)
+{
+    load_physics(DIFFICULTY_MEDIUM);
+    game_mode = mode;
+    game_state = STATE_PLAYING;
+    player_count = 5;
+    level = 70;
+    sound_on = 0;
+    collision_sound_delay = 0;
+    place(list);
+    srand(77);
+    collide_full_loop = full_loop;
+    collide_all();
+    collide_full_loop = 0;
+    static World w;
+    memcpy(w.table, objects, sizeof objects);
+    memcpy(w.ring, particles, sizeof particles);
+    w.count = object_count;
+    w.next = particle_next;
+    w.delay = collision_sound_delay;
+    w.rnd = rand();
+    return w;
+}
+
+// Holes at the corner and edges throw what they swallow back inside the
+// arena (and across the grid), reborn players land wherever there is room,
+// and magnetic holes perish as letters or nothing. Each table is set up so
+// that an object moved by an early row meets partners in later rows.
+TEST(BroadPhaseSwallow, MovedRespawnedAndConvertedObjectsMeetTheSamePartners)
+{
+    std::vector<Placed> crowd;
+    for (int k = 0; k < 5; k++)
+        crowd.push_back({TYPE_PLAYER, 20.0f + 140 * k, 30.0f + 90 * k, ' '});
+    // Players half outside the arena beside holes: swallowed, put back
+    // inside, reborn elsewhere.
+    crowd.push_back({TYPE_BLACK_HOLE, 8, 200, ' '});
+    crowd.push_back({TYPE_PLAYER, -4, 205, ' '});
+    crowd.push_back({TYPE_MAGNETIC_HOLE, 630, 430, ' '});
+    crowd.push_back({TYPE_BALL, 642, 436, ' '});
+    crowd.push_back({TYPE_MAGNETIC_HOLE, 320, 4, ' '});
+    crowd.push_back({TYPE_LETTER, 322, -6, 'T'});
+    // A dense heap of balls, bigs and lunatics round a hole in mid-arena.
+    for (int k = 0; k < 120; k++)
+        crowd.push_back({k % 7 == 3 ? TYPE_BBALL : k % 5 == 0 ? TYPE_LUNATIC : TYPE_BALL,
+                         300.0f + (float)((k * 37) % 90), 180.0f + (float)((k * 53) % 80), ' '});
+    crowd.push_back({TYPE_MAGNETIC_HOLE, 340, 220, ' '});
+    crowd.push_back({TYPE_BLACK_HOLE, 360, 210, ' '});
+    crowd.push_back({TYPE_APPLEPOLISHER, 330, 200, ' '});
+    crowd.push_back({TYPE_INSPECTOR, 320, 230, ' '});
+    for (int k = 0; k < 60; k++)
+        crowd.push_back({TYPE_PLAYER, 5.0f + (float)((k * 71) % 640), 5.0f + (float)((k * 29) % 440), ' '});
+    for (int mode : {MODE_COOPERATIVE, MODE_DEATH_MATCH}) {
+        for (size_t n : {size_t(14), size_t(60), crowd.size()}) {
+            std::vector<Placed> list(crowd.begin(), crowd.begin() + (long)n);
+            World full = pass_with(list, 1, mode);
+            World grid = pass_with(list, 0, mode);
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << n << " objects");
+            EXPECT_EQ(grid.count, full.count);
+            EXPECT_EQ(memcmp(grid.table, full.table, sizeof full.table), 0);
+            EXPECT_EQ(memcmp(grid.ring, full.ring, sizeof full.ring), 0);
+            EXPECT_EQ(grid.next, full.next);
+            EXPECT_EQ(grid.delay, full.delay);
+            EXPECT_EQ(grid.rnd, full.rnd);
+            // The table did have swallows in it.
+            int swallowed = 0;
+            for (size_t k = 0; k < n; k++)
+                swallowed += full.table[k].live == 0 || full.table[k].type != list[k].type;
+            EXPECT_GT(swallowed, 0);
+        }
+    }
+}
+
+}  // namespace
