@@ -12,18 +12,9 @@
 #include <cstring>
 #include <string>
 
-namespace {
+#include "support/child_process.h"
 
-std::string game_binary()
-{
-    char exe[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
-        return "./tumbix";
-    exe[n] = '\0';
-    std::string path(exe);
-    return path.substr(0, path.rfind('/')) + "/tumbix";
-}
+namespace {
 
 struct SignalCase {
     const char* name;
@@ -36,7 +27,7 @@ class GameUnderSignal : public ::testing::TestWithParam<SignalCase> {};
 TEST_P(GameUnderSignal, EndsThroughTheCleanQuit)
 {
     const SignalCase& c = GetParam();
-    const std::string game = game_binary();
+    const std::string game = own_program("tumbix");
     ASSERT_EQ(access(game.c_str(), X_OK), 0) << game;
     int out[2];
     ASSERT_EQ(pipe(out), 0);
@@ -48,7 +39,7 @@ TEST_P(GameUnderSignal, EndsThroughTheCleanQuit)
         close(out[1]);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        execl(game.c_str(), game.c_str(), (char*)nullptr);
+        exec_own_program(game, {});
         _exit(121);
     }
     close(out[1]);

@@ -554,7 +554,7 @@ TEST(SimCommandLine, SigtermAndSigintEndARunAtOnce)
             int null_fd = open("/dev/null", O_WRONLY);
             dup2(null_fd, 1);
             dup2(err_fd, 2);
-            execl(sim.c_str(), sim.c_str(), "--ticks", "100000000", "--mode", "coop", (char*)nullptr);
+            exec_own_program(sim, {"--ticks", "100000000", "--mode", "coop"});
             _exit(121);
         }
         close(err_fd);
@@ -596,7 +596,8 @@ TEST(SimCommandLine, MissingDataFilesAreNamedOnStandardError)
     std::string cmd = "cp '" + sim_path() + "' '" + copy + "'";
     ASSERT_EQ(system(cmd.c_str()), 0);
     std::string err_name = std::string(dir) + "/err";
-    cmd = "cd '" + std::string(dir) + "' && ./tumbix-sim --ticks 10 >/dev/null 2>err";
+    cmd = "cd '" + std::string(dir) + "' && " + child_command("./tumbix-sim") +
+          " --ticks 10 >/dev/null 2>err";
     int st = system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 255);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/startup.h"
+#include "support/child_process.h"
 #include "support/game_env.h"
 #include "support/temp_dir.h"
 #include "world/world.h"
@@ -87,18 +88,6 @@ TEST(Startup, RunsSilentlyWithoutTheSoundFiles)
 
 namespace {
 
-// The game binary, built beside this test.
-std::string game_binary()
-{
-    char exe[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
-        return "./tumbix";
-    exe[n] = '\0';
-    std::string path(exe);
-    return path.substr(0, path.rfind('/')) + "/tumbix";
-}
-
 // A missing font after sound has started, in many games at once: the exit
 // must race nothing (no crash from the mixing thread during the library
 // destructors) and the line must never be lost in a buffer.
@@ -108,7 +97,7 @@ TEST(Startup, AFatalErrorUnderLoadAlwaysExits255WithItsLine)
     ASSERT_TRUE(dir.entered());
     std::string sounds = dir.origin() + "/sounds";
     ASSERT_EQ(symlink(sounds.c_str(), "sounds"), 0);
-    const std::string game = game_binary();
+    const std::string game = own_program("tumbix");
     ASSERT_EQ(access(game.c_str(), X_OK), 0) << game;
 
     const int parallel = 16, rounds = 4;
@@ -125,7 +114,7 @@ TEST(Startup, AFatalErrorUnderLoadAlwaysExits255WithItsLine)
                 if (fd < 0)
                     _exit(120);
                 dup2(fd, 1);
-                execl(game.c_str(), game.c_str(), (char*)nullptr);
+                exec_own_program(game, {});
                 _exit(121);
             }
             pids.push_back(pid);
