@@ -182,13 +182,14 @@ int collide_pairs_full()
 // every later row, and a row whose own object moved tests all of its
 // partners. Liveness is read at each pair, as the full loop reads it.
 constexpr int GRID = 16;                   // cells per side at most
-constexpr int WORDS = (MAX_OBJECTS + 31) / 32;
+constexpr int WORDS = (MAX_OBJECTS + 63) / 64;
 constexpr int MAX_GRID_RADIUS = 64;        // beyond it the full loop is as cheap
 constexpr int GRID_MIN_OBJECTS = 64;
 struct SlotSet {
-    uint32_t w[WORDS];
+    uint64_t w[WORDS];
 };
 SlotSet grid[GRID][GRID];
+uint8_t cell_filled[GRID][GRID];
 uint8_t cell_x[MAX_OBJECTS], cell_y[MAX_OBJECTS];
 
 // The cell column (or row) of coordinate v: clamping keeps neighbours
@@ -209,7 +210,7 @@ int collide_pairs_grid()
     const int n = object_count;
     if (n <= GRID_MIN_OBJECTS || n > MAX_OBJECTS)
         return collide_pairs_full();
-    const int words = (n + 31) / 32;
+    const int words = (n + 63) / 64;
     int max_radius = 0;
     for (int k = 0; k < n; k++) {
         int r = objects[k].radius;
@@ -226,13 +227,16 @@ int collide_pairs_grid()
     const int rows = (int)(arena_height / cell) + 1 < GRID ? (int)(arena_height / cell) + 1 : GRID;
 
     for (int y = 0; y < rows; y++)
-        for (int x = 0; x < cols; x++)
+        for (int x = 0; x < cols; x++) {
             grid[y][x] = SlotSet{};
+            cell_filled[y][x] = 0;
+        }
     for (int k = 0; k < n; k++) {
         int cx = cell_of(objects[k].x, cell, cols), cy = cell_of(objects[k].y, cell, rows);
         cell_x[k] = (uint8_t)cx;
         cell_y[k] = (uint8_t)cy;
-        grid[cy][cx].w[k >> 5] |= 1u << (k & 31);
+        grid[cy][cx].w[k >> 6] |= 1ull << (k & 63);
+        cell_filled[cy][cx] = 1;
     }
 
     SlotSet moved_set{};
@@ -240,11 +244,12 @@ int collide_pairs_grid()
     for (int i = 0; i < n; i++) {
         if (objects[i].live == 0)
             continue;
-        const int first = (i + 1) >> 5;
+        // Only partners after i: the words before first stay unread.
+        const int first = (i + 1) >> 6;
         SlotSet cand;
-        const bool row_moved = (moved_set.w[i >> 5] >> (i & 31)) & 1;
-        for (int w = 0; w < WORDS; w++)
-            cand.w[w] = row_moved ? ~0u : moved_set.w[w];
+        const bool row_moved = (moved_set.w[i >> 6] >> (i & 63)) & 1;
+        for (int w = first; w < words; w++)
+            cand.w[w] = row_moved ? ~0ull : moved_set.w[w];
         if (!row_moved) {
             const int x0 = cell_x[i] > 0 ? cell_x[i] - 1 : 0;
             const int x1 = cell_x[i] + 1 < cols ? cell_x[i] + 1 : cols - 1;
@@ -252,16 +257,16 @@ int collide_pairs_grid()
             const int y1 = cell_y[i] + 1 < rows ? cell_y[i] + 1 : rows - 1;
             for (int y = y0; y <= y1; y++)
                 for (int x = x0; x <= x1; x++)
-                    for (int w = 0; w < WORDS; w++)  // a fixed count: vectorised
-                        cand.w[w] |= grid[y][x].w[w];
+                    if (cell_filled[y][x])
+                        for (int w = first; w < words; w++)
+                            cand.w[w] |= grid[y][x].w[w];
         }
-        // Only partners after i, and only taken slots.
         if (first < words)
-            cand.w[first] &= ~0u << ((i + 1) & 31);
+            cand.w[first] &= ~0ull << ((i + 1) & 63);
         for (int w = first; w < words; w++) {
-            uint32_t bits = cand.w[w];
+            uint64_t bits = cand.w[w];
             while (bits) {
-                const int j = w * 32 + __builtin_ctz(bits);
+                const int j = w * 64 + __builtin_ctzll(bits);
                 bits &= bits - 1;
                 if (j >= n)
                     break;
@@ -271,13 +276,13 @@ int collide_pairs_grid()
                 collide_pair(i, j, &moved);
                 collided = 1;
                 if (moved) {
-                    moved_set.w[i >> 5] |= 1u << (i & 31);
-                    moved_set.w[j >> 5] |= 1u << (j & 31);
+                    moved_set.w[i >> 6] |= 1ull << (i & 63);
+                    moved_set.w[j >> 6] |= 1ull << (j & 63);
                     // The row's own object may have moved: from here on
                     // every later partner is a candidate.
                     for (int v = w + 1; v < words; v++)
-                        cand.w[v] = ~0u;
-                    bits = (j & 31) == 31 ? 0 : ~0u << ((j & 31) + 1);
+                        cand.w[v] = ~0ull;
+                    bits = (j & 63) == 63 ? 0 : ~0ull << ((j & 63) + 1);
                 }
             }
         }

@@ -10,19 +10,19 @@
 #include "hooks.h"
 #include "world.h"
 
-// radius, mass, hatch colour, explosion colour, homes on players
+// radius, mass, hatch colour, explosion colour, homes on players, count
 const CreatureType creature_types[TYPE_COUNT] = {
-    {0, nullptr, 0, 0, 0},                                            // 0: empty
-    {PLAYER_RADIUS, &player_mass, RAMP_YELLOW, RAMP_YELLOW, 0},       // TYPE_PLAYER
-    {8, &ball_mass, RAMP_RED, RAMP_RED, 1},                           // TYPE_BALL
-    {8, &ball_mass, RAMP_GREEN, RAMP_GREEN, 1},                       // TYPE_LETTER
-    {0, nullptr, 0, 0, 0},                                            // TYPE_CREATOR
-    {12, &heavy_mass, RAMP_RED, RAMP_RED, 0},                         // TYPE_BLACK_HOLE
-    {16, &heavy_mass, RAMP_GREEN, RAMP_GREEN, 1},                     // TYPE_BBALL
-    {32, &applepolisher_mass, RAMP_RED, RAMP_RED, 0},                 // TYPE_APPLEPOLISHER
-    {14, &inspector_mass, RAMP_BLUE, RAMP_BLUE, 0},                   // TYPE_INSPECTOR
-    {12, &heavy_mass, RAMP_GREEN, RAMP_GREEN, 0},                     // TYPE_MAGNETIC_HOLE
-    {6, &lunatic_mass, RAMP_YELLOW, RAMP_YELLOW, 1},                  // TYPE_LUNATIC
+    {0, nullptr, 0, 0, 0, nullptr},                                              // 0: empty
+    {PLAYER_RADIUS, &player_mass, RAMP_YELLOW, RAMP_YELLOW, 0, &players_alive},  // TYPE_PLAYER
+    {8, &ball_mass, RAMP_RED, RAMP_RED, 1, &ball_count},                         // TYPE_BALL
+    {8, &ball_mass, RAMP_GREEN, RAMP_GREEN, 1, &ball_count},                     // TYPE_LETTER
+    {0, nullptr, 0, 0, 0, nullptr},                                              // TYPE_CREATOR
+    {12, &heavy_mass, RAMP_RED, RAMP_RED, 0, &black_hole_count},                 // TYPE_BLACK_HOLE
+    {16, &heavy_mass, RAMP_GREEN, RAMP_GREEN, 1, &bball_count},                  // TYPE_BBALL
+    {32, &applepolisher_mass, RAMP_RED, RAMP_RED, 0, &applepolisher_count},      // TYPE_APPLEPOLISHER
+    {14, &inspector_mass, RAMP_BLUE, RAMP_BLUE, 0, &inspector_count},            // TYPE_INSPECTOR
+    {12, &heavy_mass, RAMP_GREEN, RAMP_GREEN, 0, &magnetic_hole_count},          // TYPE_MAGNETIC_HOLE
+    {6, &lunatic_mass, RAMP_YELLOW, RAMP_YELLOW, 1, &lunatic_count},             // TYPE_LUNATIC
 };
 
 Object objects[MAX_OBJECTS];

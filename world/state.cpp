@@ -25,20 +25,12 @@ int inspector_count = 0;
 int magnetic_hole_count = 0;
 int lunatic_count = 0;
 
+// A table lookup, not a switch: a full table of mixed types would
+// mispredict a branch at nearly every slot.
 static void count_type(int type)
 {
-    switch (type) {
-    case TYPE_PLAYER: players_alive++; break;
-    case TYPE_BALL:
-    case TYPE_LETTER: ball_count++; break;
-    case TYPE_BLACK_HOLE: black_hole_count++; break;
-    case TYPE_BBALL: bball_count++; break;
-    case TYPE_APPLEPOLISHER: applepolisher_count++; break;
-    case TYPE_INSPECTOR: inspector_count++; break;
-    case TYPE_MAGNETIC_HOLE: magnetic_hole_count++; break;
-    case TYPE_LUNATIC: lunatic_count++; break;
-    default: break;
-    }
+    if (valid_type(type) && creature_types[type].count)
+        ++*creature_types[type].count;
 }
 
 void recount_types()

@@ -123,6 +123,7 @@ struct CreatureType {
     int32_t hatch_colour;    // first palette index of its implosion
     int32_t explosion_colour;  // first palette index of its explosion
     int32_t homes;           // steers towards the nearest player
+    int* count;              // the live count it adds to; null: none
 };
 extern const CreatureType creature_types[TYPE_COUNT];
 
