@@ -7,9 +7,15 @@
 // background. The written pixels are copied into a surface of their
 // bounding box over a key colour none of them has, so one keyed blit puts
 // back exactly what the glyph blits would have written.
+//
+// On a 16-bit screen each row is also kept as machine words of pixels with
+// a mask of the written ones, and a label that lies wholly inside the clip
+// rectangle is merged in word by word: a keyed blit tests every pixel of
+// the box one by one, most of which are key.
 #include "label_cache.h"
 
 #include <SDL.h>
+#include <cstdint>
 #include <cstring>
 
 #include "../sdl/SFont.h"
@@ -26,10 +32,14 @@ const char* const label_texts[] = {
 };
 constexpr int LABELS = (int)(sizeof label_texts / sizeof label_texts[0]);
 
+static_assert(sizeof(uintptr_t) / 2 <= 8, "one first word per phase");
+
 struct CachedLabel {
     SDL_Surface* surface;  // null: drawn glyph by glyph
     int dx, dy;            // top-left corner relative to the pen
     int last_pen;          // furthest pen offset put_string tests against the width
+    int first_word[8];     // its words in the pool, by phase
+    int words;             // 0: none, blitted
 };
 CachedLabel cache[LABELS];
 
@@ -59,6 +69,82 @@ SDL_Surface* like_screen(int w, int h)
     const SDL_PixelFormat* f = screen->format;
     return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, f->BitsPerPixel, f->Rmask, f->Gmask,
                                 f->Bmask, f->Amask);
+}
+
+// The word pool, filled at start-up: each row of a label as aligned
+// machine words of pixels, the written pixels' values and a mask of them,
+// once for each column a label can start on within a word (phase), the
+// first word then reaching back to the word's start. A label that does not
+// fit in what is left is blitted instead. Aligned words, not unaligned
+// ones: an ARMv5 has no unaligned loads and would assemble them byte by
+// byte.
+using Word = uintptr_t;
+constexpr int PIXELS_PER_WORD = (int)sizeof(Word) / 2;
+constexpr int MAX_WORDS = 16384;
+Word word_pixels[MAX_WORDS], word_masks[MAX_WORDS];
+int words_used = 0;
+
+int words_per_row(int w, int phase)
+{
+    return (w + phase + PIXELS_PER_WORD - 1) / PIXELS_PER_WORD;
+}
+
+// s's pixels other than key as rows of masked words, every phase,
+// appended to the pool.
+void build_words(CachedLabel& c, SDL_Surface* s, Uint32 key)
+{
+    int need = 0;
+    for (int phase = 0; phase < PIXELS_PER_WORD; phase++)
+        need += words_per_row(s->w, phase) * s->h;
+    if (words_used + need > MAX_WORDS)
+        return;
+    SDL_LockSurface(s);
+    for (int phase = 0; phase < PIXELS_PER_WORD; phase++) {
+        c.first_word[phase] = words_used;
+        for (int y = 0; y < s->h; y++)
+            for (int k = 0; k < words_per_row(s->w, phase); k++) {
+                // Built as pixels in memory order, so the word lines up
+                // with the screen's pixels on either byte order.
+                uint16_t px[PIXELS_PER_WORD] = {}, mask[PIXELS_PER_WORD] = {};
+                for (int i = 0; i < PIXELS_PER_WORD; i++) {
+                    const int x = PIXELS_PER_WORD * k - phase + i;
+                    if (x >= 0 && x < s->w && read_px(s, x, y) != key) {
+                        px[i] = (uint16_t)read_px(s, x, y);
+                        mask[i] = 0xffff;
+                    }
+                }
+                memcpy(&word_pixels[words_used], px, sizeof px);
+                memcpy(&word_masks[words_used], mask, sizeof mask);
+                words_used++;
+            }
+    }
+    SDL_UnlockSurface(s);
+    c.words = 1;
+}
+
+// Puts c's words with the surface's corner at (x, y); the caller has
+// checked that they lie wholly inside the clip rectangle, with the
+// screen's rows on word boundaries. Pixels under a clear mask are read
+// and written back unchanged.
+void copy_words(const CachedLabel& c, int x, int y)
+{
+    if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0)
+        return;
+    const int phase = x % PIXELS_PER_WORD, per_row = words_per_row(c.surface->w, phase);
+    const Word* px = &word_pixels[c.first_word[phase]];
+    const Word* mask = &word_masks[c.first_word[phase]];
+    for (int row = 0; row < c.surface->h; row++) {
+        Uint8* dst = (Uint8*)__builtin_assume_aligned(
+            (Uint8*)screen->pixels + (y + row) * screen->pitch + (x - phase) * 2, sizeof(Word));
+        for (int k = 0; k < per_row; k++, px++, mask++) {
+            Word cur;
+            memcpy(&cur, dst + sizeof(Word) * k, sizeof cur);
+            cur = (cur & ~*mask) | *px;
+            memcpy(dst + sizeof(Word) * k, &cur, sizeof cur);
+        }
+    }
+    if (SDL_MUSTLOCK(screen))
+        SDL_UnlockSurface(screen);
 }
 
 void draw_both(SDL_Surface* dst, Uint32 fill, int x, int y, const char* text)
@@ -133,6 +219,8 @@ bool build_one(CachedLabel& c, const char* text)
                     write_px(out, x - x0, y - y0, v == read_px(b, x, y) ? v : key);
                 }
             SDL_UnlockSurface(out);
+            if (screen->format->BytesPerPixel == 2)
+                build_words(c, out, key);
             SDL_SetColorKey(out, SDL_SRCCOLORKEY | SDL_RLEACCEL, key);
             c.dx = x0 - MARGIN;
             c.dy = y0 - MARGIN;
@@ -175,6 +263,7 @@ void label_cache_free()
             SDL_FreeSurface(c.surface);
         c = CachedLabel{};
     }
+    words_used = 0;
 }
 
 int label_cache_draw(const char* text, int x, int y)
@@ -188,9 +277,22 @@ int label_cache_draw(const char* text, int x, int y)
         // glyph path draws less than the whole label.
         if (!c.surface || !screen || x + c.last_pen > screen->w)
             return 0;
+        const int left = x + c.dx, top = y + c.dy;
+        const SDL_Rect& clip = screen->clip_rect;
+        // The words may reach a few pixels beyond the box on either side:
+        // they must still be the screen's. A negative left fails the clip test.
+        const int phase = left >= 0 ? left % PIXELS_PER_WORD : 0;
+        if (c.words && screen->format->BytesPerPixel == 2 && left >= clip.x &&
+            top >= clip.y && left + c.surface->w <= clip.x + clip.w &&
+            top + c.surface->h <= clip.y + clip.h && left - phase >= 0 &&
+            left - phase + PIXELS_PER_WORD * words_per_row(c.surface->w, phase) <= screen->w &&
+            (uintptr_t)screen->pixels % sizeof(Word) == 0 && screen->pitch % sizeof(Word) == 0) {
+            copy_words(c, left, top);
+            return 1;
+        }
         SDL_Rect at;
-        at.x = (Sint16)(x + c.dx);
-        at.y = (Sint16)(y + c.dy);
+        at.x = (Sint16)left;
+        at.y = (Sint16)top;
         SDL_BlitSurface(c.surface, nullptr, screen, &at);
         return 1;
     }

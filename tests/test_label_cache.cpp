@@ -1,7 +1,8 @@
 // test_label_cache.cpp -- a cached help label puts exactly the pixels of its
 // two glyph-by-glyph strings (shadow, then text) on any background, with
 // the game's own fonts and the fixture fonts, at every position a label
-// can take; where it cannot, it draws nothing and says so.
+// can take, inside a clip rectangle or across it; where it cannot, it
+// draws nothing and says so.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -90,6 +91,17 @@ TEST(LabelCache, GameFontsGiveTheGlyphPixels)
     int cached = compare_everywhere();
     EXPECT_GE(cached, 15 * 5 * 5);
     game_env_down();
+}
+
+// A label across the clip rectangle's edge is cut where the glyphs are.
+TEST(LabelCache, AClipRectangleCutsItAsItCutsTheGlyphs)
+{
+    render_env_up();
+    SDL_Rect clip = {40, 20, 200, 150};
+    SDL_SetClipRect(screen, &clip);
+    compare_everywhere();
+    SDL_SetClipRect(screen, nullptr);
+    render_env_down();
 }
 
 TEST(LabelCache, UnknownTextsAndMissingFontsAreLeftToTheGlyphs)
