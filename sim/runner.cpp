@@ -183,6 +183,9 @@ void sim_up(const SimOptions& opt)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // Nobody sees the window: left to start-up it would be blown up to
+    // the dummy desktop and every fade and level screen would be stretched.
+    setenv("SDL12COMPAT_WINDOW_SCALING", "1", 0);
     clock_use_fake(0);
     pad_set_device_input(0);
     pad_release_all();
