@@ -7,7 +7,9 @@ set(CMAKE_CXX_COMPILER ${TUMBIX_ARM_TRIPLET}-g++)
 # Large files and 64-bit time_t on 32-bit ARM. Should the build define them
 # for every target too, the same definition twice is harmless.
 set(CMAKE_C_FLAGS_INIT "${TUMBIX_ARM_FLAGS} -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64")
-set(CMAKE_CXX_FLAGS_INIT "${TUMBIX_ARM_FLAGS} -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64")
+# -Wno-psabi: GCC notes that a 64-bit vector iterator is passed as GCC
+# 7.1 passes it; everything here is built by one compiler.
+set(CMAKE_CXX_FLAGS_INIT "${TUMBIX_ARM_FLAGS} -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64 -Wno-psabi")
 
 set(_libdirs "${TUMBIX_ARM_SYSROOT}/lib/${TUMBIX_ARM_TRIPLET}"
              "${TUMBIX_ARM_SYSROOT}/usr/lib/${TUMBIX_ARM_TRIPLET}")
