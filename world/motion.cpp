@@ -244,13 +244,12 @@ int collide_pairs_grid()
     for (int i = 0; i < n; i++) {
         if (objects[i].live == 0)
             continue;
-        // Only partners after i: the words before first stay unread.
-        const int first = (i + 1) >> 6;
-        SlotSet cand;
-        const bool row_moved = (moved_set.w[i >> 6] >> (i & 63)) & 1;
-        for (int w = first; w < words; w++)
-            cand.w[w] = row_moved ? ~0ull : moved_set.w[w];
-        if (!row_moved) {
+        // Every later partner is a candidate once the row's own object has
+        // moved, before this row or in it.
+        bool all = (moved_set.w[i >> 6] >> (i & 63)) & 1;
+        const uint64_t* near[9];
+        int near_count = 0;
+        if (!all) {
             const int x0 = cell_x[i] > 0 ? cell_x[i] - 1 : 0;
             const int x1 = cell_x[i] + 1 < cols ? cell_x[i] + 1 : cols - 1;
             const int y0 = cell_y[i] > 0 ? cell_y[i] - 1 : 0;
@@ -258,13 +257,21 @@ int collide_pairs_grid()
             for (int y = y0; y <= y1; y++)
                 for (int x = x0; x <= x1; x++)
                     if (cell_filled[y][x])
-                        for (int w = first; w < words; w++)
-                            cand.w[w] |= grid[y][x].w[w];
+                        near[near_count++] = grid[y][x].w;
         }
-        if (first < words)
-            cand.w[first] &= ~0ull << ((i + 1) & 63);
+        // Only partners after i: the words before first stay unread. A
+        // word's candidates are gathered when the walk reaches it; a swallow
+        // in this row only ever widens them to all.
+        const int first = (i + 1) >> 6;
         for (int w = first; w < words; w++) {
-            uint64_t bits = cand.w[w];
+            uint64_t bits = ~0ull;
+            if (!all) {
+                bits = moved_set.w[w];
+                for (int c = 0; c < near_count; c++)
+                    bits |= near[c][w];
+            }
+            if (w == first)
+                bits &= ~0ull << ((i + 1) & 63);
             while (bits) {
                 const int j = w * 64 + __builtin_ctzll(bits);
                 bits &= bits - 1;
@@ -278,10 +285,7 @@ int collide_pairs_grid()
                 if (moved) {
                     moved_set.w[i >> 6] |= 1ull << (i & 63);
                     moved_set.w[j >> 6] |= 1ull << (j & 63);
-                    // The row's own object may have moved: from here on
-                    // every later partner is a candidate.
-                    for (int v = w + 1; v < words; v++)
-                        cand.w[v] = ~0ull;
+                    all = true;
                     bits = (j & 63) == 63 ? 0 : ~0ull << ((j & 63) + 1);
                 }
             }
