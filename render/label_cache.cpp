@@ -123,13 +123,20 @@ void build_words(CachedLabel& c, SDL_Surface* s, Uint32 key)
 }
 
 // Puts c's words with the surface's corner at (x, y); the caller has
-// checked that they lie wholly inside the clip rectangle, with the
-// screen's rows on word boundaries. Pixels under a clear mask are read
-// and written back unchanged.
-void copy_words(const CachedLabel& c, int x, int y)
+// checked that they lie wholly inside the clip rectangle. Pixels under a
+// clear mask are read and written back unchanged. False, with nothing
+// drawn, when the screen cannot be locked or its rows are not on word
+// boundaries (a screen's pixels are only known once it is locked).
+bool copy_words(const CachedLabel& c, int x, int y)
 {
     if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0)
-        return;
+        return false;
+    if (!screen->pixels || (uintptr_t)screen->pixels % sizeof(Word) != 0 ||
+        screen->pitch % sizeof(Word) != 0) {
+        if (SDL_MUSTLOCK(screen))
+            SDL_UnlockSurface(screen);
+        return false;
+    }
     const int phase = x % PIXELS_PER_WORD, per_row = words_per_row(c.surface->w, phase);
     const Word* px = &word_pixels[c.first_word[phase]];
     const Word* mask = &word_masks[c.first_word[phase]];
@@ -145,6 +152,7 @@ void copy_words(const CachedLabel& c, int x, int y)
     }
     if (SDL_MUSTLOCK(screen))
         SDL_UnlockSurface(screen);
+    return true;
 }
 
 void draw_both(SDL_Surface* dst, Uint32 fill, int x, int y, const char* text)
@@ -286,10 +294,8 @@ int label_cache_draw(const char* text, int x, int y)
             top >= clip.y && left + c.surface->w <= clip.x + clip.w &&
             top + c.surface->h <= clip.y + clip.h && left - phase >= 0 &&
             left - phase + PIXELS_PER_WORD * words_per_row(c.surface->w, phase) <= screen->w &&
-            (uintptr_t)screen->pixels % sizeof(Word) == 0 && screen->pitch % sizeof(Word) == 0) {
-            copy_words(c, left, top);
+            copy_words(c, left, top))
             return 1;
-        }
         SDL_Rect at;
         at.x = (Sint16)left;
         at.y = (Sint16)top;
