@@ -35,16 +35,16 @@ static const char* const sound_files[SOUND_COUNT] = {
 // once converted to the device's rate; 0 when the WAV does not decode.
 static double wav_seconds(const unsigned char* data, long size)
 {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(data, (int)size), 1, &spec, &buffer, &length))
+    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(data, (int)size), 1, &wav, &buffer, &length))
         return 0;
     SDL_FreeWAV(buffer);
-    int frame = (int)((spec.format & 0xff) / 8) * spec.channels;  // low byte: bits per sample
-    if (frame <= 0 || spec.freq <= 0)
+    int frame = (int)((wav.format & 0xff) / 8) * wav.channels;  // low byte: bits per sample
+    if (frame <= 0 || wav.freq <= 0)
         return 0;
-    return (double)(length / (Uint32)frame) / spec.freq;
+    return (double)(length / (Uint32)frame) / wav.freq;
 }
 
 // One effect from a regular file: a missing file, a FIFO, a broken WAV or
