@@ -22,6 +22,7 @@
 #include "render/frame.h"
 #include "shell/compose.h"
 #include "shell/startup.h"
+#include "sim/sim.h"
 #include "world/world.h"
 #include "scenes.h"
 
@@ -39,10 +40,7 @@ extern "C" __attribute__((noinline, used)) void tumbix_cost_end()
 
 static void game_up()
 {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    clock_use_fake(0);
-    pad_set_device_input(0);
+    sim_headless_env();
     startup();
 }
 

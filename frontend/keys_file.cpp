@@ -174,10 +174,7 @@ void load_keys()
     remove_stale_temporaries(keys_file_name);
     // Only a regular file is the key file: a FIFO in its place would block
     // the open, and a device would be read as keys.
-    int fd = open_regular_file(keys_file_name);
-    FILE* f = fd >= 0 ? fdopen(fd, "r") : nullptr;
-    if (fd >= 0 && !f)
-        close(fd);
+    FILE* f = fopen_regular_file(keys_file_name);
     if (!f) {
         if (errno == ENOENT)
             return;  // no key file: the start-up table stands

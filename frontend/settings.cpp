@@ -50,10 +50,7 @@ void load_settings()
     remove_stale_temporaries(settings_path);
     // A FIFO or a device in the file's place would block a plain open, or
     // be read as settings: only a regular file is the settings file.
-    int fd = open_regular_file(settings_path);
-    FILE* f = fd >= 0 ? fdopen(fd, "r") : nullptr;
-    if (fd >= 0 && !f)
-        close(fd);
+    FILE* f = fopen_regular_file(settings_path);
     if (!f) {
         if (errno == ENOENT)
             return;  // first run: the initial values stand

@@ -29,6 +29,20 @@ int open_regular_file(const char* path)
     return fd;
 }
 
+FILE* fopen_regular_file(const char* path)
+{
+    int fd = open_regular_file(path);
+    if (fd < 0)
+        return nullptr;
+    FILE* f = fdopen(fd, "r");
+    if (!f) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+    }
+    return f;
+}
+
 unsigned char* read_regular_file(const char* path, long max_bytes, long* size)
 {
     int fd = open_regular_file(path);

@@ -3,9 +3,13 @@
 // nor be read as if it were the file.
 #pragma once
 
+#include <cstdio>
+
 // Opens path read-only without blocking; returns the descriptor, or -1
 // with errno set (EINVAL when it is not a regular file, as for a FIFO).
 int open_regular_file(const char* path);
+// The same as a stdio stream for reading; null with errno set.
+FILE* fopen_regular_file(const char* path);
 
 // The whole regular file at path in a malloc'd buffer (free it), its
 // length in *size; null with errno set when it cannot be opened, is not a

@@ -132,6 +132,21 @@ void pad_map_keys(const unsigned char* keys, unsigned char* out)
             out[k.button] = 1;
 }
 
+// The direction a gamepad points: the hat first, else the first stick
+// beyond its dead zone; each of dx, dy is -1, 0 or 1.
+static void gamepad_direction(const GamepadState& g, int* dx, int* dy)
+{
+    *dx = *dy = 0;
+    if (g.hat & SDL_HAT_LEFT) *dx = -1;
+    if (g.hat & SDL_HAT_RIGHT) *dx = 1;
+    if (g.hat & SDL_HAT_UP) *dy = -1;
+    if (g.hat & SDL_HAT_DOWN) *dy = 1;
+    if (*dx == 0 && *dy == 0 && g.axes >= 2) {
+        *dx = g.axis_x < -stick_dead_zone ? -1 : g.axis_x > stick_dead_zone ? 1 : 0;
+        *dy = g.axis_y < -stick_dead_zone ? -1 : g.axis_y > stick_dead_zone ? 1 : 0;
+    }
+}
+
 void pad_map_gamepad(const GamepadState& g, unsigned char* out)
 {
     if (g.buttons >= PAD_BUTTONS) {
@@ -144,15 +159,8 @@ void pad_map_gamepad(const GamepadState& g, unsigned char* out)
         if (g.down[n])
             out[gamepad_map[n]] = 1;
 
-    int dx = 0, dy = 0;
-    if (g.hat & SDL_HAT_LEFT) dx = -1;
-    if (g.hat & SDL_HAT_RIGHT) dx = 1;
-    if (g.hat & SDL_HAT_UP) dy = -1;
-    if (g.hat & SDL_HAT_DOWN) dy = 1;
-    if (dx == 0 && dy == 0 && g.axes >= 2) {
-        dx = g.axis_x < -stick_dead_zone ? -1 : g.axis_x > stick_dead_zone ? 1 : 0;
-        dy = g.axis_y < -stick_dead_zone ? -1 : g.axis_y > stick_dead_zone ? 1 : 0;
-    }
+    int dx, dy;
+    gamepad_direction(g, &dx, &dy);
     if (dx != 0 || dy != 0)
         press_direction(out, dx, dy);
 }
@@ -200,15 +208,8 @@ void pad_map_extra_joystick(const GamepadState& g, int j, unsigned char* out)
         if (g.down[n])
             out[joy_button(j, n)] = 1;
 
-    int dx = 0, dy = 0;
-    if (g.hat & SDL_HAT_LEFT) dx = -1;
-    if (g.hat & SDL_HAT_RIGHT) dx = 1;
-    if (g.hat & SDL_HAT_UP) dy = -1;
-    if (g.hat & SDL_HAT_DOWN) dy = 1;
-    if (dx == 0 && dy == 0 && g.axes >= 2) {
-        dx = g.axis_x < -stick_dead_zone ? -1 : g.axis_x > stick_dead_zone ? 1 : 0;
-        dy = g.axis_y < -stick_dead_zone ? -1 : g.axis_y > stick_dead_zone ? 1 : 0;
-    }
+    int dx, dy;
+    gamepad_direction(g, &dx, &dy);
     if (dx == 0 && dy == 0)
         return;
     // A player's key table names up, down, left and right only, so a

@@ -274,6 +274,16 @@ void label_cache_free()
     words_used = 0;
 }
 
+int label_cache_count()
+{
+    return LABELS;
+}
+
+const char* label_cache_text(int i)
+{
+    return i >= 0 && i < LABELS ? label_texts[i] : nullptr;
+}
+
 int label_cache_draw(const char* text, int x, int y)
 {
     for (int i = 0; i < LABELS; i++) {

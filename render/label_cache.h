@@ -13,3 +13,7 @@ void label_cache_free();  // shutdown, or before the fonts or the screen go
 // included, and returns 1; returns 0 (nothing drawn) when text has no
 // cached surface or this position would draw it differently.
 int label_cache_draw(const char* text, int x, int y);
+
+// The texts the cache is built for, in its order (for the tests).
+int label_cache_count();
+const char* label_cache_text(int i);

@@ -179,15 +179,21 @@ void report_quit()
 
 }  // namespace
 
-void sim_up(const SimOptions& opt)
+void sim_headless_env()
 {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // Nobody sees the window: left to start-up it would be blown up to
-    // the dummy desktop and every fade and level screen would be stretched.
+    // Nobody sees the window: left to start-up it would be blown up to fit
+    // the dummy driver's desktop, and every flip would be stretched to
+    // 960 x 720 in software.
     setenv("SDL12COMPAT_WINDOW_SCALING", "1", 0);
     clock_use_fake(0);
     pad_set_device_input(0);
+}
+
+void sim_up(const SimOptions& opt)
+{
+    sim_headless_env();
     pad_release_all();
     held_extra_count = 0;
     pad_set_update_hook(pad_hook);

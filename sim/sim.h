@@ -78,6 +78,11 @@ struct SimStatus {
     char why[256];
 };
 
+// What every run nobody watches sets before start-up: the dummy video and
+// audio drivers (unless others were chosen), a window of the picture's own
+// size, the fake clock, and the pad's devices ignored.
+void sim_headless_env();
+
 // Start-up headless with the fake clock; seeds rand(), redraws the
 // backdrops from the seed, skips or plays the intro, loads the settings
 // from a private scratch directory and enters the menu.

@@ -13,23 +13,10 @@
 #include <vector>
 
 #include "sim/sim.h"
+#include "support/soak_runs.h"
 #include "world/world.h"
 
 namespace {
-
-constexpr int LEVEL_BANDS = 10;
-constexpr long TICKS_PER_RUN = 5000;
-
-// TUMBIX_SOAK_SCALE shortens or lengthens the runs as it does the soak's.
-long ticks_per_run()
-{
-    const char* scale = getenv("TUMBIX_SOAK_SCALE");
-    long percent = scale ? atol(scale) : 100;
-    if (percent <= 0)
-        percent = 100;
-    long t = TICKS_PER_RUN * percent / 100;
-    return t < 1 ? 1 : t;
-}
 
 SimOptions band_options(int band)
 {
@@ -50,20 +37,13 @@ std::vector<uint64_t> play_band(int band, long ticks, int full_loop)
     std::vector<uint64_t> digests;
     digests.reserve(20 * ticks);
     collide_full_loop = full_loop;
-    for (int k = 0; k < 20; k++) {
-        int lvl = band * 10 + k / 2;
-        int mode = k % 2 ? MODE_DEATH_MATCH : MODE_COOPERATIVE;
-        int run = band * 20 + k;
-        int players = 1 + run % 5;
-        int diff = (run / 5) % 5;
-        uint64_t seed = 0x50a4ULL * 1000 + (uint64_t)run;
-        sim_use_random(seed);
-        srand((unsigned)seed);
-        sim_start_game(mode, players, diff, lvl);
+    for (int k = 0; k < SOAK_RUNS_PER_BAND; k++) {
+        const SoakRun r = soak_run(band, k);
+        soak_start(r);
         SimStatus st;
         for (long t = 0; t < ticks; t++) {
             if (!sim_run(1, 0, 0, nullptr, &st)) {
-                ADD_FAILURE() << "run " << run << ": " << st.why;
+                ADD_FAILURE() << "run " << r.run << ": " << st.why;
                 return digests;
             }
             digests.push_back(world_digest());
@@ -78,7 +58,7 @@ std::vector<uint64_t> play_band(int band, long ticks, int full_loop)
 TEST_P(BroadPhase, SoakRunsGiveTheFullLoopsDigestAfterEveryTick)
 {
     const int band = GetParam();
-    const long ticks = ticks_per_run();
+    const long ticks = soak_ticks_per_run();
     char name[] = "/tmp/tumbix-broad-XXXXXX";
     int fd = mkstemp(name);
     ASSERT_GE(fd, 0);
@@ -108,12 +88,9 @@ TEST_P(BroadPhase, SoakRunsGiveTheFullLoopsDigestAfterEveryTick)
                                     << (long)t % ticks + 1;
 }
 
-INSTANTIATE_TEST_SUITE_P(LevelBands, BroadPhase, ::testing::Range(0, LEVEL_BANDS),
+INSTANTIATE_TEST_SUITE_P(LevelBands, BroadPhase, ::testing::Range(0, SOAK_LEVEL_BANDS),
                          [](const ::testing::TestParamInfo<int>& i) {
-                             char name[32];
-                             snprintf(name, sizeof name, "levels_%02d_to_%02d", i.param * 10,
-                                      i.param * 10 + 9);
-                             return std::string(name);
+                             return soak_band_name(i.param);
                          });
 
 // --- Swallows in the middle of the pass -----------------------------------

@@ -83,8 +83,7 @@ TEST_P(BadFontFile, IsRefusedWithTheFontErrorQuicklyAndInLittleMemory)
     TempDir dir;
     ASSERT_TRUE(dir.entered());
     ASSERT_EQ(mkdir("font", 0755), 0);
-    std::string sounds = dir.origin() + "/sounds";
-    ASSERT_EQ(symlink(sounds.c_str(), "sounds"), 0);
+    ASSERT_TRUE(dir.link_from_origin("sounds"));
     ASSERT_TRUE(copy_file(dir.origin() + "/font/font_whiteonblack.bmp",
                           "font/font_whiteonblack.bmp"));
     GetParam().make(dir.origin() + "/" + font_name);

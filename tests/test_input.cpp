@@ -17,6 +17,7 @@
 #include "platform/pad.h"
 #include "platform/tick_clock.h"
 #include "support/game_env.h"
+#include "support/scripted_pad.h"
 #include "support/temp_dir.h"
 #include "world/world.h"
 
@@ -29,26 +30,6 @@ void hold(std::initializer_list<int> buttons)
         pad_force(b, 1);
 }
 
-// --- Scripted pad: every pad_update takes the next row of buttons. -------
-
-std::vector<std::vector<int>> script;
-size_t updates = 0;
-
-void scripted_update()
-{
-    const std::vector<int>& row = script[updates < script.size() ? updates : script.size() - 1];
-    pad_release_all();
-    for (int b : row)
-        pad_force(b, 1);
-    updates++;
-}
-
-void run_script(std::vector<std::vector<int>> rows)
-{
-    script = std::move(rows);
-    updates = 0;
-    pad_set_update_hook(scripted_update);
-}
 
 class InputTest : public WorldTest {
 protected:
@@ -208,7 +189,7 @@ TEST_F(InputTest, PauseWaitsForReleaseThenForAPressSleepingBetweenPolls)
     // a button outside the pause set, then button 13 ends the pause.
     run_script({{11}, {11}, {11}, {11}, {}, {}, {16}, {0}, {13}});
     poll_input();
-    EXPECT_EQ(updates, 9u);
+    EXPECT_EQ(script_updates, 9u);
     EXPECT_EQ(resync_timer, 1);
     EXPECT_EQ(game_state, STATE_PLAYING);
     // Eight polls inside the pause, each after a short sleep in virtual
@@ -231,11 +212,11 @@ TEST_F(InputTest, PauseSetIsEightToFifteenAndEighteen)
         // release wait going until it too is let go.
         run_script({{11}, {b}, {8}, {}, {8}});
         poll_input();
-        EXPECT_EQ(updates, in_set ? 5u : 3u) << "release wait, button " << b;
+        EXPECT_EQ(script_updates, in_set ? 5u : 3u) << "release wait, button " << b;
         // Pressed once all are up, a button of the set ends the pause.
         run_script({{11}, {}, {b}, {8}});
         poll_input();
-        EXPECT_EQ(updates, in_set ? 3u : 4u) << "resume wait, button " << b;
+        EXPECT_EQ(script_updates, in_set ? 3u : 4u) << "resume wait, button " << b;
     }
 }
 
@@ -245,7 +226,7 @@ TEST_F(InputTest, PauseInTheMenuEndsWithAButtonThatThenActsInTheMenu)
     box_steps_left = 0;
     run_script({{11}, {}, {13}});
     poll_input();
-    EXPECT_EQ(updates, 3u);
+    EXPECT_EQ(script_updates, 3u);
     EXPECT_EQ(resync_timer, 1);
     EXPECT_EQ(select_held, 1);  // 13 now held at rest in the menu
 }
@@ -255,9 +236,9 @@ TEST_F(InputTest, PauseEndedWithPauseStillHeldPausesAgainAtTheNextPoll)
     start_play(1);
     run_script({{11}, {}, {11}, {11}, {}, {8}});
     poll_input();
-    EXPECT_EQ(updates, 3u);
+    EXPECT_EQ(script_updates, 3u);
     poll_input();
-    EXPECT_EQ(updates, 6u);  // paused again: released, then ended by 8
+    EXPECT_EQ(script_updates, 6u);  // paused again: released, then ended by 8
 }
 
 TEST_F(InputTest, PauseEndedWithBackReturnsToTheMenuInTheSamePoll)
@@ -267,7 +248,7 @@ TEST_F(InputTest, PauseEndedWithBackReturnsToTheMenuInTheSamePoll)
     run_script({{11}, {}, {9}, {9}, {9}, {}});
     poll_input();
     EXPECT_EQ(game_state, STATE_MENU);
-    EXPECT_EQ(updates, 6u);  // waited for the back button to be let go
+    EXPECT_EQ(script_updates, 6u);  // waited for the back button to be let go
     EXPECT_EQ(controls[0].mode, 1);  // the records of this poll were written
 }
 
@@ -277,7 +258,7 @@ TEST_F(InputTest, BackInPlayReturnsToTheMenuAfterItsReleaseAndStillWritesRecords
     run_script({{9, 0}, {9, 0}, {9, 0}, {9, 0}, {0}});
     poll_input();
     EXPECT_EQ(game_state, STATE_MENU);
-    EXPECT_EQ(updates, 5u);
+    EXPECT_EQ(script_updates, 5u);
     EXPECT_GT(clock_fake_slept(), 0);  // the wait sleeps between polls
     // The records come from the state after the release: up only.
     EXPECT_EQ(controls[0].buttons, 7);
@@ -463,7 +444,7 @@ TEST_F(KeyCaptureTest, ButtonsHeldWhenTheScreenOpensOrEndingAPauseAndHelpAreNotT
     // The button that ends a pause is not taken either, nor while held on.
     run_script({{BUTTON_PAUSE}, {}, {BUTTON_START}});
     poll_input();
-    EXPECT_EQ(updates, 3u);
+    EXPECT_EQ(script_updates, 3u);
     pad_set_update_hook(nullptr);
     EXPECT_EQ(keys_slot, 2);
     poll({BUTTON_START});

@@ -18,13 +18,6 @@
 
 namespace {
 
-const char* const label_texts[] = {
-    "Tumbix",       "Player",        "Spit",       "Acceleration", "Weight",
-    "Thief",        "Goodie",        "Thief toolkit", "Black hole", "BBALL!",
-    "APPLEPOLISHER", "Inspector",    "Magnetic hole", "Lunatic",
-    "Help - press 'H' to disable",
-};
-
 // Random pixels everywhere, so a pixel written or kept wrongly shows.
 void fill_noise(SDL_Surface* s, unsigned seed)
 {
@@ -49,7 +42,8 @@ int compare_everywhere()
 {
     SDL_Surface* expected = make_surface(screen->w, screen->h, 0);
     int cached = 0;
-    for (const char* text : label_texts) {
+    for (int i = 0; i < label_cache_count(); i++) {
+        const char* text = label_cache_text(i);
         const int n = (int)strlen(text);
         const int xs[] = {1, 2, 77, 160 - 4 * n, 319 - 8 * n, 320 - 8 * n, 316, 319};
         const int ys[] = {1, 3, 100, 200, 210};

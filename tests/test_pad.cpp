@@ -10,10 +10,11 @@
 
 namespace {
 
-std::vector<int> pressed(const unsigned char* out)
+// The buttons set in out, of the first count.
+std::vector<int> pressed(const unsigned char* out, int count = PAD_BUTTONS)
 {
     std::vector<int> v;
-    for (int n = 0; n < PAD_BUTTONS; n++)
+    for (int n = 0; n < count; n++)
         if (out[n])
             v.push_back(n);
     return v;
@@ -112,15 +113,6 @@ TEST(PadGamepad, HandheldPadPassesButtonsThroughByNumber)
 
 // --- Buttons from 19 up ------------------------------------------------------
 
-std::vector<int> pressed_all(const unsigned char* out)
-{
-    std::vector<int> v;
-    for (int n = 0; n < ALL_BUTTONS; n++)
-        if (out[n])
-            v.push_back(n);
-    return v;
-}
-
 TEST(PadExtraKeys, KeysOutsideThePadMapGetNumbersFrom19AndMappedKeysNone)
 {
     const struct {
@@ -136,7 +128,7 @@ TEST(PadExtraKeys, KeysOutsideThePadMapGetNumbersFrom19AndMappedKeysNone)
         unsigned char out[ALL_BUTTONS] = {};
         keys[c.key] = 1;
         pad_map_extra_keys(keys, out);
-        EXPECT_EQ(pressed_all(out), c.expect) << "key " << c.key;
+        EXPECT_EQ(pressed(out, ALL_BUTTONS), c.expect) << "key " << c.key;
     }
 }
 
@@ -165,7 +157,7 @@ TEST(PadExtraJoystick, DirectionsAndButtonsInTheJoysticksOwnBlock)
             g.down[c.button] = 1;
         unsigned char out[ALL_BUTTONS] = {};
         pad_map_extra_joystick(g, c.j, out);
-        EXPECT_EQ(pressed_all(out), c.expect) << "joystick " << c.j << " hat " << c.hat;
+        EXPECT_EQ(pressed(out, ALL_BUTTONS), c.expect) << "joystick " << c.j << " hat " << c.hat;
     }
 }
 

@@ -60,17 +60,8 @@ TEST_P(GameUnderSignal, EndsThroughTheCleanQuit)
     ASSERT_EQ(kill(pid, c.signal), 0);
 
     int status = 0;
-    pid_t done = 0;
-    for (int waited = 0; waited < 10000 && done == 0; waited += 10) {
-        done = waitpid(pid, &status, WNOHANG);
-        if (done == 0)
-            usleep(10000);
-    }
-    if (done == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+    if (!wait_or_kill(pid, &status, 10000))
         FAIL() << "still running 10 s after the signal";
-    }
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     if (!c.reader_gone) {

@@ -561,15 +561,7 @@ TEST(SimCommandLine, SigtermAndSigintEndARunAtOnce)
         usleep(1500000);
         ASSERT_EQ(kill(pid, sig), 0);
         int status = 0;
-        pid_t done = 0;
-        for (int waited = 0; waited < 5000 && done == 0; waited += 10) {
-            done = waitpid(pid, &status, WNOHANG);
-            if (done == 0)
-                usleep(10000);
-        }
-        if (done == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+        if (!wait_or_kill(pid, &status, 5000)) {
             ADD_FAILURE() << "still running 5 s after the signal";
         } else {
             ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);

@@ -60,18 +60,13 @@ TEST(Startup, NamesTheMissingFontOnStandardOutput)
         testing::ExitedWithCode(255), "Error loading font_blackonwhite.bmp");
 }
 
-}  // namespace
-
-namespace {
-
 // A directory holding the fonts but no sounds: the game still starts,
 // silently, and its shutdown leaves the mixer alone.
 TEST(Startup, RunsSilentlyWithoutTheSoundFiles)
 {
     TempDir dir;
     ASSERT_TRUE(dir.entered());
-    std::string fonts = dir.origin() + "/font";
-    ASSERT_EQ(symlink(fonts.c_str(), "font"), 0);
+    ASSERT_TRUE(dir.link_from_origin("font"));
 
     testing::internal::CaptureStdout();
     game_env_up();
@@ -84,10 +79,6 @@ TEST(Startup, RunsSilentlyWithoutTheSoundFiles)
     EXPECT_NE(out.find("Have a nice LINUX!"), std::string::npos);
 }
 
-}  // namespace
-
-namespace {
-
 // A missing font after sound has started, in many games at once: the exit
 // must race nothing (no crash from the mixing thread during the library
 // destructors) and the line must never be lost in a buffer.
@@ -95,8 +86,7 @@ TEST(Startup, AFatalErrorUnderLoadAlwaysExits255WithItsLine)
 {
     TempDir dir;
     ASSERT_TRUE(dir.entered());
-    std::string sounds = dir.origin() + "/sounds";
-    ASSERT_EQ(symlink(sounds.c_str(), "sounds"), 0);
+    ASSERT_TRUE(dir.link_from_origin("sounds"));
     const std::string game = own_program("tumbix");
     ASSERT_EQ(access(game.c_str(), X_OK), 0) << game;
 

@@ -17,6 +17,7 @@
 #include "render/icon.h"
 #include "support/game_env.h"
 #include "support/render_helpers.h"
+#include "support/scripted_pad.h"
 #include "world/world.h"
 
 namespace {
@@ -158,25 +159,6 @@ TEST(WindowKeys, F11IsNoButtonAtAll)
 
 // --- Focus loss ----------------------------------------------------------
 
-std::vector<std::vector<int>> script;
-size_t updates = 0;
-
-void scripted_update()
-{
-    const std::vector<int>& row = script[updates < script.size() ? updates : script.size() - 1];
-    pad_release_all();
-    for (int b : row)
-        pad_force(b, 1);
-    updates++;
-}
-
-void run_script(std::vector<std::vector<int>> rows)
-{
-    script = std::move(rows);
-    updates = 0;
-    pad_set_update_hook(scripted_update);
-}
-
 SDL_Event focus_event(int gain, int state = SDL_APPINPUTFOCUS)
 {
     SDL_Event ev = {};
@@ -216,14 +198,14 @@ TEST_F(FocusTest, LosingFocusInPlayPausesUntilAPauseSetButton)
     // pause set, then Return ends the pause.
     run_script({{}, {}, {16}, {13}});
     poll_input();
-    EXPECT_EQ(updates, 4u);
+    EXPECT_EQ(script_updates, 4u);
     EXPECT_EQ(resync_timer, 1);
     EXPECT_EQ(game_state, STATE_PLAYING);
 
     // Taken once: the next poll plays on.
     run_script({{}});
     poll_input();
-    EXPECT_EQ(updates, 1u);
+    EXPECT_EQ(script_updates, 1u);
 }
 
 TEST_F(FocusTest, FocusEventsThatDoNotPause)
@@ -244,7 +226,7 @@ TEST_F(FocusTest, FocusEventsThatDoNotPause)
             window_event(ev);
         run_script({{}, {}, {13}});
         poll_input();
-        EXPECT_EQ(updates, 1u) << c.what;
+        EXPECT_EQ(script_updates, 1u) << c.what;
         EXPECT_EQ(resync_timer, 0) << c.what;
     }
 }
@@ -256,13 +238,13 @@ TEST_F(FocusTest, LosingFocusInTheMenuChangesNothingThereOrLater)
     window_event(focus_event(0));
     run_script({{}, {}, {13}});
     poll_input();
-    EXPECT_EQ(updates, 1u);
+    EXPECT_EQ(script_updates, 1u);
     EXPECT_EQ(resync_timer, 0);
 
     // The loss in the menu does not pause the game started afterwards.
     start_play();
     poll_input();
-    EXPECT_EQ(updates, 2u);
+    EXPECT_EQ(script_updates, 2u);
 }
 
 TEST(WindowFocus, TheEventReachesTheWindowThroughThePadsPump)

@@ -4,6 +4,8 @@
 // (TUMBIX_CHILD_EMULATOR, set by CMake from CMAKE_CROSSCOMPILING_EMULATOR).
 #pragma once
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -32,6 +34,23 @@ inline std::string own_program(const std::string& name)
     exe[n] = '\0';
     std::string path(exe);
     return path.substr(0, path.rfind('/') + 1) + name;
+}
+
+// Waits up to timeout_ms for the child pid to end, its status in *status;
+// a child still running then is killed, reaped and reported by false.
+inline bool wait_or_kill(pid_t pid, int* status, int timeout_ms)
+{
+    pid_t done = 0;
+    for (int waited = 0; waited < timeout_ms && done == 0; waited += 10) {
+        done = waitpid(pid, status, WNOHANG);
+        if (done == 0)
+            usleep(10000);
+    }
+    if (done != 0)
+        return true;
+    kill(pid, SIGKILL);
+    waitpid(pid, status, 0);
+    return false;
 }
 
 // Replaces this forked child with the program at path and its arguments,

@@ -7,15 +7,13 @@
 
 #include "platform/pad.h"
 #include "shell/startup.h"
+#include "sim/sim.h"
 #include "platform/tick_clock.h"
 #include "world/world.h"
 
 void game_env_up()
 {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    clock_use_fake(0);
-    pad_set_device_input(0);
+    sim_headless_env();
     pad_release_all();
     pad_set_update_hook(nullptr);
     shutdown_done = 0;

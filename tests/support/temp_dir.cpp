@@ -37,6 +37,11 @@ static int remove_entry(const char* path, const struct stat*, int, struct FTW*)
     return remove(path);
 }
 
+bool TempDir::link_from_origin(const std::string& name) const
+{
+    return symlink((origin_ + "/" + name).c_str(), (path_ + "/" + name).c_str()) == 0;
+}
+
 void remove_tree(const std::string& path)
 {
     nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);

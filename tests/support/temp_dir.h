@@ -19,6 +19,9 @@ public:
     bool entered() const { return entered_; }
     // Where the process was started (the build directory under CTest).
     const std::string& origin() const { return origin_; }
+    // Links name in the scratch directory to name in origin() (one of the
+    // game's data folders, say); false when the link cannot be made.
+    bool link_from_origin(const std::string& name) const;
 
 private:
     std::string path_;
