@@ -25,7 +25,7 @@ inline void scene_world_base(unsigned seed)
     sound_on = 0;
     level_action = level_action_timer = level_restart = 0;
     collision_sound_delay = 0;
-    srand(seed);
+    world_srand(seed);
 }
 
 // All 255 slots live: five steering players and a mix of balls, letters,
@@ -90,7 +90,7 @@ inline void scene_worst_frame()
                                 TYPE_BBALL,      TYPE_APPLEPOLISHER, TYPE_INSPECTOR,
                                 TYPE_MAGNETIC_HOLE, TYPE_LUNATIC};
     static const char letters[] = "AMTGS";
-    srand(1);
+    world_srand(1);
     memset(objects, 0, sizeof objects);
     player_count = 5;
     object_count = 254;
@@ -99,9 +99,9 @@ inline void scene_worst_frame()
         o.type = i < 5 ? TYPE_PLAYER : kinds[i % 8];
         o.live = 1;
         o.link = (i % 3 == 0 && i >= 5) ? i % 5 : -1;
-        o.x = 20.0f + (float)(rand() % 560);
-        o.y = 20.0f + (float)(rand() % 400);
-        o.angle = (float)(rand() % 628) / 100.0f;
+        o.x = 20.0f + (float)(world_rand() % 560);
+        o.y = 20.0f + (float)(world_rand() % 400);
+        o.angle = (float)(world_rand() % 628) / 100.0f;
         o.radius = type_radius(o.type);
         o.letter = letters[i % 5];
         o.has_toolkit = i == 2;
@@ -109,7 +109,7 @@ inline void scene_worst_frame()
         o.score = 1000 * i;
     }
     for (int n = 0; n < MAX_PARTICLES; n++)
-        particles[n] = Particle{(1 + rand() % 318) << 8, (1 + rand() % 218) << 8, 0, 0,
+        particles[n] = Particle{(1 + world_rand() % 318) << 8, (1 + world_rand() % 218) << 8, 0, 0,
                                 1 << 30, 96 + n % 16};
     game_state = STATE_PLAYING;
     help_overlay = 1;

@@ -176,9 +176,9 @@ static void gather_particles(int tx, int ty, double count, int colour_base)
 {
     const int S = arena_scale;
     for (int i = 0; i < count; i++) {
-        int e = rand() % arena_width;
-        int g = rand() % arena_height;
-        int r = rand();
+        int e = world_rand() % arena_width;
+        int g = world_rand() % arena_height;
+        int r = world_rand();
         add_particle(S * e * 256, S * g * 256, S * (((tx - e) * 256) / 100),
                      S * (((ty - g) * 256) / 100), colour_base + r % 32, 100);
     }

@@ -47,9 +47,9 @@ void draw_starfield()
     // (x, y, colour).
     const int stars = 700 / arena_scale / arena_scale;
     for (int n = 0; n < stars; n++) {
-        int x = rand() % screen_width;
-        int y = rand() % (screen_height + 20);
-        int c = rand() % 32;
+        int x = world_rand() % screen_width;
+        int y = world_rand() % (screen_height + 20);
+        int c = world_rand() % 32;
         if (!s)
             continue;
         Uint16* row = (Uint16*)((Uint8*)s->pixels + y * s->pitch);

@@ -51,10 +51,10 @@ void emit_exhaust(float x, float y, float angle)
     for (int n = 0; n < count; n++) {
         float theta = exhaust_spread() + angle;
         double ux = sin((double)theta) * -0.08 * 10;
-        int r1 = rand();
+        int r1 = world_rand();
         double uy = cos((double)theta) * -0.08 * 10;
-        int r2 = rand();
-        int r3 = rand();
+        int r2 = world_rand();
+        int r3 = world_rand();
         add_particle((int)(x * 256.0f), (int)(y * 256.0f), (int)(ux * (r1 % 512)),
                      (int)(uy * (r2 % 512)), RAMP_YELLOW + r3 % 16, 30);
     }

@@ -82,7 +82,7 @@ void startup()
     register_hooks();
     player_count = 1;
     print_banner();
-    srand((unsigned)time(nullptr));
+    world_srand((unsigned)time(nullptr));
     puts("DUZIV4ER 1.12.45b professional");
     puts("Sprites, backdrops and sounds are computed, not drawn");
 

@@ -1,6 +1,6 @@
 // buttons.cpp -- the simulator's button stream: a parsed script, or a seeded random stream.
 //
-// The random stream uses its own generator (never rand()), so it does not
+// The random stream uses its own generator (never the world's), so it does not
 // disturb the game's random numbers. Nothing here allocates: the script
 // lives in a fixed table.
 #include <cerrno>

@@ -33,7 +33,7 @@ static const char usage[] =
     "world's invariants are checked\n"
     "after every tick; a broken one ends the run with status 2.\n"
     "\n"
-    "  --seed N          seed of the game's rand() and of the random buttons (1)\n"
+    "  --seed N          seed of the game's world_rand() and of the random buttons (1)\n"
     "  --ticks N         main-loop ticks to run (1000)\n"
     "  --script FILE     buttons from FILE instead of the seeded random stream\n"
     "  --keys FILE       play with FILE as the key file (tumbix.keys)\n"

@@ -208,10 +208,10 @@ void sim_up(const SimOptions& opt)
 
     shutdown_done = 0;
     startup();
-    // Start-up seeds rand() from the time and draws the star field with
+    // Start-up seeds world_rand() from the time and draws the star field with
     // it; draw the backdrops again from the seed so every frame is the
     // same from run to run.
-    srand((unsigned)opt.seed);
+    world_srand((unsigned)opt.seed);
     draw_starfield();
     draw_arena_background();
 
@@ -220,7 +220,7 @@ void sim_up(const SimOptions& opt)
     polls_this_tick = 0;
 
     // The game's random stream starts here, whatever the intro drew.
-    srand((unsigned)opt.seed);
+    world_srand((unsigned)opt.seed);
     enter_scratch_dir();
     if (opt.keys_text)
         write_keys_file(opt.keys_text);

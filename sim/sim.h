@@ -9,7 +9,7 @@
 // once per frame, the pause and the wait for the release of button 9 once
 // per pass of their polling loops. A script is a list of steps; past its
 // end every button is up. The random stream uses its own generator (never
-// rand()), so it does not disturb the game's random numbers.
+// the world's generator), so it does not disturb the game's random numbers.
 //
 // Random buttons never quit the game: in the main menu button 9 is held up
 // and "QUIT" is never selected (button 4 is held up on the item above it).
@@ -83,7 +83,7 @@ struct SimStatus {
 // size, the fake clock, and the pad's devices ignored.
 void sim_headless_env();
 
-// Start-up headless with the fake clock; seeds rand(), redraws the
+// Start-up headless with the fake clock; seeds world_rand(), redraws the
 // backdrops from the seed, skips or plays the intro, loads the settings
 // from a private scratch directory and enters the menu.
 void sim_up(const SimOptions& opt);

@@ -229,10 +229,10 @@ TEST_F(Behaviour, GoodieDrawsThrustThenMass)
         Object& p = put_player(0, 100, 100);
         Object& l = put_object(1, TYPE_LETTER, 110, 100);
         l.letter = 'G';
-        srand(seed);
-        int a = rand() % 5;
-        int m = rand() % 10;
-        srand(seed);
+        world_srand(seed);
+        int a = world_rand() % 5;
+        int m = world_rand() % 10;
+        world_srand(seed);
         player_contact(0, 1);
         EXPECT_FLOAT_EQ(p.accel, (float)(1.2f + a * 0.13));
         EXPECT_FLOAT_EQ(p.mass, (float)(4.0f + m * 0.8));
@@ -245,7 +245,7 @@ TEST_F(Behaviour, LetterFromABigBallStaysBigAndKeepsChasing)
     const unsigned seed = 11;
     Object& p = put_player(0, 100, 200);
     Object& l = put_object(1, TYPE_BBALL, 125, 200);
-    srand(seed);
+    world_srand(seed);
     // Turn it into a letter the way the game does, then touch it.
     l.type = TYPE_LETTER;
     l.letter = 'M';
@@ -280,9 +280,9 @@ TEST_F(Behaviour, SpitTiesATouchedBallWithItsChance)
         spit_chance = 30;
         put_player(0, 100, 100);
         Object& b = put_object(1, TYPE_BALL, 110, 100);
-        srand(seed);
-        bool expect = rand() % 30 == 0;
-        srand(seed);
+        world_srand(seed);
+        bool expect = world_rand() % 30 == 0;
+        world_srand(seed);
         player_contact(0, 1);
         ASSERT_EQ(b.link, expect ? 0 : -1) << seed;
         links += expect;
@@ -294,12 +294,12 @@ TEST_F(Behaviour, SpitOffMeansNoLinksAndNoDraws)
 {
     put_player(0, 100, 100);
     Object& b = put_object(1, TYPE_BALL, 110, 100);
-    srand(9);
-    int next = rand();
-    srand(9);
+    world_srand(9);
+    int next = world_rand();
+    world_srand(9);
     player_contact(0, 1);
     EXPECT_EQ(b.link, -1);
-    EXPECT_EQ(rand(), next);
+    EXPECT_EQ(world_rand(), next);
 }
 
 TEST_F(Behaviour, DeathMatchPlayersTieEachOtherAtHalfTheChance)
@@ -313,9 +313,9 @@ TEST_F(Behaviour, DeathMatchPlayersTieEachOtherAtHalfTheChance)
         spit_chance = 40;
         put_player(0, 100, 100);
         Object& q = put_player(1, 110, 100);
-        srand(seed);
-        bool expect = rand() % 80 == 0;
-        srand(seed);
+        world_srand(seed);
+        bool expect = world_rand() % 80 == 0;
+        world_srand(seed);
         player_contact(0, 1);
         ASSERT_EQ(q.link, expect ? 0 : -1) << seed;
         links += expect;

@@ -125,7 +125,7 @@ struct World {
     Object table[MAX_OBJECTS];
     Particle ring[MAX_PARTICLES];
     int count, next, delay;
-    int rnd;  // the next rand(): both passes must have drawn alike
+    int rnd;  // the next world_rand(): both passes must have drawn alike
 };
 
 World pass_with(const std::vector<Placed>& list, int full_loop, int mode)
@@ -138,7 +138,7 @@ World pass_with(const std::vector<Placed>& list, int full_loop, int mode)
     sound_on = 0;
     collision_sound_delay = 0;
     place(list);
-    srand(77);
+    world_srand(77);
     collide_full_loop = full_loop;
     collide_all();
     collide_full_loop = 0;
@@ -148,7 +148,7 @@ World pass_with(const std::vector<Placed>& list, int full_loop, int mode)
     w.count = object_count;
     w.next = particle_next;
     w.delay = collision_sound_delay;
-    w.rnd = rand();
+    w.rnd = world_rand();
     return w;
 }
 

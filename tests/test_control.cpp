@@ -56,15 +56,15 @@ TEST_F(Control_, NoDirectionLeavesEverythingAlone)
     p.angle = 2.5f;
     p.timer = 30;
     controls[0] = {1, 0};
-    srand(5);
-    int next = rand();
-    srand(5);
+    world_srand(5);
+    int next = world_rand();
+    world_srand(5);
     apply_controls();
     EXPECT_EQ(p.angle, 2.5f);
     EXPECT_EQ(p.timer, 30);
     EXPECT_EQ(p.vx, 0);
     EXPECT_EQ(particle_next, 0);
-    EXPECT_EQ(rand(), next);  // no random number used
+    EXPECT_EQ(world_rand(), next);  // no random number used
 }
 
 TEST_F(Control_, HoldingUpReachesTheTopSpeed)
@@ -216,9 +216,9 @@ TEST_F(Control_, ExhaustTakesItsRandomNumbersInOrder)
         p.vy = -0.5f;
         p.angle = 0.3f;
         thrust(0, 1.0);
-        srand(seed);
-        const int spread = rand() % 45 - 22;
-        const int px = rand(), qy = rand(), c = rand();
+        world_srand(seed);
+        const int spread = world_rand() % 45 - 22;
+        const int px = world_rand(), qy = world_rand(), c = world_rand();
         const float a = (float)((double)spread / 180 * PI);
         const float heading = a + 0.3f;
         const double ex = p.vx - std::sin((double)heading) * 1.2f * 10;

@@ -173,13 +173,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Exhaust, DrawsFourRandomNumbersPerParticle)
 {
-    srand(77);
+    world_srand(77);
     emit_exhaust(10.0f, 10.0f, 1.0f);
-    int after = rand();
-    srand(77);
+    int after = world_rand();
+    world_srand(77);
     for (int i = 0; i < 4; i++)
-        rand();
-    EXPECT_EQ(after, rand());
+        world_rand();
+    EXPECT_EQ(after, world_rand());
 }
 
 }  // namespace

@@ -401,14 +401,14 @@ TEST_F(Frame, DrawingLeavesTheWorldAsItWas)
     Object before[MAX_OBJECTS];
     memcpy(before, objects, sizeof objects);
     int count = object_count;
-    srand(5);
+    world_srand(5);
     draw_frame(1);
     draw_frame(0);
-    int next = rand();
+    int next = world_rand();
     EXPECT_EQ(memcmp(before, objects, sizeof objects), 0);
     EXPECT_EQ(object_count, count);
-    srand(5);
-    EXPECT_EQ(rand(), next);  // drawing takes nothing from the random stream
+    world_srand(5);
+    EXPECT_EQ(world_rand(), next);  // drawing takes nothing from the random stream
     // The clip rectangle is the whole screen again.
     EXPECT_EQ(screen->clip_rect.x, 0);
     EXPECT_EQ(screen->clip_rect.y, 0);
@@ -453,14 +453,14 @@ TEST(FrameHeadless, WithoutAScreenOnlyTheParticlesMove)
 TEST(BackdropsHeadless, WithoutSurfacesTheStarFieldStillDrawsItsNumbers)
 {
     starfield_background = arena_background = nullptr;
-    srand(9);
+    world_srand(9);
     draw_starfield();
     draw_arena_background();
-    int next = rand();
-    srand(9);
+    int next = world_rand();
+    world_srand(9);
     for (int n = 0; n < 3 * 175; n++)
-        rand();
-    EXPECT_EQ(rand(), next);
+        world_rand();
+    EXPECT_EQ(world_rand(), next);
 }
 
 }  // namespace

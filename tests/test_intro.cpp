@@ -82,13 +82,13 @@ TEST_F(Burst, CentreGathersACreatureInYellow)
 
 TEST_F(Burst, ThreeRandomNumbersPerParticle)
 {
-    srand(5);
+    world_srand(5);
     centre_burst();
-    int after = rand();
-    srand(5);
+    int after = world_rand();
+    world_srand(5);
     for (int i = 0; i < 3 * 154; i++)
-        rand();
-    EXPECT_EQ(after, rand());
+        world_rand();
+    EXPECT_EQ(after, world_rand());
 }
 
 TEST_F(Burst, SequencesWithoutScreenReturnAtOnce)

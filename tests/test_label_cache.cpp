@@ -13,6 +13,7 @@
 #include "render/framebuffer.h"
 #include "render/label_cache.h"
 #include "sdl/SFont.h"
+#include "world/random.h"
 #include "support/game_env.h"
 #include "support/render_helpers.h"
 
@@ -21,10 +22,10 @@ namespace {
 // Random pixels everywhere, so a pixel written or kept wrongly shows.
 void fill_noise(SDL_Surface* s, unsigned seed)
 {
-    srand(seed);
+    world_srand(seed);
     for (int y = 0; y < s->h; y++)
         for (int x = 0; x < s->w; x++)
-            write_pixel(s, x, y, (unsigned)rand() & 0xffff);
+            write_pixel(s, x, y, (unsigned)world_rand() & 0xffff);
 }
 
 int differing_pixels(SDL_Surface* a, SDL_Surface* b)

@@ -291,13 +291,13 @@ TEST_F(Level, NothingElseHappensWhileAnActionIsPending)
     level_action_timer = 10;
     level_action = 3;
     const int delay = spawn_delay;
-    srand(4);
-    int next = rand();
-    srand(4);
+    world_srand(4);
+    int next = world_rand();
+    world_srand(4);
     for (int t = 0; t < 9; t++)
         logic_tick();
     EXPECT_EQ(spawn_delay, delay);
-    EXPECT_EQ(rand(), next);
+    EXPECT_EQ(world_rand(), next);
 }
 
 TEST_F(Level, HatchingBallKeepsTheLevelGoing)
@@ -412,14 +412,14 @@ TEST_F(Level, WavesStartAfterTheSpawnDelay)
     EXPECT_EQ(inspector_count, 0);  // not before level 70
 }
 
-// How many rand() values were taken since srand(seed): the next value of
+// How many world_rand() values were taken since world_srand(seed): the next value of
 // the stream tells, found by replaying it.
 int draws_since(unsigned seed)
 {
-    const int next = rand();
-    srand(seed);
+    const int next = world_rand();
+    world_srand(seed);
     for (int k = 0; k < 100; k++)
-        if (rand() == next)
+        if (world_rand() == next)
             return k;
     return -1;
 }
@@ -480,7 +480,7 @@ TEST_F(Level, EachSpawnDrawsOnlyWhenItsConditionHolds)
         bball_count = c.counts.bballs;
         inspector_count = c.counts.inspectors;
         magnetic_hole_count = c.counts.magnetic_holes;
-        srand(11);
+        world_srand(11);
         level_logic();
         EXPECT_EQ(draws_since(11), c.draws);
         EXPECT_EQ(object_count, MAX_OBJECTS);
@@ -494,7 +494,7 @@ struct ChanceCase {
     int type, n;
 };
 
-// Over many seeds a creature hatches exactly when the first rand() % N is
+// Over many seeds a creature hatches exactly when the first world_rand() % N is
 // 0: this pins N, whose parts are integer divisions.
 TEST_F(Level, SpawnChancesFollowTheLevel)
 {
@@ -513,8 +513,8 @@ TEST_F(Level, SpawnChancesFollowTheLevel)
         SCOPED_TRACE(c.name);
         int hits = 0;
         for (unsigned seed = 1; seed <= 20000; seed++) {
-            srand(seed);
-            const bool expected = rand() % c.n == 0;
+            world_srand(seed);
+            const bool expected = world_rand() % c.n == 0;
             world_reset(seed);
             reset_world_extras();
             game_state = STATE_PLAYING;

@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Motion, EdgeDestructionPutsTheObjectBackInside)
 {
     const unsigned seed = 3;
-    srand(seed);
+    world_srand(seed);
     Object& b = put_object(1, TYPE_BALL, -2, 450);
     b.vx = -4;
     b.vy = 6;

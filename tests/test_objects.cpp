@@ -28,12 +28,12 @@ int live_particles()
     return n;
 }
 
-// A seed whose first rand() % 4 is `want` (the cooperative bonus draw).
+// A seed whose first world_rand() % 4 is `want` (the cooperative bonus draw).
 unsigned seed_for_first_mod4(int want)
 {
     for (unsigned s = 1; s < 1000; s++) {
-        srand(s);
-        if (rand() % 4 == want)
+        world_srand(s);
+        if (world_rand() % 4 == want)
             return s;
     }
     return 0;
@@ -91,9 +91,9 @@ TEST_F(Objects, SetLengthScalesAndKeepsZeroVectors)
 
 TEST_F(Objects, FindFreePlaceTakesTheFirstCandidateOfAnEmptyTable)
 {
-    srand(42);
-    int px = rand() % 580 + 30, py = rand() % 380 + 30;
-    srand(42);
+    world_srand(42);
+    int px = world_rand() % 580 + 30, py = world_rand() % 380 + 30;
+    world_srand(42);
     float x = -1, y = -1;
     ASSERT_EQ(find_free_place(&x, &y, 8), 1);
     EXPECT_EQ(x, (float)px);
@@ -102,12 +102,12 @@ TEST_F(Objects, FindFreePlaceTakesTheFirstCandidateOfAnEmptyTable)
 
 TEST_F(Objects, FindFreePlaceTreatsDeadSlotsAsObstacles)
 {
-    srand(7);
-    int px1 = rand() % 580 + 30, py1 = rand() % 380 + 30;
-    int px2 = rand() % 580 + 30, py2 = rand() % 380 + 30;
+    world_srand(7);
+    int px1 = world_rand() % 580 + 30, py1 = world_rand() % 380 + 30;
+    int px2 = world_rand() % 580 + 30, py2 = world_rand() % 380 + 30;
     Object& dead = put_object(0, TYPE_BALL, (float)px1, (float)py1);
     dead.live = 0;
-    srand(7);
+    world_srand(7);
     float x = 0, y = 0;
     ASSERT_EQ(find_free_place(&x, &y, 8), 1);
     EXPECT_EQ(x, (float)px2);
@@ -372,7 +372,7 @@ TEST_F(Objects, DestroyedCreatureWithoutBonusExplodes)
 {
     const unsigned seed = seed_for_first_mod4(0);
     ASSERT_NE(seed, 0u);
-    srand(seed);
+    world_srand(seed);
     Object& o = put_object(1, TYPE_BALL, 200, 200);
     destroy_object(1);
     EXPECT_EQ(o.live, 0);
@@ -545,14 +545,14 @@ TEST_F(Objects, ParticleFiguresFollowTheRandomStream)
     for (unsigned seed : seeds) {
         SCOPED_TRACE(seed);
         particle_next = 0;
-        srand(seed);
+        world_srand(seed);
         explode(100, 50, TYPE_BALL, ' ', 0);
-        srand(seed);
+        world_srand(seed);
         float a = 0;
         for (int n = 0; n < 3; n++) {
-            int speed = rand() % 3096 + 10;
-            int colour = 64 + rand() % 32;
-            int life = rand() % 100 + 10;
+            int speed = world_rand() % 3096 + 10;
+            int colour = 64 + world_rand() % 32;
+            int life = world_rand() % 100 + 10;
             const Particle& p = particles[n];
             EXPECT_EQ(p.vx, (int)(std::sin((double)a) * speed) / 2) << n;
             EXPECT_EQ(p.vy, (int)(std::cos((double)a) * speed) / 2) << n;
@@ -562,16 +562,16 @@ TEST_F(Objects, ParticleFiguresFollowTheRandomStream)
         }
 
         particle_next = 0;
-        srand(seed);
+        world_srand(seed);
         creation_effect(8, 500, 100, 64);
-        srand(seed);
+        world_srand(seed);
         for (int n = 0; n < 3; n++) {
             int px, py;
             do {
-                px = rand() % 640;
-                py = rand() % 440;
+                px = world_rand() % 640;
+                py = world_rand() % 440;
             } while ((px - 320) * (px - 320) + (py - 220) * (py - 220) > 220 * 220);
-            int colour = 64 + rand() % 32;
+            int colour = 64 + world_rand() % 32;
             const Particle& p = particles[n];
             EXPECT_EQ(p.x, px * 128) << n;
             EXPECT_EQ(p.y, py * 128) << n;

@@ -127,14 +127,14 @@ TEST_F(Backdrops, StarsUseTheGreyRampAndReachTheStatusStrip)
 
 TEST_F(Backdrops, StarFieldFollowsTheRandomStream)
 {
-    srand(77);
+    world_srand(77);
     draw_starfield();
-    srand(77);
+    world_srand(77);
     int x = 0, y = 0, c = 0;
     for (int n = 0; n < 175; n++) {
-        x = rand() % 320;
-        y = rand() % 240;
-        c = rand() % 32;
+        x = world_rand() % 320;
+        y = world_rand() % 240;
+        c = world_rand() % 32;
     }
     // The last star drawn is never covered by a later one.
     EXPECT_EQ(read_pixel(starfield_background, x, y), pixel_palette[192 + c]);

@@ -450,13 +450,13 @@ TEST(SimScript, ButtonsFrom19UpComeWithTheirStepInRisingOrder)
 TEST(SimRandomStream, NeverTouchesTheGamesRandomNumbers)
 {
     world_reset(1);
-    srand(77);
-    int expected = rand();
-    srand(77);
+    world_srand(77);
+    int expected = world_rand();
+    world_srand(77);
     sim_use_random(5);
     for (int i = 0; i < 1000; i++)
         sim_next_buttons();
-    EXPECT_EQ(rand(), expected);
+    EXPECT_EQ(world_rand(), expected);
 }
 
 TEST(SimRandomStream, SameSeedSameButtons)

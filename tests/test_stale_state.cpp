@@ -90,14 +90,14 @@ TEST_F(StaleState, OnlyThePlayersInTheGameAreSteered)
     stale.type = TYPE_PLAYER;
     controls[0] = {1, 0};
     controls[3] = {1, 8};
-    srand(7);
-    int expected = rand();
-    srand(7);
+    world_srand(7);
+    int expected = world_rand();
+    world_srand(7);
     apply_controls();
     EXPECT_EQ(stale.vx, 0);
     EXPECT_EQ(stale.vy, 0);
     EXPECT_EQ(particle_next, 0);  // no exhaust from an empty spot
-    EXPECT_EQ(rand(), expected);
+    EXPECT_EQ(world_rand(), expected);
 
     // The players of the game are still steered.
     controls[0] = {1, 8};

@@ -37,9 +37,9 @@ void home_on_player(int i)
 
     if (o.type == TYPE_LUNATIC) {
         // Now and then a lunatic bolts off in a direction of its own.
-        if (rand() == 0) {
-            int rx = rand();
-            long long ry = (long long)rand() + 1;
+        if (world_rand() == 0) {
+            int rx = world_rand();
+            long long ry = (long long)world_rand() + 1;
             dx = (float)rx;
             dy = (float)ry;
         }
@@ -122,9 +122,9 @@ void player_contact(int i, int j)
         p.score -= 30;
         break;
     case 'G': {
-        int extra_accel = rand() % 5;
+        int extra_accel = world_rand() % 5;
         p.accel = (float)(p.accel + extra_accel * 0.13);
-        int extra_mass = rand() % 10;
+        int extra_mass = world_rand() % 10;
         p.mass = (float)(p.mass + extra_mass * 0.8);
         p.score += 30;
         break;
@@ -143,11 +143,11 @@ void player_contact(int i, int j)
     // "Spit": a touched ball may stay tied to the player. A chance of 0
     // would divide by zero, so it means no links.
     if (q.type == TYPE_BALL && spit_enabled && spit_chance > 0) {
-        if (rand() % spit_chance == 0)
+        if (world_rand() % spit_chance == 0)
             q.link = i;
     }
     if (game_mode == MODE_DEATH_MATCH && q.type == TYPE_PLAYER && spit_enabled && spit_chance > 0) {
-        if (rand() % (2 * spit_chance) == 0)
+        if (world_rand() % (2 * spit_chance) == 0)
             q.link = i;
     }
 }

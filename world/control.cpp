@@ -55,7 +55,7 @@ void apply_controls()
 
 float exhaust_spread()
 {
-    return (float)((double)(rand() % 45 - 22) / 180 * PI);
+    return (float)((double)(world_rand() % 45 - 22) / 180 * PI);
 }
 
 void thrust(int i, double power)
@@ -74,10 +74,10 @@ void thrust(int i, double power)
         int sy = (int)(o.y * 256);
         float heading = a + o.angle;
         double ex = o.vx - sin((double)heading) * power * o.accel * 10;
-        int p = rand();
+        int p = world_rand();
         double ey = o.vy - cos((double)heading) * power * o.accel * 10;
-        int q = rand();
-        int c = rand();
+        int q = world_rand();
+        int c = world_rand();
         add_particle(sx, sy, (int)(ex * (p % 512)), (int)(ey * (q % 512)), 96 + c % 16, 10);
     }
 }

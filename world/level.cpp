@@ -239,11 +239,11 @@ void schedule(int action)
 // Behind the menu the arena keeps a few creatures around.
 void attract_mode()
 {
-    if (ball_count < 5 && rand() % 50 == 0)
+    if (ball_count < 5 && world_rand() % 50 == 0)
         create_object(TYPE_BALL);
-    if (lunatic_count < 5 && rand() % 50 == 0)
+    if (lunatic_count < 5 && world_rand() % 50 == 0)
         create_object(TYPE_LUNATIC);
-    if (bball_count <= 3 && rand() % 200 == 0)
+    if (bball_count <= 3 && world_rand() % 200 == 0)
         create_object(TYPE_BBALL);
 }
 
@@ -251,9 +251,9 @@ void final_level_waves()
 {
     if (applepolisher_count == 0)
         schedule(ACTION_GAME_WON);
-    if (ball_count <= 14 && rand() % 40 == 0)
+    if (ball_count <= 14 && world_rand() % 40 == 0)
         create_object(TYPE_BALL);
-    if (bball_count <= 2 && rand() % 3000 == 0)
+    if (bball_count <= 2 && world_rand() % 3000 == 0)
         create_object(TYPE_BBALL);
 }
 
@@ -267,19 +267,19 @@ void cooperative_waves()
         return;
     // The conditions come first: they also keep the divisions by level
     // away from level 0.
-    if (ball_count < 4 * level && rand() % ((one ? 200 : 150) - level + 110) == 0)
+    if (ball_count < 4 * level && world_rand() % ((one ? 200 : 150) - level + 110) == 0)
         create_object(TYPE_BALL);
     if (lunatic_count < level - 80 && lunatic_count <= 2 &&
-        rand() % ((one ? 800 : 450) - level + 110) == 0)
+        world_rand() % ((one ? 800 : 450) - level + 110) == 0)
         create_object(TYPE_LUNATIC);
-    if (black_hole_count < 4 * level - 20 && rand() % (512 / level + 412) == 0)
+    if (black_hole_count < 4 * level - 20 && world_rand() % (512 / level + 412) == 0)
         create_object(TYPE_BLACK_HOLE);
     if (bball_count < 4 * (level - (one ? 12 : 10)) &&
-        rand() % ((one ? 700 : 500) + (110 - level) / 3 + 2024 / level) == 0)
+        world_rand() % ((one ? 700 : 500) + (110 - level) / 3 + 2024 / level) == 0)
         create_object(TYPE_BBALL);
-    if (inspector_count < level / 70 && rand() % (2600 - 10 * level) == 0)
+    if (inspector_count < level / 70 && world_rand() % (2600 - 10 * level) == 0)
         create_object(TYPE_INSPECTOR);
-    if (magnetic_hole_count < level / 20 + 1 && level > 19 && rand() % (1000 / level + 500) == 0)
+    if (magnetic_hole_count < level / 20 + 1 && level > 19 && world_rand() % (1000 / level + 500) == 0)
         create_object(TYPE_MAGNETIC_HOLE);
 }
 
@@ -287,7 +287,7 @@ void death_match_round()
 {
     const int n = player_count;
     if (n == 1) {
-        if (rand() % 60 == 0)
+        if (world_rand() % 60 == 0)
             create_object(TYPE_BLACK_HOLE);
         if (players_alive == 0) {
             objects[0].score -= 100;
@@ -301,18 +301,18 @@ void death_match_round()
     }
     if (ball_count == 0)
         balls_cleared = 1;
-    if (lunatic_count < n && rand() % 150 == 0)
+    if (lunatic_count < n && world_rand() % 150 == 0)
         create_object(TYPE_LUNATIC);
     if (balls_cleared) {
-        if (rand() % 100 == 0)
+        if (world_rand() % 100 == 0)
             create_object(TYPE_BBALL);
-        if (rand() % 60 == 0)
+        if (world_rand() % 60 == 0)
             create_object(TYPE_BLACK_HOLE);
-        if (rand() % 400 == 0)
+        if (world_rand() % 400 == 0)
             create_object(TYPE_BBALL);
-        if (rand() % 400 == 0)
+        if (world_rand() % 400 == 0)
             create_object(TYPE_INSPECTOR);
-        if (rand() % 600 == 0)
+        if (world_rand() % 600 == 0)
             create_object(TYPE_MAGNETIC_HOLE);
     }
     if (players_alive <= 1)

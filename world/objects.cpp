@@ -2,7 +2,7 @@
 // constants, the difficulty physics, placing, creating, hatching and
 // destroying objects, and the explosion and implosion particles.
 //
-// Every random number comes from rand() in a fixed order: a seed and the
+// Every random number comes from world_rand() in a fixed order: a seed and the
 // players' control records replay a game exactly, so do not reorder draws.
 #include <cmath>
 #include <cstdlib>
@@ -132,8 +132,8 @@ void set_length(float* dx, float* dy, float length)
 int find_free_place(float* x, float* y, float radius)
 {
     for (int attempt = 0; attempt < 10001; attempt++) {
-        int px = rand() % (arena_width - 60) + 30;
-        int py = rand() % (arena_height - 60) + 30;
+        int px = world_rand() % (arena_width - 60) + 30;
+        int py = world_rand() % (arena_height - 60) + 30;
         float fx = (float)px, fy = (float)py;
         bool clear = true;
         for (int k = 0; k < object_count; k++) {
@@ -244,9 +244,9 @@ void hatch_creator(int i)
 int choose_bonus()
 {
     if (game_mode == MODE_DEATH_MATCH) {
-        if (rand() % 100 > 79)
+        if (world_rand() % 100 > 79)
             return 0;
-        int n = rand() % 100;
+        int n = world_rand() % 100;
         if (n <= 29)
             return 1;
         if (n <= 59)
@@ -257,14 +257,14 @@ int choose_bonus()
             return 4;
         return 3;
     }
-    int n = rand() % 4;
+    int n = world_rand() % 4;
     if (n < 3)
         return n;
-    if (level > 40 && rand() % 400 < level)
+    if (level > 40 && world_rand() % 400 < level)
         return 3;
-    if (level > 60 && rand() % 600 < level - 20)
+    if (level > 60 && world_rand() % 600 < level - 20)
         return 5;
-    if (level > 50 && spawn_delay < 0 && rand() % 700 < level - 10)
+    if (level > 50 && spawn_delay < 0 && world_rand() % 700 < level - 10)
         return 4;
     return 0;
 }
@@ -406,11 +406,11 @@ void explode(int x, int y, int type, char letter, int index)
     double step = (r > 0) ? 2 * PI * arena_scale * arena_scale / (double)(r * r) / PI : 2 * PI;
     float a = 0;
     do {
-        int s = rand() % 3096 + 10;
-        int colour = base + rand() % 32;
+        int s = world_rand() % 3096 + 10;
+        int colour = base + world_rand() % 32;
         int vx = (int)(sin((double)a) * s);
         int vy = (int)(cos((double)a) * s);
-        int life = rand() % 100 + 10;
+        int life = world_rand() % 100 + 10;
         add_particle(x * 256, y * 256, vx, vy, colour, life);
         a = (float)(a + step);
     } while ((double)a < 2 * PI);
@@ -427,12 +427,12 @@ void creation_effect(int r, int x, int y, int colour_base)
     for (int n = 0; n < count; n++) {
         int px, py;
         do {
-            px = rand() % arena_width;
-            py = rand() % arena_height;
+            px = world_rand() % arena_width;
+            py = world_rand() % arena_height;
         } while ((px - cx) * (px - cx) + (py - cy) * (py - cy) > big_r * big_r);
         int tx = (int)(x + k * (px - cx));
         int ty = (int)(y + k * (py - cy));
-        int colour = colour_base + rand() % 32;
+        int colour = colour_base + world_rand() % 32;
         add_particle(px * 256, py * 256, ((tx - px) * 256) / CREATOR_TICKS,
                      ((ty - py) * 256) / CREATOR_TICKS, colour, CREATOR_TICKS);
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ramps.h"
+#include "random.h"
 
 // ---------------------------------------------------------------------------
 // Arena geometry. One screen pixel is arena_scale arena units.
@@ -208,7 +209,7 @@ extern Control controls[MAX_PLAYERS];
 void apply_controls();
 void thrust(int i, double power);
 // The turn of one exhaust particle away from straight back: up to 22
-// degrees either way, from one rand(). Shared with the intro's jets.
+// degrees either way, from one world_rand(). Shared with the intro's jets.
 float exhaust_spread();
 
 // ---------------------------------------------------------------------------

@@ -19,7 +19,7 @@ void game_env_up()
     shutdown_done = 0;
     sound_available = 1;  // as at program start: sound_init decides
     startup();
-    srand(1);
+    world_srand(1);
 }
 
 void game_env_down()
@@ -44,7 +44,7 @@ void world_reset(unsigned seed)
     pad_set_device_input(0);
     pad_release_all();
     register_hooks();  // the world's calls reach the game, as after start-up
-    srand(seed);
+    world_srand(seed);
 }
 
 unsigned read_pixel(SDL_Surface* s, int x, int y)

@@ -11,7 +11,7 @@ void game_env_up();
 void game_env_down();
 
 // A clean world without SDL: empty object table and particle ring,
-// MEDIUM physics, cooperative mode, one player, menu state, seeded rand().
+// MEDIUM physics, cooperative mode, one player, menu state, seeded world_rand().
 void world_reset(unsigned seed = 1);
 
 // Reads the 16-bit pixel (x, y) of a surface (locks it if needed).

@@ -119,7 +119,7 @@ void render_env_up()
     draw_starfield();
     draw_arena_background();
     screen_faded = 0;
-    srand(1);
+    world_srand(1);
 }
 
 void render_env_down()

@@ -33,7 +33,7 @@ SoakRun soak_run(int band, int k)
 void soak_start(const SoakRun& r)
 {
     sim_use_random(r.seed);
-    srand((unsigned)r.seed);
+    world_srand((unsigned)r.seed);
     sim_start_game(r.mode, r.players, r.difficulty, r.level);
 }
 

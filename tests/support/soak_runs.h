@@ -23,7 +23,7 @@ struct SoakRun {
 };
 SoakRun soak_run(int band, int k);
 
-// Seeds the button stream and rand() with the run's seed and starts its
+// Seeds the button stream and world_rand() with the run's seed and starts its
 // game ("START GAME"); the simulator must be up.
 void soak_start(const SoakRun& r);
 
