@@ -14,6 +14,7 @@
 #include "../frontend/story.h"
 #include "../render/backgrounds.h"
 #include "../render/framebuffer.h"
+#include "../render/looks_random.h"
 #include "../render/icon.h"
 #include "../render/label_cache.h"
 #include "../sdl/SFont.h"
@@ -83,6 +84,7 @@ void startup()
     player_count = 1;
     print_banner();
     world_srand((unsigned)time(nullptr));
+    looks_srand((unsigned)time(nullptr));
     puts("DUZIV4ER 1.12.45b professional");
     puts("Sprites, backdrops and sounds are computed, not drawn");
 

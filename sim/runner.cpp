@@ -19,6 +19,7 @@
 #include "../platform/pad.h"
 #include "../platform/tick_clock.h"
 #include "../render/backgrounds.h"
+#include "../render/looks_random.h"
 #include "../shell/main_loop.h"
 #include "../shell/startup.h"
 #include "../world/check.h"
@@ -208,10 +209,10 @@ void sim_up(const SimOptions& opt)
 
     shutdown_done = 0;
     startup();
-    // Start-up seeds world_rand() from the time and draws the star field with
-    // it; draw the backdrops again from the seed so every frame is the
-    // same from run to run.
-    world_srand((unsigned)opt.seed);
+    // Start-up seeds both streams from the time and draws the star field
+    // from the looks stream; draw the backdrops again from the seed so
+    // every frame is the same from run to run.
+    looks_srand((unsigned)opt.seed);
     draw_starfield();
     draw_arena_background();
 
@@ -219,7 +220,7 @@ void sim_up(const SimOptions& opt)
     phase = PHASE_STREAM;
     polls_this_tick = 0;
 
-    // The game's random stream starts here, whatever the intro drew.
+    // The world's random stream starts here, whatever happened before.
     world_srand((unsigned)opt.seed);
     enter_scratch_dir();
     if (opt.keys_text)
