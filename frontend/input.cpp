@@ -18,9 +18,11 @@
 #include "../world/world.h"
 #include "keys_file.h"
 #include "menu.h"
+#include "netplay.h"
 #include "title.h"
 
 int32_t help_button_was_down = 0;
+int input_main_poll = 0;
 int32_t keys_player = 0;
 int32_t keys_slot = 0;
 
@@ -141,7 +143,10 @@ static void write_controls()
 
 void poll_input()
 {
+    input_main_poll = 1;
     read_pad();
+    input_main_poll = 0;
+    netplay_after_poll();
 
     int help = pad_button(BUTTON_HELP);
     if (help && !help_button_was_down)

@@ -22,6 +22,7 @@
 #include "../platform/pad.h"
 #include "../world/world.h"
 #include "input.h"
+#include "netplay.h"
 #include "safe_file.h"
 
 const char keys_file_name[] = "tumbix.keys";
@@ -207,6 +208,9 @@ void load_keys()
 int save_keys()
 {
     static char text[4096];
+    // A replay or another machine's game writes nothing here.
+    if (netplay_blocks_saving() || netplay_active())
+        return 1;
     remove_stale_temporaries(keys_file_name);
     int n = format_keys_text(text, sizeof text);
     if (n >= 0 && write_file_atomically(keys_file_name, text, (size_t)n))

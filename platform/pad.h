@@ -45,3 +45,10 @@ void pad_set_device_input(int enabled);  // 0: ignore joystick and keyboard
 // Called at the start of every pad_update, so a script can change the
 // buttons while a blocking screen polls.
 void pad_set_update_hook(void (*hook)());
+
+// Demos and network play: once a filter is set, every pad_update hands it
+// the buttons read here (ALL_BUTTONS entries, 1 when down) and the game
+// sees what it writes to seen instead. Null: the game sees the buttons.
+void pad_set_filter(void (*filter)(const unsigned char* local, unsigned char* seen));
+// Asks the game to end as a window close does (a demo that has ended).
+void pad_request_quit();

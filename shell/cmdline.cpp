@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "version.h"
+#include "../platform/version.h"
 
 static const char usage[] =
     "Usage: tumbix [--help] [--version]\n"

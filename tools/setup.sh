@@ -4,7 +4,7 @@
 set -euo pipefail
 
 tumbix_packages=(cmake g++ make pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev
-                 libsdl-gfx1.2-dev libgtest-dev libbenchmark-dev)
+                 libsdl-gfx1.2-dev libenet-dev libgtest-dev libbenchmark-dev)
 # What ./test needs beyond the build: clang with libFuzzer's runtime for the
 # fuzz targets, and valgrind.
 tumbix_test_packages=(clang libclang-rt-14-dev valgrind)
