@@ -25,6 +25,7 @@ int stream = STREAM_LOCAL;
 int recording = 0;
 long ticks = 0;
 char pending_record[512];  // a network game's demo, opened at its start
+DemoHeader play_header;    // of the demo being replayed
 
 // --- Messages for the player -------------------------------------------
 char message[64];
@@ -488,10 +489,8 @@ void host_start()
         send_to(machines[k].peer, m);
     }
     // Start together: the guests wait less by half their round trip.
-    uint32_t until = net_now_ms() + start_in;
-    NetEvent ev;
-    while ((int32_t)(until - net_now_ms()) > 0)
-        net_poll(&ev, 1);
+    // Not polled meanwhile: what arrives waits for the first step.
+    net_sleep_ms(start_in);
     begin_stream(g, delay);
 }
 
@@ -619,10 +618,7 @@ void handle_event(const NetEvent& ev)
         game_start_capture(&g, s.seed);
         g.settings = s.settings;
         int wait = (int)s.start_in_ms - (int)s.your_rtt_ms / 2;
-        uint32_t until = net_now_ms() + (uint32_t)(wait > 0 ? wait : 0);
-        NetEvent e;
-        while ((int32_t)(until - net_now_ms()) > 0)
-            net_poll(&e, 1);
+        net_sleep_ms(wait);
         begin_stream(g, s.delay);
         return;
     }
@@ -785,8 +781,9 @@ void stream_filter(const unsigned char* local, unsigned char* seen)
         if (!demo_next_step(seen)) {
             memset(seen, 0, ALL_BUTTONS);
             pad_request_quit();
+            return;
         }
-        return;
+        break;
     case STREAM_NET:
         net_step(local, seen);
         break;
@@ -1013,6 +1010,14 @@ int netplay_record(const char* path, char* error, int size)
     }
     DemoHeader h = {};
     snprintf(h.version, sizeof h.version, "%s", TUMBIX_VERSION);
+    if (stream == STREAM_PLAY) {
+        // A replay recorded again: the same start, the same steps.
+        h = play_header;
+        if (!demo_record_open(path, h, error, size))
+            return 0;
+        recording = 1;
+        return 1;
+    }
     uint32_t seed = (uint32_t)time(nullptr);
     game_start_capture(&h.start, seed);
     if (!demo_record_open(path, h, error, size))
@@ -1026,7 +1031,7 @@ int netplay_record(const char* path, char* error, int size)
 
 int netplay_play(const char* path, char* error, int size)
 {
-    DemoHeader h;
+    DemoHeader& h = play_header;
     if (!demo_load(path, &h, error, size))
         return 0;
     game_start_apply(h.start);

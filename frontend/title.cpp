@@ -15,6 +15,7 @@
 #include "../sound/sound.h"
 #include "../world/world.h"
 #include "menu.h"
+#include "netplay.h"
 
 static int32_t slider_moved = 0;
 static int32_t repeat_wait = 0;
@@ -96,6 +97,11 @@ static void draw_menu_screen()
     }
 
     shadowed_string(1, H - 10, volume_text);
+
+    // Why a network game ended, for three seconds.
+    const char* said = netplay_message();
+    if (said[0] && netplay_message_age() < 75)
+        shadowed_string(W / 2 - 4 * (int)strlen(said), H - 22, said);
 }
 
 void menu_draw(int draw)

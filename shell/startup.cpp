@@ -10,6 +10,7 @@
 #include "../frontend/input.h"
 #include "../frontend/intro.h"
 #include "../frontend/menu.h"
+#include "../frontend/netplay.h"
 #include "../frontend/settings.h"
 #include "../frontend/story.h"
 #include "../render/backgrounds.h"
@@ -142,6 +143,9 @@ void shutdown()
         return;
     shutdown_done = 1;
 
+    // A demo being recorded gets its end; a network game's others are told.
+    netplay_finish();
+    netplay_leave();
     pad_close();
     free_backdrops();
     free_sprites();

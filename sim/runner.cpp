@@ -165,12 +165,21 @@ void write_keys_file(const char* text)
     }
 }
 
+void report_net(const char* message, long tick)
+{
+    if (!quit_out)
+        return;
+    fprintf(quit_out, "net %s in tick %ld\n", message, tick);
+    fflush(quit_out);
+}
+
 // A "QUIT" ends the process inside the game; finish the report then.
 void report_quit()
 {
     if (!run_active || !shutdown_done || !quit_out)
         return;
     run_active = 0;
+    netplay_finish();
     sim_record_steps(nullptr);
     fprintf(quit_out, "quit in tick %ld\n", ticks_done + 1);
     sim_report(quit_out, ticks_done + 1);
@@ -316,6 +325,38 @@ void sim_catch_stop_signals()
     sigaction(SIGTERM, &sa, nullptr);
 }
 
+// The stream the run plays: a demo, a network game (after its lobby), a
+// recording. 1, or 0 with the message printed.
+int start_stream(const SimOptions& opt)
+{
+    char error[256];
+    netplay_set_report(report_net);
+    if (opt.demo && !netplay_play(opt.demo, error, sizeof error)) {
+        fprintf(stderr, "tumbix-sim: %s: %s\n", opt.demo, error);
+        return 0;
+    }
+    if (opt.net) {
+        if (!netplay_open(opt.net_options, error, sizeof error)) {
+            fprintf(stderr, "tumbix-sim: %s\n", error);
+            return 0;
+        }
+    }
+    if (opt.record_demo && !netplay_record(opt.record_demo, error, sizeof error)) {
+        fprintf(stderr, "tumbix-sim: %s\n", error);
+        return 0;
+    }
+    if (opt.net) {
+        if (netplay_lobby_wait(1) != LOBBY_STARTED) {
+            fprintf(stderr, "tumbix-sim: %s\n", netplay_message());
+            return 0;
+        }
+        fprintf(quit_out, "net started: input delay %d, round trip %d ms\n", netplay_lobby_delay(),
+                netplay_lobby_rtt_ms());
+        fflush(quit_out);
+    }
+    return 1;
+}
+
 int sim_main(const SimOptions& opt, FILE* out)
 {
     sim_up(opt);
@@ -325,6 +366,12 @@ int sim_main(const SimOptions& opt, FILE* out)
     if (!registered) {
         registered = 1;
         atexit(report_quit);
+    }
+    if (!start_stream(opt)) {
+        run_active = 0;
+        netplay_leave();
+        sim_down();
+        return 5;
     }
     if (opt.direct) {
         sim_start_game(opt.mode, opt.players, opt.difficulty, opt.level);
@@ -353,6 +400,8 @@ int sim_main(const SimOptions& opt, FILE* out)
     fprintf(out, "digest %016llx\n", (unsigned long long)world_digest());
     fflush(out);
     sim_record_steps(nullptr);
+    netplay_finish();
+    netplay_leave();
     sim_down();
     return 0;
 }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "../frontend/netplay.h"
 #include "../world/check.h"
 
 constexpr int SIM_MAX_SCRIPT_LINES = 16384;
@@ -40,6 +41,10 @@ struct SimOptions {
     int draw_every = 1;            // 1: every tick drawn, n: one in n, 0: none
     int run_intro = 0;             // play the intro instead of skipping it
     const char* keys_text = nullptr;  // a key file for the scratch directory
+    int net = 0;                   // host or join a network game (net below)
+    NetOptions net_options;
+    const char* demo = nullptr;    // replay this demo file to its end
+    const char* record_demo = nullptr;  // record the run as a demo file
 };
 
 // --- Digest and invariants ------------------------------------------------
