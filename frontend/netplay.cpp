@@ -962,7 +962,8 @@ void netplay_leave()
         in_step = 0;
         if (hosting) {
             // The guests may still need each other's buttons from us.
-            uint32_t until = net_now_ms() + 3000;
+            // (until they have left too, at most 20 s on a very bad link)
+            uint32_t until = net_now_ms() + 20000;
             NetEvent ev;
             int left = 0;
             while ((int32_t)(until - net_now_ms()) > 0) {

@@ -372,7 +372,7 @@ void net_drop(int peer)
 {
     ENetPeer* p = peer_at(peer);
     if (p && p->state != ENET_PEER_STATE_DISCONNECTED)
-        enet_peer_disconnect_now(p, 0);
+        enet_peer_disconnect_later(p, 0);
 }
 
 void net_peer_address(int peer, char* out, int size)

@@ -338,6 +338,19 @@ int main(int argc, char** argv)
         close(quiet);
     }
 
+    // The run moves into a scratch directory: demo paths are taken from here.
+    static char demo_path[PATH_MAX + 2], record_path[PATH_MAX + 2];
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd)) {
+        if (opt.demo && opt.demo[0] != '/') {
+            snprintf(demo_path, sizeof demo_path, "%s/%s", cwd, opt.demo);
+            opt.demo = demo_path;
+        }
+        if (opt.record_demo && opt.record_demo[0] != '/') {
+            snprintf(record_path, sizeof record_path, "%s/%s", cwd, opt.record_demo);
+            opt.record_demo = record_path;
+        }
+    }
     find_data();
     // Read here, before the run moves into its scratch directory.
     netplay_data_hash();
