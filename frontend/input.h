@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+// Set after a long blocking screen (the pause, a story): the main loop's
+// schedule and a crawl's frame timing start again from now.
+extern int resync_timer;
+
 extern int32_t help_button_was_down;
 extern int32_t keys_player;
 extern int32_t keys_slot;

@@ -26,6 +26,10 @@ extern MenuSlider slider_dec[2];
 extern MenuSlider slider_inc[2];
 extern int32_t slider_count;
 
+// The sound the player chose in the menu; a game starts with sound_on
+// set from it.
+extern int sound_wanted;
+
 extern char players_text[11];
 extern char level_text[12];
 extern char player_labels[5][40];

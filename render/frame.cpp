@@ -94,7 +94,7 @@ void update_and_draw_particles()
         pitch = screen->pitch;
     }
     for (int n = 0; n < MAX_PARTICLES; n++) {
-        Particle& p = particles[n];
+        Particle& p = world.particles[n];
         if (p.life <= 0)
             continue;
         step_particle(p);
@@ -115,7 +115,7 @@ void update_and_draw_particles()
 void update_particles()
 {
     for (int n = 0; n < MAX_PARTICLES; n++) {
-        Particle& p = particles[n];
+        Particle& p = world.particles[n];
         if (p.life > 0)
             step_particle(p);
     }
@@ -128,14 +128,14 @@ static inline Sint16 to_s16(float v)
 
 static void draw_spit_lines()
 {
-    for (int i = 0; i < object_count; i++) {
-        const Object& o = objects[i];
+    for (int i = 0; i < world.object_count; i++) {
+        const Object& o = world.objects[i];
         if (!o.live || o.link == -1)
             continue;
         int t = o.link;
-        if (t < 0 || t >= MAX_OBJECTS || !objects[t].live)
+        if (t < 0 || t >= MAX_OBJECTS || !world.objects[t].live)
             continue;
-        const Object& to = objects[t];
+        const Object& to = world.objects[t];
         lineColor(screen, to_s16(o.x / 2), to_s16(o.y / 2), to_s16(to.x / 2), to_s16(to.y / 2),
                   gfx_palette[COLOR_WHITE]);
         draw_label(trunc_int((o.x + to.x) * 0.5), trunc_int((o.y + to.y) * 0.5), 2, "Spit");
@@ -177,7 +177,7 @@ static void draw_object_label(const Object& o, const char* text)
 
 static void draw_player(int i)
 {
-    const Object& o = objects[i];
+    const Object& o = world.objects[i];
     draw_object_label(o, type_looks[TYPE_PLAYER].label);
     if (i >= MAX_PLAYERS)  // the sprite sets hold one entry per player
         return;
@@ -198,7 +198,7 @@ static void draw_player(int i)
 
 static void draw_apple(int i)
 {
-    const Object& o = objects[i];
+    const Object& o = world.objects[i];
     const float r = (float)type_radius(TYPE_APPLEPOLISHER);
     blit_centred(apple_sprite, o, r);
 
@@ -216,7 +216,7 @@ static void draw_apple(int i)
 
 static void draw_letter(int i)
 {
-    const Object& o = objects[i];
+    const Object& o = world.objects[i];
     int k;
     const char* text;
     switch (o.letter) {
@@ -233,8 +233,8 @@ static void draw_letter(int i)
 
 static void draw_objects()
 {
-    for (int i = 0; i < object_count; i++) {
-        const Object& o = objects[i];
+    for (int i = 0; i < world.object_count; i++) {
+        const Object& o = world.objects[i];
         if (!o.live || !valid_type(o.type))
             continue;  // unknown types are not drawn
         const TypeLook& look = type_looks[o.type];
@@ -258,14 +258,14 @@ static void draw_status_strip()
     char line[96];
     int lives[MAX_PLAYERS];
     for (int k = 0; k < MAX_PLAYERS; k++)
-        lives[k] = k < player_count ? objects[k].saved_live : 0;
+        lives[k] = k < world.player_count ? world.objects[k].saved_live : 0;
 
     int len = snprintf(line, sizeof line, " lives: %6i%6i%6i%6i%6i", lives[0], lives[1],
                        lives[2], lives[3], lives[4]);
     put_string(screen, font_white_on_black, screen_width / 2 - 4 * len, STATUS_LIVES_ROW, line);
 
-    len = snprintf(line, sizeof line, "scores: %6i%6i%6i%6i%6i", objects[0].score,
-                   objects[1].score, objects[2].score, objects[3].score, objects[4].score);
+    len = snprintf(line, sizeof line, "scores: %6i%6i%6i%6i%6i", world.objects[0].score,
+                   world.objects[1].score, world.objects[2].score, world.objects[3].score, world.objects[4].score);
     put_string(screen, font_white_on_black, screen_width / 2 - 4 * len, STATUS_SCORES_ROW, line);
 }
 

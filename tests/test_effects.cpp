@@ -140,10 +140,10 @@ TEST_P(ExhaustDirection, BlowsAwayFromTheHeading)
     const ExhaustCase& c = GetParam();
     int along = 0;
     for (int n = 0; n < 300; n++) {
-        int slot = particle_next;
+        int slot = world.particle_next;
         emit_exhaust(300.0f, 200.0f, c.angle);
-        const Particle& p = particles[slot];
-        ASSERT_EQ(particle_next, slot + 1);  // one particle per call
+        const Particle& p = world.particles[slot];
+        ASSERT_EQ(world.particle_next, slot + 1);  // one particle per call
         EXPECT_EQ(p.life, 30);
         EXPECT_GE(p.colour, RAMP_YELLOW);
         EXPECT_LT(p.colour, RAMP_YELLOW + 16);

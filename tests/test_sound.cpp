@@ -156,7 +156,7 @@ TEST_F(SoundTest, VolumeDownAtZeroStillReappliesIt)
 {
     copy_effects();
     init_output();
-    world_reset();
+    reset_test_world();
     menu_enter();
     Mix_Volume(-1, 50);  // channels out of step with the setting
     volume = 0.0f;
