@@ -236,8 +236,8 @@ TEST_F(Level, FailedPlacementStopsTheFillingAndLeavesNoStaleCreature)
     }
     EXPECT_EQ(world.level_action_timer, 7);  // not reset after an early stop
     recount_types();
-    EXPECT_EQ(world.ball_count, 0);
-    EXPECT_EQ(world.applepolisher_count, 1);
+    EXPECT_EQ(world.live_count[TYPE_BALL], 0);
+    EXPECT_EQ(world.live_count[TYPE_APPLEPOLISHER], 1);
 }
 
 TEST_F(Level, FailedDeathMatchPlacementCreatesNoHoles)
@@ -407,10 +407,10 @@ TEST_F(Level, WavesStartAfterTheSpawnDelay)
     }
     EXPECT_GT(creators, 0);
     recount_types();
-    EXPECT_LE(world.magnetic_hole_count, 60 / 20 + 1);
-    EXPECT_LE(world.black_hole_count, 4 * 60 - 20);
-    EXPECT_EQ(world.lunatic_count, 0);  // not before level 81
-    EXPECT_EQ(world.inspector_count, 0);  // not before level 70
+    EXPECT_LE(world.live_count[TYPE_MAGNETIC_HOLE], 60 / 20 + 1);
+    EXPECT_LE(world.live_count[TYPE_BLACK_HOLE], 4 * 60 - 20);
+    EXPECT_EQ(world.live_count[TYPE_LUNATIC], 0);  // not before level 81
+    EXPECT_EQ(world.live_count[TYPE_INSPECTOR], 0);  // not before level 70
 }
 
 // How many world_rand() values were taken since world_srand(seed): the next value of
@@ -473,14 +473,14 @@ TEST_F(Level, EachSpawnDrawsOnlyWhenItsConditionHolds)
         world.object_count = MAX_OBJECTS;
         for (int s = 0; s < MAX_OBJECTS; s++)
             put_object(s, s < c.players ? TYPE_PLAYER : TYPE_BALL, 100, 100);
-        world.players_alive = c.players;
-        world.applepolisher_count = 1;
-        world.ball_count = c.counts.balls;
-        world.lunatic_count = c.counts.lunatics;
-        world.black_hole_count = c.counts.black_holes;
-        world.bball_count = c.counts.bballs;
-        world.inspector_count = c.counts.inspectors;
-        world.magnetic_hole_count = c.counts.magnetic_holes;
+        world.live_count[TYPE_PLAYER] = c.players;
+        world.live_count[TYPE_APPLEPOLISHER] = 1;
+        world.live_count[TYPE_BALL] = c.counts.balls;
+        world.live_count[TYPE_LUNATIC] = c.counts.lunatics;
+        world.live_count[TYPE_BLACK_HOLE] = c.counts.black_holes;
+        world.live_count[TYPE_BBALL] = c.counts.bballs;
+        world.live_count[TYPE_INSPECTOR] = c.counts.inspectors;
+        world.live_count[TYPE_MAGNETIC_HOLE] = c.counts.magnetic_holes;
         world_srand(11);
         level_logic();
         EXPECT_EQ(draws_since(11), c.draws);
@@ -523,13 +523,13 @@ TEST_F(Level, SpawnChancesFollowTheLevel)
             world.player_count = c.players;
             for (int s = 0; s < c.players; s++)
                 put_player(s, 40.0f + 40 * s, 40);
-            world.players_alive = c.players;
-            world.ball_count = c.counts.balls;
-            world.lunatic_count = c.counts.lunatics;
-            world.black_hole_count = c.counts.black_holes;
-            world.bball_count = c.counts.bballs;
-            world.inspector_count = c.counts.inspectors;
-            world.magnetic_hole_count = c.counts.magnetic_holes;
+            world.live_count[TYPE_PLAYER] = c.players;
+            world.live_count[TYPE_BALL] = c.counts.balls;
+            world.live_count[TYPE_LUNATIC] = c.counts.lunatics;
+            world.live_count[TYPE_BLACK_HOLE] = c.counts.black_holes;
+            world.live_count[TYPE_BBALL] = c.counts.bballs;
+            world.live_count[TYPE_INSPECTOR] = c.counts.inspectors;
+            world.live_count[TYPE_MAGNETIC_HOLE] = c.counts.magnetic_holes;
             level_logic();
             const Object& o = world.objects[c.players];
             const bool created = world.object_count == c.players + 1 && o.type == TYPE_CREATOR &&
@@ -628,12 +628,12 @@ TEST_F(Level, AttractModeFillsTheArenaBehindTheMenu)
     for (int t = 0; t < 5000; t++) {
         world_tick();
         recount_types();
-        if (world.ball_count > max_balls)
-            max_balls = world.ball_count;
-        if (world.lunatic_count > max_lunatics)
-            max_lunatics = world.lunatic_count;
-        if (world.bball_count > max_bballs)
-            max_bballs = world.bball_count;
+        if (world.live_count[TYPE_BALL] > max_balls)
+            max_balls = world.live_count[TYPE_BALL];
+        if (world.live_count[TYPE_LUNATIC] > max_lunatics)
+            max_lunatics = world.live_count[TYPE_LUNATIC];
+        if (world.live_count[TYPE_BBALL] > max_bballs)
+            max_bballs = world.live_count[TYPE_BBALL];
         for (int s = 0; s < world.object_count; s++) {
             if (was_live[s] && world.objects[s].live == 0)
                 lost++;

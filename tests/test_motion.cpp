@@ -236,7 +236,7 @@ TEST_F(Motion, PlayerOnItsLastLifeDiesOnlyOnceInAPass)
     EXPECT_EQ(world.objects[0].saved_live, 0);
     EXPECT_EQ(world.particle_next, 154);  // one explosion
     recount_types();
-    EXPECT_EQ(world.players_alive, 0);
+    EXPECT_EQ(world.live_count[TYPE_PLAYER], 0);
 }
 
 struct EdgeCase {

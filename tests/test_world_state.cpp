@@ -111,7 +111,7 @@ TEST(WorldState, DigestSeesEveryKindOfField)
         {"the last object's letter", [] { world.objects[MAX_OBJECTS - 1].letter = 'T'; }},
         {"the last particle", [] { world.particles[MAX_PARTICLES - 1].life = 1; }},
         {"the physics table", [] { world.player_accel = 2.0f; }},
-        {"a live count", [] { world.lunatic_count = 1; }},
+        {"a live count", [] { world.live_count[TYPE_LUNATIC] = 1; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

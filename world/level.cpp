@@ -180,7 +180,7 @@ int fill_cooperative()
 
 void level_won()
 {
-    if (world.ball_count != 0 || world.bball_count != 0 || world.inspector_count != 0 || world.lunatic_count != 0)
+    if (world.live_count[TYPE_BALL] != 0 || world.live_count[TYPE_BBALL] != 0 || world.live_count[TYPE_INSPECTOR] != 0 || world.live_count[TYPE_LUNATIC] != 0)
         return;  // something hatched meanwhile: play on
     for (int k = 0; k < world.player_count; k++) {
         Object& o = world.objects[k];
@@ -234,21 +234,21 @@ void schedule(int action)
 // Behind the menu the arena keeps a few creatures around.
 void attract_mode()
 {
-    if (world.ball_count < 5 && world_rand() % 50 == 0)
+    if (world.live_count[TYPE_BALL] < 5 && world_rand() % 50 == 0)
         create_object(TYPE_BALL);
-    if (world.lunatic_count < 5 && world_rand() % 50 == 0)
+    if (world.live_count[TYPE_LUNATIC] < 5 && world_rand() % 50 == 0)
         create_object(TYPE_LUNATIC);
-    if (world.bball_count <= 3 && world_rand() % 200 == 0)
+    if (world.live_count[TYPE_BBALL] <= 3 && world_rand() % 200 == 0)
         create_object(TYPE_BBALL);
 }
 
 void final_level_waves()
 {
-    if (world.applepolisher_count == 0)
+    if (world.live_count[TYPE_APPLEPOLISHER] == 0)
         schedule(ACTION_GAME_WON);
-    if (world.ball_count <= 14 && world_rand() % 40 == 0)
+    if (world.live_count[TYPE_BALL] <= 14 && world_rand() % 40 == 0)
         create_object(TYPE_BALL);
-    if (world.bball_count <= 2 && world_rand() % 3000 == 0)
+    if (world.live_count[TYPE_BBALL] <= 2 && world_rand() % 3000 == 0)
         create_object(TYPE_BBALL);
 }
 
@@ -256,25 +256,25 @@ void cooperative_waves()
 {
     const int one = world.player_count == 1;
     world.spawn_delay--;
-    if (world.ball_count == 0 && world.bball_count == 0 && world.inspector_count == 0 && world.lunatic_count == 0)
+    if (world.live_count[TYPE_BALL] == 0 && world.live_count[TYPE_BBALL] == 0 && world.live_count[TYPE_INSPECTOR] == 0 && world.live_count[TYPE_LUNATIC] == 0)
         schedule(ACTION_LEVEL_WON);
     if (world.spawn_delay >= 0)
         return;
     // The conditions come first: they also keep the divisions by level
     // away from level 0.
-    if (world.ball_count < 4 * world.level && world_rand() % ((one ? 200 : 150) - world.level + 110) == 0)
+    if (world.live_count[TYPE_BALL] < 4 * world.level && world_rand() % ((one ? 200 : 150) - world.level + 110) == 0)
         create_object(TYPE_BALL);
-    if (world.lunatic_count < world.level - 80 && world.lunatic_count <= 2 &&
+    if (world.live_count[TYPE_LUNATIC] < world.level - 80 && world.live_count[TYPE_LUNATIC] <= 2 &&
         world_rand() % ((one ? 800 : 450) - world.level + 110) == 0)
         create_object(TYPE_LUNATIC);
-    if (world.black_hole_count < 4 * world.level - 20 && world_rand() % (512 / world.level + 412) == 0)
+    if (world.live_count[TYPE_BLACK_HOLE] < 4 * world.level - 20 && world_rand() % (512 / world.level + 412) == 0)
         create_object(TYPE_BLACK_HOLE);
-    if (world.bball_count < 4 * (world.level - (one ? 12 : 10)) &&
+    if (world.live_count[TYPE_BBALL] < 4 * (world.level - (one ? 12 : 10)) &&
         world_rand() % ((one ? 700 : 500) + (110 - world.level) / 3 + 2024 / world.level) == 0)
         create_object(TYPE_BBALL);
-    if (world.inspector_count < world.level / 70 && world_rand() % (2600 - 10 * world.level) == 0)
+    if (world.live_count[TYPE_INSPECTOR] < world.level / 70 && world_rand() % (2600 - 10 * world.level) == 0)
         create_object(TYPE_INSPECTOR);
-    if (world.magnetic_hole_count < world.level / 20 + 1 && world.level > 19 && world_rand() % (1000 / world.level + 500) == 0)
+    if (world.live_count[TYPE_MAGNETIC_HOLE] < world.level / 20 + 1 && world.level > 19 && world_rand() % (1000 / world.level + 500) == 0)
         create_object(TYPE_MAGNETIC_HOLE);
 }
 
@@ -284,19 +284,19 @@ void death_match_round()
     if (n == 1) {
         if (world_rand() % 60 == 0)
             create_object(TYPE_BLACK_HOLE);
-        if (world.players_alive == 0) {
+        if (world.live_count[TYPE_PLAYER] == 0) {
             world.objects[0].score -= 100;
             schedule(ACTION_NEW_ROUND);
         }
-        if (world.lunatic_count == 0) {
+        if (world.live_count[TYPE_LUNATIC] == 0) {
             schedule(ACTION_NEW_ROUND);
             world.objects[0].score += 100;
         }
         return;
     }
-    if (world.ball_count == 0)
+    if (world.live_count[TYPE_BALL] == 0)
         world.balls_cleared = 1;
-    if (world.lunatic_count < n && world_rand() % 150 == 0)
+    if (world.live_count[TYPE_LUNATIC] < n && world_rand() % 150 == 0)
         create_object(TYPE_LUNATIC);
     if (world.balls_cleared) {
         if (world_rand() % 100 == 0)
@@ -310,7 +310,7 @@ void death_match_round()
         if (world_rand() % 600 == 0)
             create_object(TYPE_MAGNETIC_HOLE);
     }
-    if (world.players_alive <= 1)
+    if (world.live_count[TYPE_PLAYER] <= 1)
         schedule(ACTION_NEW_ROUND);
 }
 
@@ -359,6 +359,6 @@ void level_logic()
     else
         cooperative_waves();
     // Losing everyone outweighs clearing the level in the same tick.
-    if (world.players_alive == 0)
+    if (world.live_count[TYPE_PLAYER] == 0)
         schedule(ACTION_ALL_DEAD);
 }

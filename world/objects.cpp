@@ -10,20 +10,37 @@
 #include "hooks.h"
 #include "world.h"
 
-// radius, mass, hatch colour, explosion colour, homes on players, count
-const CreatureType creature_types[TYPE_COUNT] = {
-    {0, nullptr, 0, 0, 0, nullptr},                                              // 0: empty
-    {PLAYER_RADIUS, &world.player_mass, RAMP_YELLOW, RAMP_YELLOW, 0, &world.players_alive},  // TYPE_PLAYER
-    {8, &world.ball_mass, RAMP_RED, RAMP_RED, 1, &world.ball_count},                         // TYPE_BALL
-    {8, &world.ball_mass, RAMP_GREEN, RAMP_GREEN, 1, &world.ball_count},                     // TYPE_LETTER
-    {0, nullptr, 0, 0, 0, nullptr},                                              // TYPE_CREATOR
-    {12, &world.heavy_mass, RAMP_RED, RAMP_RED, 0, &world.black_hole_count},                 // TYPE_BLACK_HOLE
-    {16, &world.heavy_mass, RAMP_GREEN, RAMP_GREEN, 1, &world.bball_count},                  // TYPE_BBALL
-    {32, &world.applepolisher_mass, RAMP_RED, RAMP_RED, 0, &world.applepolisher_count},      // TYPE_APPLEPOLISHER
-    {14, &world.inspector_mass, RAMP_BLUE, RAMP_BLUE, 0, &world.inspector_count},            // TYPE_INSPECTOR
-    {12, &world.heavy_mass, RAMP_GREEN, RAMP_GREEN, 0, &world.magnetic_hole_count},          // TYPE_MAGNETIC_HOLE
-    {6, &world.lunatic_mass, RAMP_YELLOW, RAMP_YELLOW, 1, &world.lunatic_count},             // TYPE_LUNATIC
+static void player_thrown_out(int i);
+static void letter_thrown_out(int i);
+
+#define DESTROY_NONE -1, 0, 0, nullptr
+const CreatureType creature_types[] = {
+    // radius, mass, hatch colour, explosion colour, homes, counts as,
+    // then destroy sound, may become a bonus, bursts, thrown out
+    {0, nullptr, 0, 0, 0, 0, DESTROY_NONE},  // 0: empty
+    {PLAYER_RADIUS, &WorldState::player_mass, RAMP_YELLOW, RAMP_YELLOW, 0, TYPE_PLAYER,
+     -1, 0, 0, player_thrown_out},  // TYPE_PLAYER: its sound only while it has a life
+    {8, &WorldState::ball_mass, RAMP_RED, RAMP_RED, 1, TYPE_BALL,
+     SOUND_DESTROY1, 1, 1, nullptr},  // TYPE_BALL
+    {8, &WorldState::ball_mass, RAMP_GREEN, RAMP_GREEN, 1, TYPE_BALL,
+     SOUND_DESTROY1, 0, 1, letter_thrown_out},  // TYPE_LETTER
+    {0, nullptr, 0, 0, 0, 0, DESTROY_NONE},  // TYPE_CREATOR
+    {12, &WorldState::heavy_mass, RAMP_RED, RAMP_RED, 0, TYPE_BLACK_HOLE,
+     DESTROY_NONE},  // TYPE_BLACK_HOLE
+    {16, &WorldState::heavy_mass, RAMP_GREEN, RAMP_GREEN, 1, TYPE_BBALL,
+     SOUND_DESTROY1, 1, 1, nullptr},  // TYPE_BBALL
+    {32, &WorldState::applepolisher_mass, RAMP_RED, RAMP_RED, 0, TYPE_APPLEPOLISHER,
+     SOUND_DESTROY2, 0, 1, nullptr},  // TYPE_APPLEPOLISHER
+    {14, &WorldState::inspector_mass, RAMP_BLUE, RAMP_BLUE, 0, TYPE_INSPECTOR,
+     SOUND_DESTROY1, 1, 1, nullptr},  // TYPE_INSPECTOR
+    {12, &WorldState::heavy_mass, RAMP_GREEN, RAMP_GREEN, 0, TYPE_MAGNETIC_HOLE,
+     SOUND_DESTROY1, 1, 1, nullptr},  // TYPE_MAGNETIC_HOLE
+    {6, &WorldState::lunatic_mass, RAMP_YELLOW, RAMP_YELLOW, 1, TYPE_LUNATIC,
+     SOUND_DESTROY1, 1, 1, nullptr},  // TYPE_LUNATIC
 };
+#undef DESTROY_NONE
+static_assert(sizeof creature_types / sizeof creature_types[0] == TYPE_COUNT,
+              "one row per type code");
 
 const uint8_t player_colours[MAX_PLAYERS] = {RAMP_YELLOW, RAMP_BLUE, RAMP_RED, RAMP_YELLOW,
                                               RAMP_GREEN};
@@ -96,8 +113,8 @@ int32_t type_radius(int type)
 
 float type_mass(int type)
 {
-    const float* m = valid_type(type) ? creature_types[type].mass : nullptr;
-    return m ? *m : 0;
+    float WorldState::*m = valid_type(type) ? creature_types[type].mass : nullptr;
+    return m ? world.*m : 0;
 }
 
 void set_length(float* dx, float* dy, float length)
@@ -274,76 +291,67 @@ void destroy_object(int i)
         o.vy = -o.vy;
     }
 
-    switch (o.type) {
-    case TYPE_PLAYER: {
-        // A player whose last life has gone can still be reached again in
-        // the same collision pass (it stays the first partner of its row);
-        // it has no life left to lose, so it must not go below zero and
-        // come back as a live player.
-        if (o.live <= 0)
-            break;
-        world_play_sound(SOUND_DESTROY2);
-        o.saved_live--;
-        o.live--;
-        explode((int)o.x, (int)o.y, o.type, o.letter, i);
-        if (world.game_state == STATE_PLAYING && world.game_mode == MODE_DEATH_MATCH && world.player_count != 1) {
-            int survivors = 0, last = -1;
-            for (int k = 0; k < world.player_count && k < MAX_OBJECTS; k++) {
-                if (k == i || world.objects[k].type != TYPE_PLAYER || world.objects[k].live == 0)
-                    continue;
-                world.objects[k].score += 100;
-                survivors++;
-                last = k;
-            }
-            if (survivors == 1)
-                world.objects[last].score += 50;
-        }
-        if (o.live > 0) {
-            o.type = TYPE_PLAYER;
-            o.accel = world.player_accel;
-            o.angle = 0;
-            o.vx = o.vy = 0;
-            respawn_player(i);
-        }
-        break;
-    }
-    case TYPE_BALL:
-    case TYPE_BBALL:
-    case TYPE_INSPECTOR:
-    case TYPE_MAGNETIC_HOLE:
-    case TYPE_LUNATIC: {
-        world_play_sound(SOUND_DESTROY1);
-        int b = choose_bonus();
-        if (b == 0) {
-            o.live = 0;
-            explode((int)o.x, (int)o.y, o.type, o.letter, i);
-        } else {
-            // Becomes a letter where it stands, radius and velocity kept.
-            static const char bonus_letters[6] = {' ', 'A', 'M', 'T', 'G', 'S'};
-            o.type = TYPE_LETTER;
-            o.mass = world.letter_mass;
-            o.letter = bonus_letters[b];
-        }
-        break;
-    }
-    case TYPE_LETTER:
-        world_play_sound(SOUND_DESTROY1);
+    if (!valid_type(o.type))
+        return;
+    const CreatureType& t = creature_types[o.type];
+    if (t.destroy_sound >= 0)
+        world_play_sound(t.destroy_sound);
+    int bonus = t.may_become_bonus ? choose_bonus() : 0;
+    if (bonus != 0) {
+        // Becomes a letter where it stands, radius and velocity kept.
+        static const char bonus_letters[6] = {' ', 'A', 'M', 'T', 'G', 'S'};
+        o.type = TYPE_LETTER;
+        o.mass = world.letter_mass;
+        o.letter = bonus_letters[bonus];
+    } else if (t.bursts) {
         o.live = 0;
         explode((int)o.x, (int)o.y, o.type, o.letter, i);
-        // A thief thrown out late in the game comes back as a goodie.
-        if (o.letter == 'T' && (world.level > 50 || world.game_mode == MODE_DEATH_MATCH)) {
-            o.letter = 'G';
-            o.live = 1;
+    }
+    if (t.thrown_out)
+        t.thrown_out(i);
+}
+
+static void player_thrown_out(int i)
+{
+    Object& o = world.objects[i];
+    // A player whose last life has gone can still be reached again in
+    // the same collision pass (it stays the first partner of its row);
+    // it has no life left to lose, so it must not go below zero and
+    // come back as a live player.
+    if (o.live <= 0)
+        return;
+    world_play_sound(SOUND_DESTROY2);
+    o.saved_live--;
+    o.live--;
+    explode((int)o.x, (int)o.y, o.type, o.letter, i);
+    if (world.game_state == STATE_PLAYING && world.game_mode == MODE_DEATH_MATCH && world.player_count != 1) {
+        int survivors = 0, last = -1;
+        for (int k = 0; k < world.player_count && k < MAX_OBJECTS; k++) {
+            if (k == i || world.objects[k].type != TYPE_PLAYER || world.objects[k].live == 0)
+                continue;
+            world.objects[k].score += 100;
+            survivors++;
+            last = k;
         }
-        break;
-    case TYPE_APPLEPOLISHER:
-        world_play_sound(SOUND_DESTROY2);
-        o.live = 0;
-        explode((int)o.x, (int)o.y, o.type, o.letter, i);
-        break;
-    default:
-        // Black holes and creators only get put back inside.
-        break;
+        if (survivors == 1)
+            world.objects[last].score += 50;
+    }
+    if (o.live > 0) {
+        o.type = TYPE_PLAYER;
+        o.accel = world.player_accel;
+        o.angle = 0;
+        o.vx = o.vy = 0;
+        respawn_player(i);
+    }
+}
+
+// A thief thrown out late in the game comes back as a goodie.
+static void letter_thrown_out(int i)
+{
+    Object& o = world.objects[i];
+    if (o.letter == 'T' && (world.level > 50 || world.game_mode == MODE_DEATH_MATCH)) {
+        o.letter = 'G';
+        o.live = 1;
     }
 }
 

@@ -1,18 +1,19 @@
 // state.cpp -- the per-tick type recount.
+#include <cstring>
+
 #include "world.h"
 
 // A table lookup, not a switch: a full table of mixed types would
 // mispredict a branch at nearly every slot.
 static void count_type(int type)
 {
-    if (valid_type(type) && creature_types[type].count)
-        ++*creature_types[type].count;
+    if (valid_type(type))
+        ++world.live_count[creature_types[type].counts_as];
 }
 
 void recount_types()
 {
-    world.players_alive = world.ball_count = world.black_hole_count = world.bball_count = 0;
-    world.applepolisher_count = world.inspector_count = world.magnetic_hole_count = world.lunatic_count = 0;
+    memset(world.live_count, 0, sizeof world.live_count);
     for (int i = 0; i < world.object_count; i++) {
         const Object& o = world.objects[i];
         if (o.live != 0)
@@ -22,4 +23,5 @@ void recount_types()
         if (o.type == TYPE_CREATOR)
             count_type(o.create_type);
     }
+    world.live_count[0] = 0;  // the types that count as nothing
 }

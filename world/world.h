@@ -30,21 +30,6 @@ constexpr int CREATOR_TICKS = 50;
 constexpr int GRACE_TICKS = 200;
 
 // ---------------------------------------------------------------------------
-// Type codes.
-enum {
-    TYPE_PLAYER = 1,
-    TYPE_BALL = 2,
-    TYPE_LETTER = 3,
-    TYPE_CREATOR = 4,
-    TYPE_BLACK_HOLE = 5,
-    TYPE_BBALL = 6,
-    TYPE_APPLEPOLISHER = 7,
-    TYPE_INSPECTOR = 8,
-    TYPE_MAGNETIC_HOLE = 9,
-    TYPE_LUNATIC = 10,
-    TYPE_COUNT = 11,  // codes run from 0 (an empty slot) to TYPE_COUNT - 1
-};
-
 inline bool valid_type(int type)
 {
     return type >= TYPE_PLAYER && type < TYPE_COUNT;
@@ -59,16 +44,25 @@ void load_physics(int difficulty_column);
 
 // ---------------------------------------------------------------------------
 // One row per type code: what the world needs to know of a creature. The
-// matching sprite and label are one row of the renderer's own table.
+// matching look (sprite and label) is one row of the renderer's type_looks.
 struct CreatureType {
-    int32_t radius;          // arena units
-    const float* mass;       // its entry of the physics table; null: weightless
-    int32_t hatch_colour;    // first palette index of its implosion
+    int32_t radius;            // arena units
+    float WorldState::*mass;   // its entry of the physics table; null: weightless
+    int32_t hatch_colour;      // first palette index of its implosion
     int32_t explosion_colour;  // first palette index of its explosion
-    int32_t homes;           // steers towards the nearest player
-    int* count;              // the live count it adds to; null: none
+    int32_t homes;             // steers towards the nearest player
+    int32_t counts_as;         // the world.live_count it adds to; 0: none
+
+    // Thrown over the edge (destroy_object), in this order: the sound
+    // (-1: none); a roll for a bonus letter it turns into where it stands;
+    // unless it turned, it bursts and leaves the table; then what is code.
+    // A row with none of them is only put back inside the arena.
+    int32_t destroy_sound;
+    int32_t may_become_bonus;
+    int32_t bursts;
+    void (*thrown_out)(int i);
 };
-extern const CreatureType creature_types[TYPE_COUNT];
+extern const CreatureType creature_types[];  // TYPE_COUNT rows, checked where it is defined
 
 constexpr int PLAYER_RADIUS = 14;
 

@@ -59,7 +59,7 @@ static_assert(object_bytes == 65 && sizeof(Object) == 68, "Object changed: updat
 static_assert(sizeof(Particle) == 24, "Particle changed: update visit_particle");
 static_assert(sizeof(Control) == 8, "Control changed: update visit_world_state");
 static_assert(sizeof(RandomState) == 33 * 4, "RandomState changed: update visit_world_state");
-static_assert(sizeof(WorldState) == 113652, "WorldState changed: update visit_world_state");
+static_assert(sizeof(WorldState) == 113664, "WorldState changed: update visit_world_state");
 static_assert(state_bytes + MAX_OBJECTS * (sizeof(Object) - object_bytes) == sizeof(WorldState),
               "visit_world_state misses a field");
 

@@ -16,6 +16,22 @@
 
 #include "random.h"
 
+// Type codes. A new creature type is one code here and one row in each
+// layer's table: creature_types (objects.cpp) and type_looks (render/).
+enum {
+    TYPE_PLAYER = 1,
+    TYPE_BALL = 2,
+    TYPE_LETTER = 3,
+    TYPE_CREATOR = 4,
+    TYPE_BLACK_HOLE = 5,
+    TYPE_BBALL = 6,
+    TYPE_APPLEPOLISHER = 7,
+    TYPE_INSPECTOR = 8,
+    TYPE_MAGNETIC_HOLE = 9,
+    TYPE_LUNATIC = 10,
+    TYPE_COUNT = 11,  // codes run from 0 (an empty slot) to TYPE_COUNT - 1
+};
+
 // Game states (world.game_state).
 enum {
     STATE_MENU = 1,
@@ -95,15 +111,10 @@ struct WorldState {
     int spawn_delay = 0;
     int collision_sound_delay = 0;  // ticks until a collision may sound again
 
-    // Live counts by type, rebuilt by recount_types() every tick.
-    int players_alive = 0;
-    int ball_count = 0;  // balls and letters together
-    int black_hole_count = 0;
-    int bball_count = 0;
-    int applepolisher_count = 0;
-    int inspector_count = 0;
-    int magnetic_hole_count = 0;
-    int lunatic_count = 0;
+    // Live objects by type code, rebuilt by recount_types() every tick; a
+    // type counts where its row says (letters with the balls, a creator
+    // as what it hatches into).
+    int live_count[TYPE_COUNT] = {};
 
     // The physics table: the MEDIUM column until the first level set-up
     // loads the real one (load_physics).
@@ -204,14 +215,8 @@ constexpr void visit_world_state(WorldState& w, Visitor& v)
     v(w.spawn_delay);
     v(w.collision_sound_delay);
 
-    v(w.players_alive);
-    v(w.ball_count);
-    v(w.black_hole_count);
-    v(w.bball_count);
-    v(w.applepolisher_count);
-    v(w.inspector_count);
-    v(w.magnetic_hole_count);
-    v(w.lunatic_count);
+    for (int& n : w.live_count)
+        v(n);
 
     v(w.player_mass);
     v(w.lunatic_mass);
