@@ -25,9 +25,9 @@ int32_t help_button_was_down = 0;
 int32_t keys_player = 0;
 int32_t keys_slot = 0;
 
-int32_t control_scheme[5];
-int32_t player_keys[5][4];
-int32_t player_alt_keys[5][4];
+int32_t control_scheme[MAX_PLAYERS];
+int32_t player_keys[MAX_PLAYERS][4];
+int32_t player_alt_keys[MAX_PLAYERS][4];
 const char* const key_names[7] = {"ACCELERATION", "ROTATE LEFT", "ROTATE RIGHT", "UP",
                                   "DOWN",         "LEFT",        "RIGHT"};
 char keys_player_line[20];

@@ -24,8 +24,8 @@ int sound_wanted = 1;
 
 char players_text[11] = " 1  PLAYER";
 char level_text[12] = "LEVEL  000 ";
-char player_labels[5][40];
-char change_keys_labels[5][40];
+char player_labels[MAX_PLAYERS][40];
+char change_keys_labels[MAX_PLAYERS][40];
 
 float box_x1, box_y1, box_x2, box_y2;
 float box_dx1, box_dy1, box_dx2, box_dy2;

@@ -253,6 +253,11 @@ static void draw_objects()
 
 // Lives of the players in the game (0 for the others), and the scores of
 // all five slots whatever the player count.
+// The strip has room for five columns of six digits and no more: the
+// lines below name each of them.
+static_assert(MAX_PLAYERS == 5, "the status strip is written out for five players");
+static_assert(8 * (8 + 6 * MAX_PLAYERS) <= screen_width, "the status strip fits the screen");
+
 static void draw_status_strip()
 {
     char line[96];

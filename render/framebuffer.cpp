@@ -20,8 +20,8 @@ SDL_Surface* starfield_background = nullptr;
 uint16_t pixel_palette[256];
 uint32_t gfx_palette[256];
 
-SDL_Surface* eye_sprites[5];
-SDL_Surface* player_sprites[5];
+SDL_Surface* eye_sprites[MAX_PLAYERS];
+SDL_Surface* player_sprites[MAX_PLAYERS];
 SDL_Surface* ball_sprite;
 SDL_Surface* big_ball_sprite;
 SDL_Surface* inspector_sprite;
@@ -268,7 +268,7 @@ void create_bitmap()
     SDL_SetColorKey(black_hole_sprite, SDL_SRCCOLORKEY | SDL_RLEACCEL, 0);
     SDL_SetColorKey(magnetic_hole_sprite, SDL_SRCCOLORKEY | SDL_RLEACCEL, 0);
 
-    for (int k = 0; k < 5; k++)
+    for (int k = 0; k < MAX_PLAYERS; k++)
         eye_sprites[k] = create_ball_bitmap(6, 32 * (k + 1));
     ball_sprite = create_ball_bitmap(8, RAMP_RED);
     big_ball_sprite = create_ball_bitmap(16, RAMP_GREEN);
@@ -282,7 +282,7 @@ void create_bitmap()
     bonus_sprites[3] = create_dim_ball_bitmap(8, RAMP_YELLOW_UP);
     bonus_sprites[4] = create_dim_ball_bitmap(8, 91);
 
-    for (int k = 0; k < 5; k++)
+    for (int k = 0; k < MAX_PLAYERS; k++)
         player_sprites[k] = create_ball_bitmap(PLAYER_RADIUS, player_colours[k]);
 }
 
@@ -295,11 +295,12 @@ static void free_one(SDL_Surface** s)
 
 void free_sprites()
 {
-    for (int k = 0; k < 5; k++) {
+    for (int k = 0; k < MAX_PLAYERS; k++) {
         free_one(&eye_sprites[k]);
         free_one(&player_sprites[k]);
-        free_one(&bonus_sprites[k]);
     }
+    for (SDL_Surface*& s : bonus_sprites)
+        free_one(&s);
     free_one(&ball_sprite);
     free_one(&big_ball_sprite);
     free_one(&inspector_sprite);

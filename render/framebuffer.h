@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "../world/ramps.h"
+#include "../world/world_state.h"
 
 extern SDL_Surface* screen;
 extern SDL_Surface* arena_background;
@@ -26,8 +27,8 @@ void clip_whole_screen();
 void blit_sprite(SDL_Surface* sprite, int x, int y);
 
 // Sprites, made once by create_bitmap.
-extern SDL_Surface* eye_sprites[5];
-extern SDL_Surface* player_sprites[5];
+extern SDL_Surface* eye_sprites[MAX_PLAYERS];
+extern SDL_Surface* player_sprites[MAX_PLAYERS];
 extern SDL_Surface* ball_sprite;
 extern SDL_Surface* big_ball_sprite;
 extern SDL_Surface* inspector_sprite;
