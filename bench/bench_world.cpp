@@ -26,6 +26,7 @@
 #include "platform/tick_clock.h"
 #include "world/world.h"
 #include "scenes.h"
+#include "platform/platform_seams.h"
 
 // Allocation counter: only counts while `counting` is set.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"

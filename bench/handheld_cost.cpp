@@ -25,6 +25,7 @@
 #include "sim/sim.h"
 #include "world/world.h"
 #include "scenes.h"
+#include "platform/platform_seams.h"
 
 constexpr int COOP_TICKS = 20;
 

@@ -23,6 +23,7 @@
 #include "../world/world.h"
 #include "input.h"
 #include "settings.h"
+#include "frontend_seams.h"
 
 int32_t crawl_frame_number = 0;
 int32_t crawl_frames_run = 0;

@@ -12,6 +12,7 @@
 
 #include "../world/world.h"
 #include "framebuffer.h"
+#include "render_seams.h"
 
 void (*draw_creature_hook)(int x, int y, float angle, int k, int eye_distance) = nullptr;
 

@@ -25,6 +25,7 @@
 #include "../world/world.h"
 #include "sim.h"
 #include "../frontend/settings.h"
+#include "../platform/platform_seams.h"
 
 
 namespace {

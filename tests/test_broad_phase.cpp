@@ -16,6 +16,7 @@
 #include "support/soak_runs.h"
 #include "world/world.h"
 #include "sound/sound.h"
+#include "world/world_seams.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "support/game_env.h"
 #include "support/render_helpers.h"
 #include "world/world.h"
+#include "platform/platform_seams.h"
 
 namespace {
 

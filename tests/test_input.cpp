@@ -20,6 +20,7 @@
 #include "support/scripted_pad.h"
 #include "support/temp_dir.h"
 #include "world/world.h"
+#include "platform/platform_seams.h"
 
 namespace {
 

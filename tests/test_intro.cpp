@@ -21,6 +21,10 @@
 #include "support/game_env.h"
 #include "text/vector_font.h"
 #include "world/world.h"
+#include "platform/platform_seams.h"
+#include "render/render_seams.h"
+#include "text/text_seams.h"
+#include "frontend/frontend_seams.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "sim/sim.h"
 #include "support/temp_dir.h"
 #include "world/world.h"
+#include "frontend/frontend_seams.h"
 
 namespace {
 

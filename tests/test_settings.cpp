@@ -19,6 +19,7 @@
 #include "support/game_env.h"
 #include "support/temp_dir.h"
 #include "world/world.h"
+#include "frontend/frontend_seams.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "support/game_env.h"
 #include "world/world.h"
 #include "frontend/input.h"
+#include "platform/platform_seams.h"
 
 namespace {
 

@@ -25,6 +25,9 @@
 #include "text/vector_font.h"
 #include "world/world.h"
 #include "frontend/input.h"
+#include "platform/platform_seams.h"
+#include "text/text_seams.h"
+#include "frontend/frontend_seams.h"
 
 namespace {
 

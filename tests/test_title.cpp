@@ -19,6 +19,7 @@
 #include "support/game_env.h"
 #include "world/world.h"
 #include "frontend/settings.h"
+#include "platform/platform_seams.h"
 
 namespace {
 

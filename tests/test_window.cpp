@@ -19,6 +19,7 @@
 #include "support/render_helpers.h"
 #include "support/scripted_pad.h"
 #include "world/world.h"
+#include "platform/platform_seams.h"
 
 namespace {
 

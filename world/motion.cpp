@@ -6,6 +6,7 @@
 
 #include "hooks.h"
 #include "world.h"
+#include "world_seams.h"
 
 namespace {
 

@@ -90,9 +90,6 @@ void clear_particles();
 // Motion and collisions (world/motion.cpp).
 void apply_forces();
 void collide_all();
-// Set: collide_all tests every pair, not only the broad phase's candidates.
-// The two give the same world; tests run both side by side.
-extern int collide_full_loop;
 void move_objects();  // interleaves hatch_creator with movement, in slot order
 void check_edges();
 

@@ -11,6 +11,7 @@
 #include "platform/tick_clock.h"
 #include "world/world.h"
 #include "sound/sound.h"
+#include "platform/platform_seams.h"
 
 void game_env_up()
 {
