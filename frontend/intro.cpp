@@ -268,7 +268,7 @@ void intro_sequence()
                                      (int)ring_radius[k]);
             }
             if (ball_x != 0 && ball_y >= -19)
-                blit_sprite(big_ball_sprite, ball_x - 16 / S, ball_y);
+                blit_sprite(type_sprites[TYPE_BBALL], ball_x - 16 / S, ball_y);
             update_and_draw_particles();
             crawl_draw_lines(c);
             if (creature_x != 0)

@@ -138,7 +138,7 @@ static void draw_spit_lines()
         const Object& to = world.objects[t];
         lineColor(screen, to_s16(o.x / 2), to_s16(o.y / 2), to_s16(to.x / 2), to_s16(to.y / 2),
                   gfx_palette[COLOR_WHITE]);
-        draw_label(trunc_int((o.x + to.x) * 0.5), trunc_int((o.y + to.y) * 0.5), 2, "Spit");
+        draw_label(trunc_int((o.x + to.x) * 0.5), trunc_int((o.y + to.y) * 0.5), 2, spit_label);
     }
 }
 
@@ -146,29 +146,33 @@ static void draw_player(int i);
 static void draw_letter(int i);
 static void draw_apple(int i);
 
-// One row per type code: how an object of that type looks. A row with a
-// sprite is drawn centred on the object, half the sprite being the type's
-// radius; a row with a draw function has a look of its own.
-struct TypeLook {
-    SDL_Surface* const* sprite;  // the generated sprite
-    const char* label;           // its help label
-    int clipped;                 // blitted inside the whole-screen clip
-    void (*draw)(int i);
+const TypeLook type_looks[] = {
+    // sprite, label, clipped, draw
+    {nullptr, nullptr, 0, nullptr},                                    // 0: empty slot
+    {nullptr, "Player", 0, draw_player},                               // TYPE_PLAYER
+    {&type_sprites[TYPE_BALL], "Tumbix", 0, nullptr},                  // TYPE_BALL
+    {nullptr, nullptr, 0, draw_letter},                                // TYPE_LETTER: bonus_looks
+    {nullptr, nullptr, 0, nullptr},                                    // TYPE_CREATOR: not drawn
+    {&type_sprites[TYPE_BLACK_HOLE], "Black hole", 1, nullptr},        // TYPE_BLACK_HOLE
+    {&type_sprites[TYPE_BBALL], "BBALL!", 0, nullptr},                 // TYPE_BBALL
+    {nullptr, "APPLEPOLISHER", 0, draw_apple},                         // TYPE_APPLEPOLISHER
+    {&type_sprites[TYPE_INSPECTOR], "Inspector", 0, nullptr},          // TYPE_INSPECTOR
+    {&type_sprites[TYPE_MAGNETIC_HOLE], "Magnetic hole", 1, nullptr},  // TYPE_MAGNETIC_HOLE
+    {&type_sprites[TYPE_LUNATIC], "Lunatic", 0, nullptr},              // TYPE_LUNATIC
+};
+static_assert(sizeof type_looks / sizeof type_looks[0] == TYPE_COUNT, "one look per type code");
+
+// Letters look like their bonus; any other letter is invisible.
+const BonusLook bonus_looks[BONUS_LOOKS] = {
+    {'A', 0, "Acceleration"},
+    {'M', 1, "Weight"},
+    {'T', 2, "Thief"},
+    {'G', 3, "Goodie"},
+    {'S', 4, "Thief toolkit"},
 };
 
-static const TypeLook type_looks[TYPE_COUNT] = {
-    {nullptr, nullptr, 0, nullptr},                  // 0: empty slot
-    {nullptr, "Player", 0, draw_player},             // TYPE_PLAYER
-    {&ball_sprite, "Tumbix", 0, nullptr},            // TYPE_BALL
-    {nullptr, nullptr, 0, draw_letter},              // TYPE_LETTER: label by letter
-    {nullptr, nullptr, 0, nullptr},                  // TYPE_CREATOR: not drawn
-    {&black_hole_sprite, "Black hole", 1, nullptr},  // TYPE_BLACK_HOLE
-    {&big_ball_sprite, "BBALL!", 0, nullptr},        // TYPE_BBALL
-    {nullptr, "APPLEPOLISHER", 0, draw_apple},       // TYPE_APPLEPOLISHER
-    {&inspector_sprite, "Inspector", 0, nullptr},    // TYPE_INSPECTOR
-    {&magnetic_hole_sprite, "Magnetic hole", 1, nullptr},  // TYPE_MAGNETIC_HOLE
-    {&lunatic_sprite, "Lunatic", 0, nullptr},        // TYPE_LUNATIC
-};
+const char spit_label[] = "Spit";
+const char help_label[] = "Help - press 'H' to disable";
 
 static void draw_object_label(const Object& o, const char* text)
 {
@@ -200,7 +204,7 @@ static void draw_apple(int i)
 {
     const Object& o = world.objects[i];
     const float r = (float)type_radius(TYPE_APPLEPOLISHER);
-    blit_centred(apple_sprite, o, r);
+    blit_centred(type_sprites[TYPE_APPLEPOLISHER], o, r);
 
     clip_whole_screen();
     float top = o.y - r;
@@ -217,18 +221,13 @@ static void draw_apple(int i)
 static void draw_letter(int i)
 {
     const Object& o = world.objects[i];
-    int k;
-    const char* text;
-    switch (o.letter) {
-    case 'A': k = 0; text = "Acceleration"; break;
-    case 'M': k = 1; text = "Weight"; break;
-    case 'T': k = 2; text = "Thief"; break;
-    case 'G': k = 3; text = "Goodie"; break;
-    case 'S': k = 4; text = "Thief toolkit"; break;
-    default: return;  // no such bonus: invisible
+    for (const BonusLook& b : bonus_looks) {
+        if (b.letter == o.letter) {
+            blit_centred(bonus_sprites[b.sprite], o, (float)type_radius(TYPE_LETTER));
+            draw_object_label(o, b.label);
+            return;
+        }
     }
-    blit_centred(bonus_sprites[k], o, (float)type_radius(TYPE_LETTER));
-    draw_object_label(o, text);
 }
 
 static void draw_objects()
@@ -283,7 +282,7 @@ int draw_arena(int draw)
     if (visible) {
         SDL_BlitSurface(arena_background, nullptr, screen, nullptr);
         update_and_draw_particles();
-        draw_label(0, 9, 0, "Help - press 'H' to disable");
+        draw_label(0, 9, 0, help_label);
         draw_spit_lines();
         draw_objects();
     } else if (draw) {

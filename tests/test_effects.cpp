@@ -87,7 +87,7 @@ class Ring : public Effects, public ::testing::WithParamInterface<RingCase> {};
 TEST_P(Ring, SixSpritesOnTheCircle)
 {
     const RingCase& c = GetParam();
-    SDL_Surface* sprite = c.kind == 0 ? ball_sprite : c.kind == 1 ? bonus_sprites[0] : bonus_sprites[1];
+    SDL_Surface* sprite = c.kind == 0 ? type_sprites[TYPE_BALL] : c.kind == 1 ? bonus_sprites[0] : bonus_sprites[1];
     draw_sprite_ring(c.kind, c.start, c.radius);
     for (auto [x, y] : c.corners)
         expect_blit(sprite, x, y);

@@ -70,17 +70,17 @@ struct SpriteCase {
 TEST_F(Frame, EveryTypeShowsItsSpriteCentredOnTheObject)
 {
     const SpriteCase cases[] = {
-        {"ball", TYPE_BALL, 0, &ball_sprite, 96, 46},
+        {"ball", TYPE_BALL, 0, &type_sprites[TYPE_BALL], 96, 46},
         {"letter A", TYPE_LETTER, 'A', &bonus_sprites[0], 96, 46},
         {"letter M", TYPE_LETTER, 'M', &bonus_sprites[1], 96, 46},
         {"letter T", TYPE_LETTER, 'T', &bonus_sprites[2], 96, 46},
         {"letter G", TYPE_LETTER, 'G', &bonus_sprites[3], 96, 46},
         {"letter S", TYPE_LETTER, 'S', &bonus_sprites[4], 96, 46},
-        {"black hole", TYPE_BLACK_HOLE, 0, &black_hole_sprite, 94, 44},
-        {"big ball", TYPE_BBALL, 0, &big_ball_sprite, 92, 42},
-        {"inspector", TYPE_INSPECTOR, 0, &inspector_sprite, 93, 43},
-        {"magnetic hole", TYPE_MAGNETIC_HOLE, 0, &magnetic_hole_sprite, 94, 44},
-        {"lunatic", TYPE_LUNATIC, 0, &lunatic_sprite, 97, 47},
+        {"black hole", TYPE_BLACK_HOLE, 0, &type_sprites[TYPE_BLACK_HOLE], 94, 44},
+        {"big ball", TYPE_BBALL, 0, &type_sprites[TYPE_BBALL], 92, 42},
+        {"inspector", TYPE_INSPECTOR, 0, &type_sprites[TYPE_INSPECTOR], 93, 43},
+        {"magnetic hole", TYPE_MAGNETIC_HOLE, 0, &type_sprites[TYPE_MAGNETIC_HOLE], 94, 44},
+        {"lunatic", TYPE_LUNATIC, 0, &type_sprites[TYPE_LUNATIC], 97, 47},
     };
     for (const SpriteCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,8 +98,8 @@ TEST_F(Frame, SpritesAtTheEdgeAreClippedBySurfaceBounds)
     add(TYPE_BALL, 2.0f, 2.0f);          // top-left at (-3, -3)
     add(TYPE_BBALL, 637.0f, 437.0f);     // reaches into the status strip
     draw_frame(1);
-    EXPECT_TRUE(sprite_shown_at(screen, ball_sprite, -3, -3));
-    EXPECT_TRUE(sprite_shown_at(screen, big_ball_sprite, 310, 210));
+    EXPECT_TRUE(sprite_shown_at(screen, type_sprites[TYPE_BALL], -3, -3));
+    EXPECT_TRUE(sprite_shown_at(screen, type_sprites[TYPE_BBALL], 310, 210));
     EXPECT_NE(read_pixel(screen, 314, 220), read_pixel(arena_background, 314, 220));
 }
 
@@ -176,7 +176,7 @@ TEST_F(Frame, ApplepolisherHasItsStalkAndMark)
     // Apple at (84, 34); rows 6..24 of it are free of stalk and mark.
     for (int j = 6; j < 25; j++)
         for (int i = 0; i < 32; i++) {
-            unsigned v = read_pixel(apple_sprite, i, j);
+            unsigned v = read_pixel(type_sprites[TYPE_APPLEPOLISHER], i, j);
             if (v) {
                 ASSERT_EQ(read_pixel(screen, 84 + i, 34 + j), v) << i << "," << j;
             }
@@ -267,7 +267,7 @@ TEST_F(Frame, PlayerLabelLiesUnderItsBodyOtherLabelsOnTop)
         char shown;  // the label's first letter if it lies on top
     } cases[] = {
         {TYPE_PLAYER, -16, &player_sprites[0], 4, 7, 0},
-        {TYPE_BALL, -10, &ball_sprite, 4, 4, 'T'},
+        {TYPE_BALL, -10, &type_sprites[TYPE_BALL], 4, 4, 'T'},
     };
     help_overlay = 1;
     for (const Case& c : cases) {
