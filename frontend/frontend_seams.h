@@ -1,5 +1,6 @@
 // frontend_seams.h -- what only tests, benchmarks and the simulator use in
-// the front end. The game itself never includes this file.
+// the front end. Only the files defining them, tests, benchmarks and the
+// simulator include it.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // platform_seams.h -- what only tests and the simulator call in the
 // platform layer: buttons pressed by hand or by a script, and virtual time.
-// The game itself never includes this file.
+// Only the files defining them, tests and the simulator include it.
 #pragma once
 
 #include <cstdint>

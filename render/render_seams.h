@@ -1,5 +1,5 @@
-// render_seams.h -- what only tests set in the render layer. The game
-// itself never includes this file.
+// render_seams.h -- what only tests set in the render layer. Only the file
+// defining it and tests include it.
 #pragma once
 
 // When set, told of every creature the intro and ending draw (effects.cpp);

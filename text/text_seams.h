@@ -1,5 +1,5 @@
-// text_seams.h -- what only tests set in the vector font. The game itself
-// never includes this file.
+// text_seams.h -- what only tests set in the vector font. Only the file defining
+// it and tests include it.
 #pragma once
 
 // When set, strokes are reported here (plane coordinates) instead of

@@ -1,5 +1,5 @@
-// world_seams.h -- what only tests set in the world. The game itself never
-// includes this file.
+// world_seams.h -- what only tests set in the world. Only the file defining
+// it and tests include it.
 #pragma once
 
 // Set: collide_all tests every pair, not only the broad phase's candidates
