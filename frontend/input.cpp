@@ -20,13 +20,14 @@
 #include "menu.h"
 #include "title.h"
 
+int resync_timer = 0;
 int32_t help_button_was_down = 0;
 int32_t keys_player = 0;
 int32_t keys_slot = 0;
 
-int32_t control_scheme[5];
-int32_t player_keys[5][4];
-int32_t player_alt_keys[5][4];
+int32_t control_scheme[MAX_PLAYERS];
+int32_t player_keys[MAX_PLAYERS][4];
+int32_t player_alt_keys[MAX_PLAYERS][4];
 const char* const key_names[7] = {"ACCELERATION", "ROTATE LEFT", "ROTATE RIGHT", "UP",
                                   "DOWN",         "LEFT",        "RIGHT"};
 char keys_player_line[20];
@@ -119,22 +120,22 @@ static int eight_way_code(int u, int d, int l, int r)
 
 static void write_controls()
 {
-    int n = player_count < MAX_PLAYERS ? player_count : MAX_PLAYERS;
+    int n = world.player_count < MAX_PLAYERS ? world.player_count : MAX_PLAYERS;
     for (int i = 0; i < n; i++) {
         // A player being reborn is a creator for the moment: its record
         // waits until the player is back.
-        if (objects[i].type != TYPE_PLAYER)
+        if (world.objects[i].type != TYPE_PLAYER)
             continue;
         int u = pad_button(player_keys[i][0]) | pad_button(player_alt_keys[i][0]);
         int d = pad_button(player_keys[i][1]) | pad_button(player_alt_keys[i][1]);
         int l = pad_button(player_keys[i][2]) | pad_button(player_alt_keys[i][2]);
         int r = pad_button(player_keys[i][3]) | pad_button(player_alt_keys[i][3]);
         if (control_scheme[i] != 0) {
-            controls[i].mode = 2;
-            controls[i].buttons = (d ? 1 : 0) | (l ? 2 : 0) | (u ? 4 : 0);
+            world.controls[i].mode = 2;
+            world.controls[i].buttons = (d ? 1 : 0) | (l ? 2 : 0) | (u ? 4 : 0);
         } else {
-            controls[i].mode = 1;
-            controls[i].buttons = eight_way_code(u, d, l, r);
+            world.controls[i].mode = 1;
+            world.controls[i].buttons = eight_way_code(u, d, l, r);
         }
     }
 }
@@ -152,12 +153,12 @@ void poll_input()
     // Losing the window's focus in play pauses as the pause button does;
     // elsewhere it changes nothing.
     int focus_lost = window_take_focus_loss();
-    if (pad_button(BUTTON_PAUSE) || (focus_lost && game_state == STATE_PLAYING)) {
+    if (pad_button(BUTTON_PAUSE) || (focus_lost && world.game_state == STATE_PLAYING)) {
         run_pause();
         pause_ended_this_poll = 1;
     }
 
-    switch (game_state) {
+    switch (world.game_state) {
     case STATE_KEYS:
         key_redefinition_input();
         return;
@@ -171,7 +172,7 @@ void poll_input()
     }
 
     if (pad_button(BUTTON_BACK)) {
-        game_state = STATE_MENU;
+        world.game_state = STATE_MENU;
         // Held on into the menu, the same press would quit the game.
         while (pad_button(BUTTON_BACK)) {
             clock_sleep_us(wait_poll_us);
@@ -216,7 +217,7 @@ void start_key_redefinition()
 {
     keys_player = (menu_selected - 2) / 2;
     keys_slot = 0;
-    game_state = STATE_KEYS;
+    world.game_state = STATE_KEYS;
     const int p = keys_player_index();
     for (int k = 0; k < 4; k++)
         keys_old_row[k] = player_keys[p][k];
@@ -272,7 +273,7 @@ void key_redefinition_input()
 void end_key_redefinition()
 {
     build_control_menu();
-    game_state = STATE_MENU;
+    world.game_state = STATE_MENU;
 }
 
 void keys_screen_draw(int draw)

@@ -4,17 +4,23 @@
 
 #include <cstdint>
 
+#include "../world/world_state.h"
+
+// Set after a long blocking screen (the pause, a story): the main loop's
+// schedule and a crawl's frame timing start again from now.
+extern int resync_timer;
+
 extern int32_t help_button_was_down;
 extern int32_t keys_player;
 extern int32_t keys_slot;
 
 // Per-player settings, kept in memory only.
-extern int32_t control_scheme[5];    // 0 eight-way ("KEYBOARD"), 1 rotation
-extern int32_t player_keys[5][4];    // button numbers of the four key slots
+extern int32_t control_scheme[MAX_PLAYERS];    // 0 eight-way ("KEYBOARD"), 1 rotation
+extern int32_t player_keys[MAX_PLAYERS][4];    // button numbers of the four key slots
 // A second set of buttons per player, read alongside the first (a desktop
 // gamepad beside the keyboard keys); -1 is no button. The key file sets
 // it; key redefinition leaves it alone.
-extern int32_t player_alt_keys[5][4];
+extern int32_t player_alt_keys[MAX_PLAYERS][4];
 extern const char* const key_names[7];
 
 // The lines of the key-redefinition screen, as last formatted: the

@@ -57,9 +57,11 @@ static int parse_number(const char* word, long low, long high, long* out)
     return 1;
 }
 
+static_assert(MAX_PLAYERS == 5, "the messages below name the players 1 to 5");
+
 int parse_keys_text(const char* text, char* error, int size)
 {
-    int32_t keys[5][4], alt[5][4];
+    int32_t keys[MAX_PLAYERS][4], alt[MAX_PLAYERS][4];
     memcpy(keys, player_keys, sizeof keys);
     memcpy(alt, player_alt_keys, sizeof alt);
 
@@ -100,8 +102,8 @@ int parse_keys_text(const char* text, char* error, int size)
             rows = alt;
         else
             return fail(error, size, line_no, "expected \"player\" or \"also\"");
-        long values[5];
-        for (int k = 0; k < 5; k++) {
+        long values[1 + 4];  // the player, then its four buttons
+        for (int k = 0; k < 1 + 4; k++) {
             word = strtok_r(nullptr, " \t", &save);
             if (!word)
                 return fail(error, size, line_no, "expected a player (1 to 5) and four buttons");

@@ -15,6 +15,7 @@
 #include "../sound/sound.h"
 #include "../world/world.h"
 #include "menu.h"
+#include "settings.h"
 
 static int32_t slider_moved = 0;
 static int32_t repeat_wait = 0;

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "window.h"
+#include "platform_seams.h"
 
 static_assert(SDLK_LAST <= KEY_BUTTON_COUNT, "SDL key codes beyond the key buttons");
 

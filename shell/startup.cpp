@@ -33,13 +33,20 @@ static void exit_game()
     exit(0);
 }
 
+// The world asks for every effect; whether sound is on now is ours to say.
+static int world_sound(int id)
+{
+    return sound_on ? play_sound(id) : -1;
+}
+
 void register_hooks()
 {
     WorldHooks hooks;
-    hooks.play_sound = play_sound;
+    hooks.play_sound = world_sound;
     hooks.level_start_screen = level_start_screen;
     hooks.ending_sequence = ending_sequence;
     hooks.save_settings = save_settings;
+    hooks.set_start_level = set_start_level;
     set_world_hooks(hooks);
     set_game_exit(exit_game);
 }
@@ -80,7 +87,7 @@ void startup()
 {
     pad_catch_signals();
     register_hooks();
-    player_count = 1;
+    world.player_count = 1;
     print_banner();
     world_srand((unsigned)time(nullptr));
     puts("DUZIV4ER 1.12.45b professional");
@@ -126,7 +133,7 @@ void startup()
     label_cache_build();
 
     sound_on = sound_available;
-    game_state = STATE_MENU;
+    world.game_state = STATE_MENU;
 
     draw_starfield();
     draw_arena_background();

@@ -293,7 +293,7 @@ uint32_t sim_next_buttons()
         // Never quit: no back button in the main menu, and the selection
         // never reaches "QUIT" (nor the item just above it, from which
         // one step down would).
-        if (game_state == STATE_MENU && menu_is_main()) {
+        if (world.game_state == STATE_MENU && menu_is_main()) {
             b &= ~(1u << BUTTON_BACK);
             int quit = menu_quit_item();
             if (quit >= 0 && menu_selected >= quit - 1)

@@ -15,6 +15,7 @@
 #include "sim/sim.h"
 #include "support/temp_dir.h"
 #include "world/world.h"
+#include "frontend/frontend_seams.h"
 
 namespace {
 
@@ -280,16 +281,16 @@ TEST(KeysFileInGame, DefaultFileLoadedAtStartAndTwoPlayersSteerApart)
     EXPECT_EQ(player_alt_keys[1][3], joy_direction_button(1, BUTTON_RIGHT));
 
     sim_start_game(MODE_COOPERATIVE, 2, DIFFICULTY_MEDIUM, 0);
-    ASSERT_EQ(game_state, STATE_PLAYING);
-    const float x1 = objects[0].x, y1 = objects[0].y, x2 = objects[1].x, y2 = objects[1].y;
+    ASSERT_EQ(world.game_state, STATE_PLAYING);
+    const float x1 = world.objects[0].x, y1 = world.objects[0].y, x2 = world.objects[1].x, y2 = world.objects[1].y;
     SimStatus st;
     ASSERT_TRUE(sim_run(25, 1, 0, nullptr, &st)) << st.why;
-    EXPECT_EQ(controls[1].buttons, 6);  // right
-    EXPECT_EQ(controls[0].buttons, 0);
-    EXPECT_GT(objects[1].x - x2, 20.0f);
-    EXPECT_NEAR(objects[1].y, y2, 5.0f);
-    EXPECT_NEAR(objects[0].x, x1, 5.0f);
-    EXPECT_NEAR(objects[0].y, y1, 5.0f);
+    EXPECT_EQ(world.controls[1].buttons, 6);  // right
+    EXPECT_EQ(world.controls[0].buttons, 0);
+    EXPECT_GT(world.objects[1].x - x2, 20.0f);
+    EXPECT_NEAR(world.objects[1].y, y2, 5.0f);
+    EXPECT_NEAR(world.objects[0].x, x1, 5.0f);
+    EXPECT_NEAR(world.objects[0].y, y1, 5.0f);
     sim_down();
 }
 

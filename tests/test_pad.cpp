@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/pad.h"
+#include "platform/platform_seams.h"
 
 namespace {
 

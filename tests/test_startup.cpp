@@ -16,6 +16,7 @@
 #include "support/game_env.h"
 #include "support/temp_dir.h"
 #include "world/world.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ TEST(Startup, PrintsItsStagesInOrder)
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << s << "\n" << out;
         at = found;
     }
-    EXPECT_EQ(game_state, STATE_MENU);
-    EXPECT_EQ(player_count, 1);
+    EXPECT_EQ(world.game_state, STATE_MENU);
+    EXPECT_EQ(world.player_count, 1);
 }
 
 TEST(Startup, NamesTheMissingFontOnStandardOutput)
@@ -72,7 +73,7 @@ TEST(Startup, RunsSilentlyWithoutTheSoundFiles)
     game_env_up();
     EXPECT_EQ(sound_available, 0);
     EXPECT_EQ(sound_on, 0);
-    EXPECT_EQ(game_state, STATE_MENU);
+    EXPECT_EQ(world.game_state, STATE_MENU);
     game_env_down();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Problem loading WAVs from sound/ dir. Sound disabled."), std::string::npos);

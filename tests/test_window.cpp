@@ -19,6 +19,7 @@
 #include "support/render_helpers.h"
 #include "support/scripted_pad.h"
 #include "world/world.h"
+#include "platform/platform_seams.h"
 
 namespace {
 
@@ -182,11 +183,11 @@ protected:
 
     void start_play()
     {
-        player_count = 1;
-        objects[0].type = TYPE_PLAYER;
-        objects[0].live = 3;
-        object_count = 1;
-        game_state = STATE_PLAYING;
+        world.player_count = 1;
+        world.objects[0].type = TYPE_PLAYER;
+        world.objects[0].live = 3;
+        world.object_count = 1;
+        world.game_state = STATE_PLAYING;
     }
 };
 
@@ -200,7 +201,7 @@ TEST_F(FocusTest, LosingFocusInPlayPausesUntilAPauseSetButton)
     poll_input();
     EXPECT_EQ(script_updates, 4u);
     EXPECT_EQ(resync_timer, 1);
-    EXPECT_EQ(game_state, STATE_PLAYING);
+    EXPECT_EQ(world.game_state, STATE_PLAYING);
 
     // Taken once: the next poll plays on.
     run_script({{}});
