@@ -15,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 
-stamp=$(cat "$build/tumbix" "$build/make-icons" tools/launch.sh tools/package_check.sh tools/window_check.sh \
+stamp=$(cat "$build/tumbix" "$build/make-icons" "$build/xwd-colours" tools/launch.sh tools/package_check.sh tools/window_check.sh \
             cmake/install.cmake dist/* data/*/* 2>/dev/null | md5sum | cut -d' ' -f1)
 if [ "${TUMBIX_RERUN:-0}" != 1 ] && [ -f "$build/.package-passed" ] &&
    [ "$(cat "$build/.package-passed")" = "$stamp" ]; then
@@ -80,7 +80,7 @@ check_launch() {  # prefix what
     local home="$scratch/home-$2" out status=0
     mkdir -p "$home"
     out=$(env -u XDG_DATA_HOME HOME="$home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-          timeout --preserve-status -s TERM 3 "$1/bin/tumbix" some ignored arguments) || status=$?
+          timeout --preserve-status -s TERM 3 "$1/bin/tumbix") || status=$?
     [ "$status" = 0 ] || fail "$2: the launched game ended with status $status: $out"
     grep -q "creating bitmaps..." <<<"$out" || fail "$2: the game did not get through start-up: $out"
     grep -q "Have a nice LINUX!" <<<"$out" || fail "$2: the game did not shut down: $out"
@@ -101,7 +101,7 @@ warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man6/
 check_options "$prefix" install
 check_launch "$prefix" install
 # The same tree on an X display: the window, its scale, icon and fullscreen.
-tools/window_check.sh "$prefix" || fail "the installed game's window failed its check"
+tools/window_check.sh "$prefix" "$build/xwd-colours" || fail "the installed game's window failed its check"
 
 # The Debian package.
 (cd "$build" && cpack -G DEB -B "$scratch/deb" >/dev/null) || fail "cpack -G DEB failed"

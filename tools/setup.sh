@@ -12,8 +12,9 @@ tumbix_test_packages=(clang libclang-rt-14-dev valgrind)
 # file for the icons, dpkg-dev for the package and its dependencies.
 tumbix_test_packages+=(desktop-file-utils appstream man-db file dpkg-dev)
 # The window check: a headless X server, a window manager that can do
-# fullscreen, xdotool to press keys, x11-utils to read the window back.
-tumbix_test_packages+=(xvfb evilwm xdotool x11-utils)
+# fullscreen, xdotool to press keys, x11-utils to read the window back,
+# x11-apps for xwd, the screenshots whose colours are counted.
+tumbix_test_packages+=(xvfb evilwm xdotool x11-utils x11-apps)
 # The armel cross build and qemu to run it (tools/arm_sysroot.sh fetches
 # the armel libraries).
 tumbix_arm_packages=(g++-arm-linux-gnueabi qemu-user)
