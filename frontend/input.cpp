@@ -18,6 +18,7 @@
 #include "../world/world.h"
 #include "keys_file.h"
 #include "menu.h"
+#include "prefs.h"
 #include "title.h"
 
 int32_t help_button_was_down = 0;
@@ -142,6 +143,7 @@ static void write_controls()
 void poll_input()
 {
     read_pad();
+    prefs_note_changes();
 
     int help = pad_button(BUTTON_HELP);
     if (help && !help_button_was_down)

@@ -42,5 +42,13 @@ if [ -f "$data/tumbix-default.keys" ] && [ ! -e "$game_dir/tumbix.keys" ]; then
     cp "$data/tumbix-default.keys" "$game_dir/tumbix.keys"
 fi
 
+# A preferences file marks the desktop's game directory: the game then
+# keeps its volume, fullscreen and the intro seen there. The first one
+# holds only its version line, so the game's desktop defaults stand.
+prefs=$game_dir/tumbix.prefs
+if [ ! -e "$prefs" ] && [ ! -L "$prefs" ]; then
+    { printf 'tumbix prefs 1\n' >"$prefs"; } 2>/dev/null || true
+fi
+
 cd "$game_dir"
 exec "$binary" "$@"
