@@ -70,7 +70,11 @@ void write_text(const char* path, const std::string& text)
 class KeysFileTest : public ::testing::Test {
 protected:
     TempDir dir;
-    void SetUp() override { set_default_keys(); }
+    void SetUp() override
+    {
+        set_default_keys();
+        title_notice_count = 0;
+    }
     void TearDown() override { safe_file_set_before_rename_hook(nullptr); }
 };
 
@@ -273,6 +277,54 @@ TEST_F(KeysFileTest, DefaultDesktopFileGivesEachPlayerTheirOwnCluster)
             if (all[a] >= 0) {
                 EXPECT_NE(all[a], all[b]) << "entries " << a << " and " << b;
             }
+}
+
+// On the desktop a damaged file gives the desktop's keys, not the start-up
+// table where players 1 and 2 share the arrows; the next CHANGE KEYS keeps
+// the player's hand-edited text beside the new file (never losing an older
+// backup), and a file that could not be read is not written over at all.
+TEST_F(KeysFileTest, ADamagedDesktopFileGivesTheDesktopKeysAndIsKeptBeforeItIsReplaced)
+{
+    prefs_desktop = 1;
+    const std::string damaged = "tumbix keys 1\n# my own\nplayer 2 w s a d\nalso 3 440 444 442 446\n";
+    write_text("tumbix.keys", damaged);
+    write_text("tumbix.keys.damaged", "an older backup\n");
+    testing::internal::CaptureStdout();
+    load_keys();
+    Table desktop = tables();
+    set_desktop_default_keys();
+    EXPECT_EQ(desktop, tables()) << "not the desktop's keys";
+    EXPECT_EQ(title_notice_count, 3);
+    EXPECT_STREQ(title_notice_lines[2], "THE DESKTOP'S DEFAULT KEYS IN USE");
+    player_keys[1][0] = position_button(24);  // CHANGE KEYS gave player 2 the Q place
+    ASSERT_EQ(save_keys(), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("the damaged key file:tumbix.keys is kept as tumbix.keys.damaged2"), std::string::npos)
+        << out;
+    EXPECT_EQ(read_file("tumbix.keys.damaged"), "an older backup\n");
+    EXPECT_EQ(read_file("tumbix.keys.damaged2"), damaged);
+    EXPECT_EQ(read_file("tumbix.keys").rfind("tumbix keys 2\nplayer", 0), std::string::npos);
+    EXPECT_NE(read_file("tumbix.keys").find("player 2 584 "), std::string::npos) << read_file("tumbix.keys");
+    // Once replaced, the file is sound: the next save keeps nothing more.
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(save_keys(), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(read_file("tumbix.keys.damaged3"), "");
+
+    // Not even readable (a directory in its place): left as it is.
+    remove("tumbix.keys");
+    ASSERT_EQ(mkdir("tumbix.keys", 0700), 0);
+    testing::internal::CaptureStdout();
+    load_keys();
+    EXPECT_EQ(save_keys(), 0);
+    const std::string refused = testing::internal::GetCapturedStdout();
+    EXPECT_NE(refused.find("it is not written over"), std::string::npos) << refused;
+    struct stat st;
+    ASSERT_EQ(stat("tumbix.keys", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    rmdir("tumbix.keys");
+    prefs_desktop = 0;
+    title_notice_count = 0;
 }
 
 // The simulator's run enters the menu as the game does: the key file of
