@@ -128,9 +128,11 @@ for lib in libsdl1.2-compat-shim libsdl-mixer1.2 libsdl-gfx1.2 libc6 libstdc++6;
     grep -q "$lib" <<<"$depends" || fail "package does not depend on $lib: $depends"
 done
 # Debian's own checker: no error and no warning.
-lintian_out=$(lintian --tag-display-limit 0 --fail-on error,warning "$deb" 2>&1 | grep -v "root privileges") ||
-    fail "lintian finds fault with the package: $lintian_out"
-[ -z "$lintian_out" ] || fail "lintian reports: $lintian_out"
+lintian_status=0
+lintian_out=$(lintian --tag-display-limit 0 --fail-on error,warning "$deb" 2>&1) || lintian_status=$?
+lintian_out=$(grep -v "running with root privileges" <<<"$lintian_out" || true)
+[ "$lintian_status" = 0 ] && [ -z "$lintian_out" ] ||
+    fail "lintian finds fault with the package (status $lintian_status): $lintian_out"
 listing=$(dpkg-deb -c "$deb")
 for f in "${expected[@]}" games/tumbix; do
     grep -q " \./usr/$f\$" <<<"$listing" || fail "package lacks /usr/$f"

@@ -83,12 +83,16 @@ expect_black() {  # x y w h what (of the last screenshot)
     grep -q '^colours 1 .* first 000000$' <<<"$out" || fail "$5: the border is not black: $out"
 }
 
+# A key held long enough for the game's polls to see it.
+press() { xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"; }
+
 start_game
 # The first run plays the intro: Tab skips it (and does nothing in the menu).
+xdotool windowfocus --sync "$win"
 sleep 2
-xdotool key Tab
+press Tab
 sleep 0.5
-xdotool key Tab
+press Tab
 sleep 1.5
 
 geometry() { xwininfo -id "$win" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
@@ -133,7 +137,7 @@ grep -qx "fullscreen 1" "$prefs" && grep -qx "intro-seen 1" "$prefs" ||
     fail "the preferences file does not remember fullscreen and the intro: $(cat "$prefs" 2>&1)"
 start_game
 expect_geometry "${screen_w}x${screen_h}" "started again"
-grep -q "Playing the intro" "$scratch/game.log" && fail "the intro played again"
+grep -q "The intro was seen before" "$scratch/game.log" || fail "the intro played again"
 stop_game
 
 # A panel of 200 rows: (700 - 40) / 240 = 2 whole times.
