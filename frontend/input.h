@@ -37,6 +37,15 @@ void read_pad();
 int skip_button_down();
 
 void set_default_keys();  // players 1 and 2 on {0, 4, 2, 6}, the rest on 0
+// The desktop's own keys (the default key file's): player 1 the arrows and
+// the first gamepad, players 2 to 4 the keys at the places of W S A D,
+// G B V N and K , M . on any layout, players 2 to 5 a gamepad each.
+void set_desktop_default_keys();
+extern const int32_t desktop_default_keys[5][4];
+extern const int32_t desktop_default_alt_keys[5][4];
+// Why the key last pressed on the key-redefinition screen was refused
+// ("L IS THE PAUSE KEY"); empty when none was.
+extern char keys_refused_line[41];
 void poll_input();
 void toggle_control_scheme();
 // Key redefinition: start takes the buttons held now as not pressed; each

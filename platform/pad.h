@@ -35,5 +35,8 @@ void pad_map_gamepad(const GamepadState& g, unsigned char* out);
 // keys holds KEY_BUTTON_COUNT entries; j is the SDL joystick index, 1 .. 4.
 void pad_map_extra_keys(const unsigned char* keys, unsigned char* out);
 void pad_map_extra_joystick(const GamepadState& g, int j, unsigned char* out);
-// A short upper-case name of button n for the screen ("UP", "W", "PAD2 B3").
+// A short upper-case name of button n for the screen ("UP", "W", "PAD2 B3");
+// a key by position is named as the keyboard layout prints it.
 void pad_button_name(int n, char* out, int size);
+// Keys by position: down[k] is 1 while the key of scan code k is held.
+void pad_map_positions(const unsigned char* down, unsigned char* out);

@@ -95,15 +95,21 @@ void startup()
 
     fputs("Initializing SDL subsystems", stdout);
     fflush(stdout);
+    // sdl12-compat reads the scaling method while SDL_Init runs.
+    window_choose_scaling();
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) == -1)
         fatal_error("Couldn't initialize SDL systems");
+    // A window nobody sees would leave the game running for ever unnoticed.
+    if (window_no_real_display())
+        fatal_error("No display to show the game on: DISPLAY (or WAYLAND_DISPLAY) is not set, "
+                    "and SDL_VIDEODRIVER chooses no driver");
 
-    window_choose_scaling();
     set_window_icon();
     screen = SDL_SetVideoMode(320, 240, 16, SDL_HWSURFACE | SDL_DOUBLEBUF);
     SDL_ShowCursor(0);
     if (!screen)
         fatal_error("Couldn't set video mode with SDL");
+    window_make_sharp();
     // The new screen's pixels are not cleared for us, and the intro's first
     // fade blends whatever the screen holds.
     SDL_FillRect(screen, nullptr, 0);

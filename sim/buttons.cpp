@@ -170,7 +170,7 @@ int parse_line(char* text, int line_no, char* error, int size)
         if (*end != '\0' || errno != 0)
             return parse_error(error, size, line_no, "expected a button number, found", word);
         if (b < 0 || b >= ALL_BUTTONS)
-            return parse_error(error, size, line_no, "button numbers run from 0 to 559, found",
+            return parse_error(error, size, line_no, "button numbers run from 0 to 815, found",
                                word);
         if (b < PAD_BUTTONS) {
             buttons |= 1u << b;

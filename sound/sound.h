@@ -10,7 +10,7 @@ extern unsigned char sound_ready;  // mixer open and all effects loaded
 extern int sound_available;
 extern int sound_on;
 // The volume of every channel, 0.0 .. 128.0; the menu changes it and then
-// applies it with set_volume. Never saved.
+// applies it with set_volume. Saved only on the desktop (frontend/prefs).
 extern float volume;
 
 void sound_init();

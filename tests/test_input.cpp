@@ -419,7 +419,7 @@ TEST_F(KeyCaptureTest, BackCancelsAndKeepsTheOldRow)
     EXPECT_EQ(read_file("tumbix.keys"), "") << "a cancel writes nothing";
 }
 
-TEST_F(KeyCaptureTest, ButtonsHeldWhenTheScreenOpensOrEndingAPauseAndHelpAreNotTaken)
+TEST_F(KeyCaptureTest, ButtonsHeldWhenTheScreenOpensOrTheGamesOwnButtonsAreNotTaken)
 {
     // Activate and up were down as the screen opened; held on, neither
     // counts, and a held back does not cancel either.
@@ -428,9 +428,10 @@ TEST_F(KeyCaptureTest, ButtonsHeldWhenTheScreenOpensOrEndingAPauseAndHelpAreNotT
     poll({BUTTON_UP, BUTTON_BACK});
     EXPECT_EQ(keys_slot, 0);
     EXPECT_EQ(world.game_state, STATE_KEYS);
-    poll({BUTTON_HELP});  // toggles the labels, is no key
+    poll({BUTTON_HELP});  // neither toggles the labels here nor is a key
     EXPECT_EQ(keys_slot, 0);
-    EXPECT_EQ(help_overlay, 1);
+    EXPECT_EQ(help_overlay, 0);
+    EXPECT_STREQ(keys_refused_line, "THE HELP KEY CANNOT STEER");
     poll({});
     poll({BUTTON_UP});  // pressed anew: taken
     EXPECT_EQ(keys_slot, 1);
@@ -442,17 +443,62 @@ TEST_F(KeyCaptureTest, ButtonsHeldWhenTheScreenOpensOrEndingAPauseAndHelpAreNotT
     poll({BUTTON_UP, 477, KEY_W});
     EXPECT_EQ(keys_slot, 2);
 
-    // The button that ends a pause is not taken either, nor while held on.
+    // Pause does not pause over the screen (nothing else would show it
+    // was refused), and is not taken.
     run_script({{BUTTON_PAUSE}, {}, {BUTTON_START}});
     poll_input();
-    EXPECT_EQ(script_updates, 3u);
+    EXPECT_EQ(script_updates, 1u) << "the pause ran";
     pad_set_update_hook(nullptr);
+    keys_screen_draw(1);
     EXPECT_EQ(keys_slot, 2);
-    poll({BUTTON_START});
-    EXPECT_EQ(keys_slot, 2);
+    EXPECT_STREQ(keys_refused_line, "THE PAUSE KEY CANNOT STEER");
     poll({});
     poll({BUTTON_START});
     EXPECT_EQ(player_keys[2][2], BUTTON_START);
+    EXPECT_STREQ(keys_refused_line, "");
+}
+
+// The desktop's keys: one already steering another player, a game button
+// or one already taken on this screen is refused with its reason, and
+// every key is shown by its own name.
+TEST_F(KeyCaptureTest, KeysInUseAreRefusedAndSaidSo)
+{
+    open_change_keys(1);
+    set_desktop_default_keys();
+    start_key_redefinition();  // player 2, its old row W S A D by place
+    struct Step {
+        std::vector<int> press;
+        int slot_after;
+        const char* refused;
+    };
+    const int k_place = position_button(45), w_place = position_button(25), semicolon_place = position_button(47);
+    const Step steps[] = {
+        {{k_place, KEY_BUTTON_BASE + 'k'}, 0, "K IS PLAYER 4'S UP"},
+        {{BUTTON_SELECT}, 0, "THE ACTIVATE KEY CANNOT STEER"},
+        {{BUTTON_VOLUME_UP}, 0, "THE VOLUME UP KEY CANNOT STEER"},
+        {{BUTTON_VOLUME_DOWN}, 0, "THE VOLUME DOWN KEY CANNOT STEER"},
+        {{BUTTON_UP}, 0, "UP IS PLAYER 1'S UP"},
+        {{joy_direction_button(2, 0)}, 0, "PAD3 UP IS PLAYER 3'S UP"},
+        {{w_place, KEY_BUTTON_BASE + 'w'}, 1, ""},  // its own key: taken, by place
+        {{w_place, KEY_BUTTON_BASE + 'w'}, 1, "W IS ALREADY UP"},
+        {{semicolon_place, KEY_BUTTON_BASE + ';'}, 2, ""},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.refused);
+        poll({});
+        for (int b : st.press)
+            pad_force(b, 1);
+        poll_input();
+        keys_screen_draw(1);
+        EXPECT_EQ(keys_slot, st.slot_after);
+        EXPECT_STREQ(keys_refused_line, st.refused);
+    }
+    EXPECT_EQ(player_keys[1][0], w_place);
+    EXPECT_EQ(player_keys[1][1], semicolon_place);
+    EXPECT_STREQ(keys_captured_lines[1], "DOWN:;");
+    char name[24];
+    pad_button_name(KEY_BUTTON_BASE + ';', name, sizeof name);
+    EXPECT_STREQ(name, ";");
 }
 
 // --- Buttons from 19 up in play --------------------------------------------

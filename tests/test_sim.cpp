@@ -244,7 +244,7 @@ TEST_P(SimBadScripts, NameTheLineAndTheFault)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SimBadScripts,
     ::testing::Values(
-        BadScript{"button_560", "10 13\n5 559\n5 560\n", "line 3: button numbers run from 0 to 559, found 560"},
+        BadScript{"button_816", "10 13\n5 815\n5 816\n", "line 3: button numbers run from 0 to 815, found 816"},
         BadScript{"nine_desktop_buttons", "1 19 20 21 22 23 24 25 26 0 27\n",
                   "line 1: at most 8 buttons from 19 up in a line, found 27"},
         BadScript{"count_zero", "# start\n0 13\n", "line 2: the step count must be 1 or more"},
