@@ -8,10 +8,13 @@
 
 #include "../platform/buttons.h"
 #include "../platform/version.h"
+#include "../render/looks_random.h"
+#include "../sound/sound.h"
 #include "../world/world.h"
 #include "byte_fields.h"
 #include "input.h"
 #include "menu.h"
+#include "settings.h"
 
 namespace {
 
@@ -120,11 +123,11 @@ void game_start_capture(GameStart* g, uint32_t seed)
     g->seed = seed;
     g->settings.max_level = max_level;
     g->settings.start_level = start_level;
-    g->settings.player_count = player_count;
-    g->settings.game_mode = game_mode;
-    g->settings.difficulty = difficulty;
+    g->settings.player_count = world.player_count;
+    g->settings.game_mode = world.game_mode;
+    g->settings.difficulty = world.difficulty;
     g->settings.sound = sound_wanted ? 1 : 0;
-    for (int p = 0; p < 5; p++) {
+    for (int p = 0; p < MAX_PLAYERS; p++) {
         g->settings.control_scheme[p] = control_scheme[p] ? 1 : 0;
         for (int k = 0; k < 4; k++) {
             g->keys[p][k] = player_keys[p][k];
@@ -135,14 +138,20 @@ void game_start_capture(GameStart* g, uint32_t seed)
 
 void game_start_apply(const GameStart& g)
 {
+    // Whatever this machine played before is gone: the digests compare
+    // the whole world, unused slots and particles too.
+    world_reset();
     world_srand(g.seed);
+    // The ending's jets put particles into the world from the looks
+    // stream: it starts alike on every machine too.
+    looks_srand(g.seed ^ 0x9e3779b9u);
     max_level = g.settings.max_level;
     start_level = g.settings.start_level;
-    player_count = g.settings.player_count;
-    game_mode = g.settings.game_mode;
-    difficulty = g.settings.difficulty;
+    world.player_count = g.settings.player_count;
+    world.game_mode = g.settings.game_mode;
+    world.difficulty = g.settings.difficulty;
     sound_on = g.settings.sound;
-    for (int p = 0; p < 5; p++) {
+    for (int p = 0; p < MAX_PLAYERS; p++) {
         control_scheme[p] = g.settings.control_scheme[p];
         for (int k = 0; k < 4; k++) {
             player_keys[p][k] = g.keys[p][k];

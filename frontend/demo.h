@@ -2,14 +2,15 @@
 // that holds it and every step's buttons.
 //
 // A demo file, all fields little-endian:
-//   "TUMBIXDM", format (16 bits, 1), the game version (16 bytes of text),
+//   "TUMBIXDM", format (16 bits, 2), the game version (16 bytes of text),
 //   flags (8 bits: 1 = a network game), the world's seed (32 bits), the
 //   settings (max level, start level, players, mode, difficulty as 32-bit
 //   integers; sound and the five control schemes as bytes), the key table
 //   and the second key table (5 x 4 32-bit button numbers each);
 //   then one record per run of equal steps: the run's length (32 bits, 1
 //   or more), how many buttons are down (8 bits, at most DEMO_MAX_DOWN)
-//   and their numbers (16 bits each, rising, below 560);
+//   and their numbers (16 bits each, rising, below 816: the keys by
+//   position included);
 //   then the end: a length of 0, the number of steps (32 bits) and a
 //   checksum (32-bit FNV-1a of every byte before it).
 // A file that is damaged, cut short, foreign or from another version is
@@ -21,17 +22,20 @@
 
 #include "net_packet.h"
 
-constexpr int DEMO_FORMAT = 1;
+// 2: button numbers reach the keys by position (560 .. 815).
+constexpr int DEMO_FORMAT = 2;
 constexpr int DEMO_HEADER_BYTES = 217;
-constexpr int DEMO_MAX_DOWN = 32;               // buttons down in one step
+// Buttons down in one step: a key is down as itself, as its place and
+// often as a pad button, so a few held keys make many.
+constexpr int DEMO_MAX_DOWN = 64;
 constexpr size_t DEMO_MAX_BYTES = 4u << 20;     // the longest file played
 
 // Everything a game's outcome depends on besides the buttons.
 struct GameStart {
     uint32_t seed;
     NetSettings settings;
-    int32_t keys[5][4];
-    int32_t alt_keys[5][4];
+    int32_t keys[MAX_PLAYERS][4];
+    int32_t alt_keys[MAX_PLAYERS][4];
 };
 
 struct DemoHeader {

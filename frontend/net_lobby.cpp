@@ -11,6 +11,7 @@
 #include "../platform/tick_clock.h"
 #include "../render/framebuffer.h"
 #include "../sdl/SFont.h"
+#include "../world/world_state.h"
 #include "input.h"
 #include "netplay.h"
 
@@ -25,7 +26,7 @@ static void draw_lobby()
         return;
     SDL_FillRect(screen, nullptr, 0);
     centred(20, netplay_is_host() ? "NETWORK GAME: HOSTING" : "NETWORK GAME: JOINED");
-    char lines[5][40];
+    char lines[MAX_PLAYERS][40];
     int n = netplay_lobby_lines(lines, 5);
     for (int k = 0; k < n; k++)
         centred(50 + 12 * k, lines[k]);

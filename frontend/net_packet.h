@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "../world/world_state.h"
+
 constexpr uint32_t NET_MAGIC = 0x4e584254u;  // "TBXN"
 constexpr int NET_PROTOCOL = 1;
 constexpr int NET_MAX_MACHINES = 5;          // the host and four guests
@@ -57,7 +59,7 @@ struct NetSettings {
     int32_t player_count; // 1 .. 5
     int32_t game_mode;    // 0, 1
     int32_t difficulty;   // 0 .. 4
-    uint8_t control_scheme[5];  // 0, 1
+    uint8_t control_scheme[MAX_PLAYERS];  // 0, 1
     uint8_t sound;        // 0, 1: sound_wanted
 };
 

@@ -12,11 +12,11 @@
 #include "../platform/window.h"
 #include "../platform/version.h"
 #include "../world/world.h"
+#include "settings.h"
 #include "demo.h"
 #include "input.h"
 #include "menu.h"
 #include "net_packet.h"
-#include "state_digest.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ int peer_refused[NET_MAX_PEERS];
 uint32_t connect_started = 0;
 int guest_connected = 0;
 int guest_welcomed = 0;
-int32_t own_keys[5][4], own_alt_keys[5][4];  // this machine's key table
+int32_t own_keys[MAX_PLAYERS][4], own_alt_keys[MAX_PLAYERS][4];  // this machine's key table
 GameStart own_start;                          // to come back to afterwards
 uint8_t out_buffer[NET_MESSAGE_BYTES];
 
@@ -139,7 +139,7 @@ int total_players()
 // Back to this machine's own game: its keys, its buttons, the menu.
 void restore_own_game()
 {
-    for (int p = 0; p < 5; p++)
+    for (int p = 0; p < MAX_PLAYERS; p++)
         for (int k = 0; k < 4; k++) {
             player_keys[p][k] = own_start.keys[p][k];
             player_alt_keys[p][k] = own_start.alt_keys[p][k];
@@ -431,7 +431,7 @@ void begin_stream(const GameStart& g, int d)
         }
     }
     GameStart shared = g;
-    for (int p = 0; p < 5; p++)
+    for (int p = 0; p < MAX_PLAYERS; p++)
         for (int k = 0; k < 4; k++) {
             shared.keys[p][k] = player_button(p, k);
             shared.alt_keys[p][k] = -1;
@@ -651,15 +651,15 @@ NetCmd own_command(const unsigned char* local)
         if (local[b])
             c.pad |= 1u << b;
     // Losing the window's focus in play pauses every machine.
-    if (input_main_poll && game_state == STATE_PLAYING && window_take_focus_loss())
+    if (input_main_poll && world.game_state == STATE_PLAYING && window_take_focus_loss())
         c.pad |= 1u << BUTTON_PAUSE;
     const Machine& mc = machines[me];
-    for (int i = 0; i < mc.count && i < 5; i++) {
+    for (int i = 0; i < mc.count && i < MAX_PLAYERS; i++) {
         int slot[4];
         for (int k = 0; k < 4; k++)
             slot[k] = down(local, own_keys[i][k]) || down(local, own_alt_keys[i][k]);
         int p = mc.first + i;
-        if (p < 5 && control_scheme[p] == 0) {
+        if (p < MAX_PLAYERS && control_scheme[p] == 0) {
             // The pad's diagonals steer every local player in eight ways.
             if (local[BUTTON_UP_LEFT]) slot[0] = slot[2] = 1;
             if (local[BUTTON_UP_RIGHT]) slot[0] = slot[3] = 1;
@@ -697,7 +697,7 @@ void merge(uint32_t s, unsigned char* seen)
         for (int i = 0; i < machines[k].count; i++) {
             int p = machines[k].first + i;
             for (int j = 0; j < 4; j++)
-                if (p < 5 && (c.slots >> (4 * i + j) & 1u))
+                if (p < MAX_PLAYERS && (c.slots >> (4 * i + j) & 1u))
                     seen[player_button(p, j)] = 1;
         }
     }
@@ -790,7 +790,7 @@ void stream_filter(const unsigned char* local, unsigned char* seen)
     default:
         memcpy(seen, local, ALL_BUTTONS);
         // The focus loss is a step's pause button, so the replay has it.
-        if (input_main_poll && game_state == STATE_PLAYING && window_take_focus_loss())
+        if (input_main_poll && world.game_state == STATE_PLAYING && window_take_focus_loss())
             seen[BUTTON_PAUSE] = 1;
         break;
     }
@@ -854,7 +854,7 @@ int netplay_open(const NetOptions& opt, char* error, int size)
     // This machine's own keys, for its own players' buttons, and its
     // game to come back to.
     game_start_capture(&own_start, 0);
-    for (int p = 0; p < 5; p++)
+    for (int p = 0; p < MAX_PLAYERS; p++)
         for (int k = 0; k < 4; k++) {
             own_keys[p][k] = player_keys[p][k];
             own_alt_keys[p][k] = player_alt_keys[p][k];
@@ -951,7 +951,7 @@ void netplay_after_poll()
     }
     pad_set_filter(recording ? stream_filter : nullptr);
     restore_own_game();
-    game_state = STATE_MENU;
+    world.game_state = STATE_MENU;
     menu_enter();
 }
 
@@ -997,7 +997,7 @@ void netplay_leave()
     }
 }
 
-uint64_t netplay_digest() { return state_table_digest(); }
+uint64_t netplay_digest() { return world_state_digest(); }
 
 int netplay_record(const char* path, char* error, int size)
 {

@@ -1,4 +1,6 @@
-// cmdline.cpp -- --help and --version, answered before anything starts.
+// cmdline.cpp -- --help and --version, answered before anything starts;
+// --intro, network play and demos; anything else is a mistake, answered
+// with the usage.
 #include "cmdline.h"
 
 #include <cstdio>
@@ -8,10 +10,11 @@
 #include "../platform/version.h"
 
 static const char usage[] =
-    "Usage: tumbix [--help] [--version] [--record FILE] [--playdemo FILE]\n"
+    "Usage: tumbix [--help] [--version] [--intro] [--record FILE] [--playdemo FILE]\n"
     "              [--host [PORT] | --join HOST[:PORT]] [--local-players N]\n"
     "A single-screen arcade game for one to five players.\n"
     "\n"
+    "  --intro             play the introduction, though it was seen before\n"
     "  --record FILE       record the game played (local or network) as a demo\n"
     "  --playdemo FILE     replay a demo at normal speed; the game ends with it\n"
     "  --host [PORT]       host a network game (UDP port 25725)\n"
@@ -35,6 +38,7 @@ static const char usage[] =
     "  font/, sounds/                   the font images and sound effects\n"
     "  .tumbix-levels                   the settings: levels, players, mode, difficulty\n"
     "  tumbix.keys                      every player's keys (CONTROL, CHANGE KEYS)\n"
+    "  tumbix.prefs                     the desktop's volume, fullscreen, intro seen\n"
     "\n"
     "The tumbix launcher runs the game in $XDG_DATA_HOME/tumbix\n"
     "(~/.local/share/tumbix), where the settings are kept.\n";
@@ -42,7 +46,7 @@ static const char usage[] =
 static void refuse(const char* what, const char* value)
 {
     fprintf(stderr, "tumbix: %s%s%s\nTry 'tumbix --help'.\n", what, value ? ": " : "", value ? value : "");
-    exit(1);
+    exit(2);
 }
 
 static int port_number(const char* text)
@@ -54,11 +58,17 @@ static int port_number(const char* text)
     return (int)v;
 }
 
+int intro_asked = 0;
+
 void handle_command_line(int argc, char** argv, GameOptions* o)
 {
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (strcmp(a, "--intro") == 0) {
+            intro_asked = 1;
+            continue;
+        }
         if (strcmp(a, "--host") == 0) {
             o->host = 1;
             if (next && next[0] != '-') {
@@ -104,6 +114,10 @@ void handle_command_line(int argc, char** argv, GameOptions* o)
             printf("tumbix %s\n", TUMBIX_VERSION);
             exit(0);
         }
+        // A mistyped option must not start a game the player did not ask for.
+        fprintf(stderr, "tumbix: unknown option %s\n", argv[i]);
+        fputs(usage, stderr);
+        exit(2);
     }
     if (o->host && o->join)
         refuse("--host and --join exclude each other", nullptr);

@@ -1,5 +1,5 @@
-// cmdline.h -- the game's options: --help and --version, network play
-// and demos. Other arguments are ignored.
+// cmdline.h -- the game's options: --help, --version, --intro, network
+// play and demos.
 #pragma once
 
 struct GameOptions {
@@ -11,6 +11,11 @@ struct GameOptions {
     const char* playdemo = nullptr;  // --playdemo FILE
 };
 
+// 1 when --intro asked for the introduction.
+extern int intro_asked;
+
 // Prints the usage for --help or the version for --version and exits with
-// status 0; a malformed option prints why and exits with status 1.
+// status 0; an unknown argument prints the usage on standard error, and a
+// malformed or conflicting option says why; both exit with status 2.
+// Otherwise returns with options filled and intro_asked set for --intro.
 void handle_command_line(int argc, char** argv, GameOptions* options);

@@ -1,11 +1,13 @@
 // main.cpp -- the program: start-up, the introduction (or a demo, or a
-// network game's lobby), the main loop.
+// network game's lobby), the main loop. The desktop's preferences (when
+// their file is there) set the volume, fullscreen and the intro.
 #include <cstdio>
 #include <cstdlib>
 
 #include "../frontend/intro.h"
 #include "../frontend/net_lobby.h"
 #include "../frontend/netplay.h"
+#include "../frontend/prefs.h"
 #include "../platform/tick_clock.h"
 #include "cmdline.h"
 #include "main_loop.h"
@@ -50,10 +52,14 @@ int main(int argc, char** argv)
 {
     GameOptions go;
     handle_command_line(argc, argv, &go);
+    load_prefs();
     startup();
+    prefs_apply();
     // A replay and a network game start at once; the intro is local only.
-    if (!go.playdemo && !go.host && !go.join)
+    if (!go.playdemo && !go.host && !go.join && prefs_want_intro(intro_asked)) {
         intro_sequence();
+        prefs_intro_seen();
+    }
     main_loop_begin();
     if (!start_stream(go)) {
         shutdown();
@@ -61,6 +67,8 @@ int main(int argc, char** argv)
     }
     // The lobby took its time: the schedule starts now.
     tick_start = clock_micros();
+    // The game ends only through "QUIT", which shuts down and exits from
+    // inside the loop.
     for (;;)
         main_loop_tick();
 }
