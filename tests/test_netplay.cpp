@@ -22,6 +22,9 @@
 #include "frontend/netplay.h"
 #include "platform/buttons.h"
 #include "platform/version.h"
+#include "render/looks_random.h"
+#include "support/game_env.h"
+#include "world/world.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
@@ -255,6 +258,35 @@ TEST(DemoFile, DamagedCutShortForeignAndOtherVersionsAreRefusedWithTheReason)
         EXPECT_EQ(parse(c.bytes, &why), -1) << c.name;
         EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
     }
+}
+
+// Machines come to a network game from different pasts: a game played
+// before, a different star field. The start must wipe all of it, since
+// the digests compare the whole world and the ending's jets put looks
+// numbers into the particle ring.
+TEST_F(GameTest, EveryStartFromOneGameStartIsTheSameWhateverCameBefore)
+{
+    GameStart g;
+    game_start_capture(&g, 1234);
+    uint64_t digest[2];
+    int looks[2];
+    for (int past = 0; past < 2; past++) {
+        if (past == 1) {
+            world.objects[200].type = TYPE_BALL;  // beyond object_count
+            world.objects[3].x = 77.0f;
+            world.particles[3999].life = 9;
+            world.level = 12;
+            world_srand(99);
+            looks_srand(5);
+            looks_rand();
+        }
+        game_start_apply(g);
+        digest[past] = world_state_digest();
+        looks[past] = looks_rand();
+    }
+    EXPECT_EQ(digest[1], digest[0]);
+    EXPECT_EQ(looks[1], looks[0]);
+    EXPECT_EQ(world.game_state, STATE_MENU);
 }
 
 // --- Whole games over 127.0.0.1 ---------------------------------------------
