@@ -68,7 +68,8 @@ struct ByteReader {
     }
     int32_t i32() { return (int32_t)u32(); }
     // A NUL-terminated text of printable characters in a field of this
-    // many bytes; anything else fails.
+    // many bytes, NULs to the field's end (as the writer pads it, so a
+    // text has one encoding); anything else fails.
     void text(char* out, int field)
     {
         if (left() < field) {
@@ -91,6 +92,9 @@ struct ByteReader {
             failed = 1;
             end = field - 1;
         }
+        for (int k = end + 1; k < field; k++)
+            if (at[pos + k] != 0)
+                failed = 1;
         memcpy(out, at + pos, (size_t)end);
         out[end] = '\0';
         pos += field;
