@@ -100,6 +100,17 @@ int net_encode(const NetMessage& m, uint8_t* out)
         w.u32(m.cmd.pad);
         w.u32(m.cmd.slots);
         break;
+    case MSG_CMDS:
+        if (m.cmds.count < 1 || m.cmds.count > NET_CMDS_MAX)
+            return 0;
+        w.u8(m.cmds.machine);
+        w.u32(m.cmds.first_step);
+        w.u8(m.cmds.count);
+        for (int k = 0; k < m.cmds.count; k++) {
+            w.u32(m.cmds.pad[k]);
+            w.u32(m.cmds.slots[k]);
+        }
+        break;
     case MSG_DIGEST:
         w.u8(m.digest.machine);
         w.u32(m.digest.step);
@@ -193,6 +204,22 @@ int net_decode(const uint8_t* data, int size, NetMessage* m)
             (m->cmd.slots & ~NET_SLOTS_MASK))
             return 0;
         break;
+    case MSG_CMDS: {
+        NetCmds& c = m->cmds;
+        c.machine = (uint8_t)r.u8();
+        c.first_step = r.u32();
+        c.count = (uint8_t)r.u8();
+        if (c.machine >= NET_MAX_MACHINES || c.count < 1 || c.count > NET_CMDS_MAX ||
+            c.first_step > 0xffffffffu - (uint32_t)(c.count - 1))
+            return 0;
+        for (int k = 0; k < c.count; k++) {
+            c.pad[k] = r.u32();
+            c.slots[k] = r.u32();
+            if ((c.pad[k] & ~NET_PAD_MASK) || (c.slots[k] & ~NET_SLOTS_MASK))
+                return 0;
+        }
+        break;
+    }
     case MSG_DIGEST:
         m->digest.machine = (uint8_t)r.u8();
         m->digest.step = r.u32();

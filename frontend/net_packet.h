@@ -11,12 +11,15 @@
 #include "../world/world_state.h"
 
 constexpr uint32_t NET_MAGIC = 0x4e584254u;  // "TBXN"
-constexpr int NET_PROTOCOL = 1;
+constexpr int NET_PROTOCOL = 2;
 constexpr int NET_MAX_MACHINES = 5;          // the host and four guests
 constexpr int NET_VERSION_TEXT = 16;
 constexpr int NET_ADDRESS_TEXT = 24;
 constexpr int NET_REASON_TEXT = 64;
 constexpr int NET_MAX_DELAY = 8;             // steps of input delay
+// Commands in one MSG_CMDS: enough to cover the two hops of a guest's
+// commands to another guest at the longest delay.
+constexpr int NET_CMDS_MAX = 2 * NET_MAX_DELAY;
 constexpr uint32_t NET_PAD_MASK = (1u << 19) - 1;    // the pad's 19 buttons
 constexpr uint32_t NET_SLOTS_MASK = (1u << 20) - 1;  // 4 key slots x 5 players
 
@@ -31,6 +34,7 @@ enum NetMessageType {
     MSG_CMD = 8,      // one machine's buttons for one step
     MSG_DIGEST = 9,   // one machine's state digest at one step
     MSG_BYE = 10,     // a machine leaves, or the game ends, and why
+    MSG_CMDS = 11,    // one machine's latest buttons, steps in a row (unreliable)
 };
 
 // Why a game ended (MSG_BYE).
@@ -80,6 +84,17 @@ struct NetCmd {
     uint32_t slots;  // 4 bits per local player: up, down, left, right
 };
 
+// The same commands as MSG_CMD, again and again: sent without the
+// transport's resends, so a lost datagram costs one step, not a resend's
+// backoff.
+struct NetCmds {
+    uint8_t machine;
+    uint32_t first_step;
+    uint8_t count;  // 1 .. NET_CMDS_MAX
+    uint32_t pad[NET_CMDS_MAX];
+    uint32_t slots[NET_CMDS_MAX];
+};
+
 struct NetDigest {
     uint8_t machine;
     uint32_t step;
@@ -102,6 +117,7 @@ struct NetMessage {
     uint32_t token;                // MSG_PING, MSG_PONG
     NetStart start;
     NetCmd cmd;
+    NetCmds cmds;
     NetDigest digest;
     NetBye bye;
 };

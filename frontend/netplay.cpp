@@ -214,6 +214,90 @@ void store_digest(int machine, uint32_t at, uint32_t tick, uint64_t digest)
     d.valid = 1;
 }
 
+// --- Commands ----------------------------------------------------------------
+//
+// Every command goes twice: once on the reliable channel, which never
+// loses one but on a lossy link may hold the rest back for seconds while
+// its resends back off, and again and again in the unreliable MSG_CMDS
+// of the latest steps, of which any one that arrives fills the gap.
+
+// A guest speaks only for itself; the host relays for the others.
+int speaks_for(int machine, int from_machine)
+{
+    if (machine >= machine_count || machine == me)
+        return 0;
+    return hosting ? machine == from_machine : from_machine == 0;
+}
+
+NetMessage cmd_message(int machine, uint32_t at)
+{
+    const CmdSlot& c = cmds[machine][at % WINDOW];
+    NetMessage m = {};
+    m.type = MSG_CMD;
+    m.cmd.machine = (uint8_t)machine;
+    m.cmd.step = at;
+    m.cmd.pad = c.pad;
+    m.cmd.slots = c.slots;
+    return m;
+}
+
+// Step `at` of a machine, the next one it owes. The host passes it on to
+// the other guests, in order, on the reliable channel.
+void accept_cmd(int machine, uint32_t at, uint32_t pad, uint32_t slots)
+{
+    CmdSlot& slot = cmds[machine][at % WINDOW];
+    slot.step = at;
+    slot.pad = pad;
+    slot.slots = slots;
+    slot.valid = 1;
+    machines[machine].next_step = at + 1;
+    if (hosting && machine != me)
+        send_all(cmd_message(machine, at), machine);
+}
+
+uint32_t last_batch_ms = 0;
+
+// The latest NET_CMDS_MAX commands of every machine this one speaks for
+// (a guest: itself; the host: everyone), to every peer that needs them.
+void send_batches()
+{
+    last_batch_ms = net_now_ms();
+    for (int k = 0; k < machine_count; k++) {
+        if (!hosting && k != me)
+            continue;
+        uint32_t end = machines[k].next_step;
+        uint32_t first = end > (uint32_t)NET_CMDS_MAX ? end - NET_CMDS_MAX : 0;
+        NetMessage m = {};
+        m.type = MSG_CMDS;
+        m.cmds.machine = (uint8_t)k;
+        m.cmds.first_step = first;
+        for (uint32_t at = first; at < end; at++) {
+            const CmdSlot& c = cmds[k][at % WINDOW];
+            if (!c.valid || c.step != at) {
+                // Not kept (never the case in a run): start after it.
+                m.cmds.first_step = at + 1;
+                m.cmds.count = 0;
+                continue;
+            }
+            m.cmds.pad[m.cmds.count] = c.pad;
+            m.cmds.slots[m.cmds.count] = c.slots;
+            m.cmds.count++;
+        }
+        if (m.cmds.count == 0)
+            continue;
+        int n = net_encode(m, out_buffer);
+        if (n <= 0)
+            continue;
+        if (!hosting) {
+            net_send_unreliable(0, out_buffer, n);
+            continue;
+        }
+        for (int j = 1; j < machine_count; j++)
+            if (j != k && machines[j].present && machines[j].peer >= 0)
+                net_send_unreliable(machines[j].peer, out_buffer, n);
+    }
+}
+
 // --- Receiving -------------------------------------------------------------
 
 void receive_in_game(int from_machine, const NetMessage& m, int peer)
@@ -221,25 +305,32 @@ void receive_in_game(int from_machine, const NetMessage& m, int peer)
     switch (m.type) {
     case MSG_CMD: {
         const NetCmd& c = m.cmd;
-        // A guest speaks only for itself; the host relays for the others.
-        if (c.machine >= machine_count || c.machine == me ||
-            (hosting && c.machine != from_machine) || (!hosting && from_machine != 0)) {
+        if (!speaks_for(c.machine, from_machine)) {
             net_drop(peer);
             return;
         }
-        Machine& mc = machines[c.machine];
-        if (c.step != mc.next_step || c.step >= step + WINDOW) {
+        // In order and once: an earlier step is a copy that came the other
+        // way first; a later one, or one beyond the window, is a broken peer.
+        if (c.step < machines[c.machine].next_step)
+            return;
+        if (c.step != machines[c.machine].next_step || c.step >= step + WINDOW) {
             net_drop(peer);
             return;
         }
-        CmdSlot& slot = cmds[c.machine][c.step % WINDOW];
-        slot.step = c.step;
-        slot.pad = c.pad;
-        slot.slots = c.slots;
-        slot.valid = 1;
-        mc.next_step = c.step + 1;
-        if (hosting)
-            send_all(m, c.machine);
+        accept_cmd(c.machine, c.step, c.pad, c.slots);
+        return;
+    }
+    case MSG_CMDS: {
+        const NetCmds& c = m.cmds;
+        if (!speaks_for(c.machine, from_machine))
+            return;
+        // Datagrams come lost, late, twice or out of turn: only the steps
+        // that continue the machine's run count.
+        for (int k = 0; k < c.count; k++) {
+            uint32_t at = c.first_step + (uint32_t)k;
+            if (at == machines[c.machine].next_step && at < step + WINDOW)
+                accept_cmd(c.machine, at, c.pad[k], c.slots[k]);
+        }
         return;
     }
     case MSG_DIGEST: {
@@ -733,6 +824,7 @@ void net_step(const unsigned char* local, unsigned char* seen)
     m.type = MSG_CMD;
     m.cmd = c;
     send_all(m, -1);
+    send_batches();
 
     if (step % NET_DIGEST_EVERY == 0) {
         uint64_t d = netplay_digest();
@@ -751,12 +843,16 @@ void net_step(const unsigned char* local, unsigned char* seen)
     int missing = -1;
     service(0);
     while (in_step && !have_all(step, &missing)) {
-        if (machines[missing].gone ||
-            (int)(net_now_ms() - waited_from) > options.timeout_ms + 500) {
+        // A dead link is the transport's to tell (a silent peer is
+        // dropped); a live one may be slow to deliver on a lossy path.
+        if (machines[missing].gone || (int)(net_now_ms() - waited_from) > NET_STALL_MS) {
             tell_bye(missing, BYE_LEFT, (uint32_t)ticks);
             left_message(missing);
             break;
         }
+        // Stuck: say the latest steps again, in case the last word was lost.
+        if ((int)(net_now_ms() - last_batch_ms) >= 20)
+            send_batches();
         service(1);
     }
     if (!in_step) {
@@ -884,7 +980,7 @@ int netplay_lobby_pass(int start_pressed)
     if (lobby_state != LOBBY_WAITING)
         return lobby_state;
     if (!hosting) {
-        if (!guest_connected && (int)(net_now_ms() - connect_started) > 5000)
+        if (!guest_connected && (int)(net_now_ms() - connect_started) > NET_CONNECT_MS)
             lobby_fail("NO ANSWER FROM THE HOST");
         return lobby_state;
     }

@@ -23,7 +23,11 @@
 #include "../platform/net.h"
 
 constexpr int NET_DIGEST_EVERY = 8;
-constexpr int NET_LEAVE_MS = 2500;  // silence after which a machine is gone
+// A machine is gone when its link is silent for NetOptions::timeout_ms
+// (the transport's heartbeats tell). Waiting for a step's buttons over a
+// live but very lossy link lasts as long as it must, up to this backstop.
+constexpr int NET_STALL_MS = 30000;
+constexpr int NET_CONNECT_MS = 10000;  // a guest's connection attempt
 
 struct NetOptions {
     int host = 0;                     // 1: host, 0: join address
@@ -34,7 +38,7 @@ struct NetOptions {
     int force_delay = 0;              // 0: chosen from the measured round trip
     uint32_t seed = 0;                // host: 0 picks one from the time
     NetTrouble trouble = {};
-    int timeout_ms = 2000;
+    int timeout_ms = 2000;            // silence after which a link is dead
     const char* claim_version = nullptr;  // tests: pretend another version
     long desync_at_step = -1;         // tests: corrupt this machine's step
 };

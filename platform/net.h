@@ -19,7 +19,7 @@ enum NetEventType {
     NET_EVENT_NONE = 0,
     NET_EVENT_CONNECTED = 1,     // a guest came in (host), the host answered (guest)
     NET_EVENT_RECEIVED = 2,
-    NET_EVENT_DISCONNECTED = 3,  // left, timed out or refused
+    NET_EVENT_DISCONNECTED = 3,  // left, silent for the timeout, or refused
 };
 
 struct NetEvent {
@@ -40,8 +40,9 @@ struct NetTrouble {
     uint32_t seed;
 };
 void net_set_trouble(const NetTrouble& trouble);
-// How long an unanswered link lasts before it is taken as dead (2000 ms);
-// before opening.
+// How long a silent link lasts before it is taken as dead (2000 ms): the
+// transport sends heartbeats ten times a second over every link, so only
+// a peer gone (or not polling) falls silent; before opening.
 void net_set_timeout_ms(int ms);
 
 // 1 on success; else 0 and the reason in error.
@@ -56,8 +57,12 @@ int net_is_open();
 // Queues one reliable, ordered message and sends it at once. 0 when the
 // peer is not connected or the message is too long.
 int net_send(int peer, const void* data, int size);
-// Waits up to timeout_ms for the next event; 1 and ev filled, or 0.
-int net_poll(NetEvent* ev, int timeout_ms);
+// Sends one message once, without resends or order: it may be lost,
+// repeated or overtaken. 0 when it could not go.
+int net_send_unreliable(int peer, const void* data, int size);
+// Waits up to wait_ms for the next event; 1 and ev filled, or 0. A link
+// silent for the timeout comes out as NET_EVENT_DISCONNECTED.
+int net_poll(NetEvent* ev, int wait_ms);
 void net_drop(int peer);  // disconnects a peer at once, without waiting
 // "a.b.c.d:port" of a connected peer, "" for none.
 void net_peer_address(int peer, char* out, int size);

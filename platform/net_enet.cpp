@@ -1,6 +1,17 @@
 // net_enet.cpp -- the transport over ENet: channel 0 reliable and ordered,
-// and on a guest an optional relay that loses, delays and reorders the
-// link's datagrams for tests (the kernel's netem is not to be had).
+// channel 1 the heartbeat that tells a live link from a dead one, channel
+// 2 messages sent once (unsequenced), and on a guest an optional relay
+// that loses, delays and reorders the link's datagrams for tests (the
+// kernel's netem is not to be had).
+//
+// A link is dead when nothing at all came over it for the timeout. ENet's
+// own timeout is not used for that: it counts from the oldest reliable
+// message not yet acknowledged, and its resends back off by doubling, so
+// a message lost three times in a row on a lossy, slow link is 2.5 s
+// unacknowledged although the peer is there and talking. The heartbeats
+// are unsequenced datagrams sent every HEARTBEAT_MS whatever the reliable
+// channel is doing, so any silence longer than a few of them means the
+// peer is gone; ENet's timeout stays only as a distant backstop.
 //
 // The relay runs on a thread of its own, so datagrams keep their delays
 // while the game sleeps between ticks: it listens on 127.0.0.1 for the
@@ -31,6 +42,16 @@ int is_host = 0;
 int initialised = 0;
 int timeout_ms = 2000;
 NetTrouble trouble = {};
+
+constexpr int CHANNEL_MESSAGES = 0;
+constexpr int CHANNEL_HEARTBEAT = 1;
+constexpr int CHANNEL_UNRELIABLE = 2;  // messages sent once, unordered
+constexpr int CHANNELS = 3;
+constexpr uint32_t HEARTBEAT_MS = 100;
+// ENet's resend backoff may not end a link the heartbeats show alive.
+constexpr uint32_t ENET_BACKSTOP_MS = 120000;
+uint32_t last_heard[NET_MAX_PEERS];  // by peer index: the last datagram's time
+uint32_t last_beat = 0;
 
 // --- The trouble relay ---------------------------------------------------
 
@@ -205,9 +226,53 @@ ENetPeer* peer_at(int k)
 
 void set_timeouts(ENetPeer* p)
 {
-    int minimum = timeout_ms / 2;
-    enet_peer_timeout(p, 0, (enet_uint32)minimum, (enet_uint32)timeout_ms);
+    // No limit on resends, and a backstop far beyond the heartbeat's
+    // timeout (see the top of the file).
+    enet_peer_timeout(p, 1u << 16, ENET_BACKSTOP_MS, ENET_BACKSTOP_MS);
     enet_peer_ping_interval(p, 250);
+    // Never throttle: the heartbeats are unreliable datagrams, which ENet
+    // would otherwise drop on purpose when the round trip wanders.
+    enet_peer_throttle_configure(p, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+}
+
+void heard(int k)
+{
+    if (k >= 0 && k < NET_MAX_PEERS)
+        last_heard[k] = now_ms();
+}
+
+void send_heartbeats()
+{
+    uint32_t now = now_ms();
+    if ((uint32_t)(now - last_beat) < HEARTBEAT_MS)
+        return;
+    last_beat = now;
+    static const uint8_t beat = 0;
+    for (size_t k = 0; k < host->peerCount; k++) {
+        ENetPeer* p = &host->peers[k];
+        if (p->state != ENET_PEER_STATE_CONNECTED)
+            continue;
+        ENetPacket* packet = enet_packet_create(&beat, 1, ENET_PACKET_FLAG_UNSEQUENCED);
+        if (packet && enet_peer_send(p, CHANNEL_HEARTBEAT, packet) != 0)
+            enet_packet_destroy(packet);
+    }
+    enet_host_flush(host);
+}
+
+// A connected peer silent for the timeout: dropped, and its index, or -1.
+int silent_peer()
+{
+    uint32_t now = now_ms();
+    for (size_t k = 0; k < host->peerCount && k < (size_t)NET_MAX_PEERS; k++) {
+        ENetPeer* p = &host->peers[k];
+        if (p->state != ENET_PEER_STATE_CONNECTED)
+            continue;
+        if ((int32_t)(now - last_heard[k]) <= timeout_ms)
+            continue;
+        enet_peer_reset(p);
+        return is_host ? (int)k : 0;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -236,7 +301,7 @@ int net_open_host(int port, char* error, int size)
     ENetAddress address;
     address.host = ENET_HOST_ANY;
     address.port = (enet_uint16)port;
-    host = enet_host_create(&address, NET_MAX_PEERS, 1, 0, 0);
+    host = enet_host_create(&address, NET_MAX_PEERS, CHANNELS, 0, 0);
     if (!host) {
         char why[96];
         snprintf(why, sizeof why, "cannot listen on UDP port %d (in use?)", port);
@@ -259,7 +324,7 @@ int net_open_guest(const char* name, int port, char* error, int size)
         return fail(error, size, why);
     }
     address.port = (enet_uint16)port;
-    host = enet_host_create(nullptr, 1, 1, 0, 0);
+    host = enet_host_create(nullptr, 1, CHANNELS, 0, 0);
     if (!host)
         return fail(error, size, "cannot open a UDP socket");
     is_host = 0;
@@ -273,12 +338,12 @@ int net_open_guest(const char* name, int port, char* error, int size)
         enet_address_set_host(&target, "127.0.0.1");
         target.port = (enet_uint16)relay_port;
     }
-    guest_link = enet_host_connect(host, &target, 1, 0);
+    guest_link = enet_host_connect(host, &target, CHANNELS, 0);
     if (!guest_link) {
         net_close(0);
         return fail(error, size, "cannot connect");
     }
-    set_timeouts(guest_link);
+    // The link's timeouts and throttle are set once it is connected.
     return 1;
 }
 
@@ -326,7 +391,23 @@ int net_send(int peer, const void* data, int size)
     ENetPacket* packet = enet_packet_create(data, (size_t)size, ENET_PACKET_FLAG_RELIABLE);
     if (!packet)
         return 0;
-    if (enet_peer_send(p, 0, packet) != 0) {
+    if (enet_peer_send(p, CHANNEL_MESSAGES, packet) != 0) {
+        enet_packet_destroy(packet);
+        return 0;
+    }
+    enet_host_flush(host);
+    return 1;
+}
+
+int net_send_unreliable(int peer, const void* data, int size)
+{
+    ENetPeer* p = peer_at(peer);
+    if (!p || p->state != ENET_PEER_STATE_CONNECTED || size <= 0 || size > NET_MAX_MESSAGE)
+        return 0;
+    ENetPacket* packet = enet_packet_create(data, (size_t)size, ENET_PACKET_FLAG_UNSEQUENCED);
+    if (!packet)
+        return 0;
+    if (enet_peer_send(p, CHANNEL_UNRELIABLE, packet) != 0) {
         enet_packet_destroy(packet);
         return 0;
     }
@@ -341,30 +422,51 @@ int net_poll(NetEvent* out, int wait_ms)
     out->size = 0;
     if (!host)
         return 0;
-    ENetEvent ev;
-    int r = enet_host_service(host, &ev, (enet_uint32)(wait_ms > 0 ? wait_ms : 0));
-    if (r <= 0)
-        return 0;
-    out->peer = peer_index(ev.peer);
-    switch (ev.type) {
-    case ENET_EVENT_TYPE_CONNECT:
-        set_timeouts(ev.peer);
-        out->type = NET_EVENT_CONNECTED;
-        return 1;
-    case ENET_EVENT_TYPE_DISCONNECT:
-        out->type = NET_EVENT_DISCONNECTED;
-        return 1;
-    case ENET_EVENT_TYPE_RECEIVE: {
-        size_t n = ev.packet->dataLength;
-        size_t kept = n > (size_t)NET_MAX_MESSAGE ? (size_t)NET_MAX_MESSAGE : n;
-        memcpy(out->data, ev.packet->data, kept);
-        out->size = n > (size_t)NET_MAX_MESSAGE ? NET_MAX_MESSAGE + 1 : (int)n;
-        enet_packet_destroy(ev.packet);
-        out->type = NET_EVENT_RECEIVED;
-        return 1;
-    }
-    default:
-        return 0;
+    send_heartbeats();
+    uint32_t until = now_ms() + (uint32_t)(wait_ms > 0 ? wait_ms : 0);
+    for (;;) {
+        int32_t left = (int32_t)(until - now_ms());
+        ENetEvent ev;
+        int r = enet_host_service(host, &ev, (enet_uint32)(left > 0 ? left : 0));
+        if (r < 0)
+            return 0;
+        if (r == 0) {
+            // Everything that had come is read: only now is a silence real.
+            int k = silent_peer();
+            if (k < 0)
+                return 0;
+            out->peer = k;
+            out->type = NET_EVENT_DISCONNECTED;
+            return 1;
+        }
+        int k = peer_index(ev.peer);
+        out->peer = k;
+        switch (ev.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+            set_timeouts(ev.peer);
+            heard(k);
+            out->type = NET_EVENT_CONNECTED;
+            return 1;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            out->type = NET_EVENT_DISCONNECTED;
+            return 1;
+        case ENET_EVENT_TYPE_RECEIVE: {
+            heard(k);
+            if (ev.channelID == CHANNEL_HEARTBEAT) {
+                enet_packet_destroy(ev.packet);
+                continue;  // a heartbeat: the link lives, nothing for the game
+            }
+            size_t n = ev.packet->dataLength;
+            size_t kept = n > (size_t)NET_MAX_MESSAGE ? (size_t)NET_MAX_MESSAGE : n;
+            memcpy(out->data, ev.packet->data, kept);
+            out->size = n > (size_t)NET_MAX_MESSAGE ? NET_MAX_MESSAGE + 1 : (int)n;
+            enet_packet_destroy(ev.packet);
+            out->type = NET_EVENT_RECEIVED;
+            return 1;
+        }
+        default:
+            continue;
+        }
     }
 }
 

@@ -79,13 +79,22 @@ NetMessage sample(int type)
     case MSG_BYE:
         m.bye = NetBye{1, BYE_DESYNC, 40};
         break;
+    case MSG_CMDS:
+        m.cmds.machine = 2;
+        m.cmds.first_step = 90;
+        m.cmds.count = NET_CMDS_MAX;
+        for (int k = 0; k < NET_CMDS_MAX; k++) {
+            m.cmds.pad[k] = (uint32_t)k << 8;
+            m.cmds.slots[k] = NET_SLOTS_MASK >> k;
+        }
+        break;
     }
     return m;
 }
 
 TEST(NetPacket, EveryMessageComesBackAsItWent)
 {
-    for (int type = MSG_HELLO; type <= MSG_BYE; type++) {
+    for (int type = MSG_HELLO; type <= MSG_CMDS; type++) {
         NetMessage m = sample(type);
         uint8_t bytes[NET_MESSAGE_BYTES];
         int n = net_encode(m, bytes);
@@ -120,6 +129,9 @@ TEST(NetPacket, OutOfRangeFieldsAreRefused)
         {"welcome_host", MSG_WELCOME, [](NetMessage& m) { m.machine = 0; }},
         {"hello_no_players", MSG_HELLO, [](NetMessage& m) { m.hello.local_players = 0; }},
         {"hello_six_players", MSG_HELLO, [](NetMessage& m) { m.hello.local_players = 6; }},
+        {"cmds_pad_bits", MSG_CMDS, [](NetMessage& m) { m.cmds.pad[NET_CMDS_MAX - 1] = 1u << 19; }},
+        {"cmds_machine", MSG_CMDS, [](NetMessage& m) { m.cmds.machine = NET_MAX_MACHINES; }},
+        {"cmds_past_the_last_step", MSG_CMDS, [](NetMessage& m) { m.cmds.first_step = 0xfffffff8u; }},
     };
     for (const BadMessage& c : cases) {
         NetMessage m = sample(c.type);
@@ -160,8 +172,20 @@ TEST(NetPacket, OutOfRangeFieldsAreRefused)
     NetMessage back;
     bytes[3] = 7;
     EXPECT_FALSE(net_decode(bytes, n, &back));
+    bytes[3] = 'E';
+    bytes[1 + NET_REASON_TEXT - 1] = 'X';  // past the text's end: one encoding only
+    EXPECT_FALSE(net_decode(bytes, n, &back));
     memset(bytes + 1, 'A', NET_REASON_TEXT);
     EXPECT_FALSE(net_decode(bytes, n, &back));
+    // A batch of no commands, or of more than the message holds.
+    for (int count : {0, NET_CMDS_MAX + 1}) {
+        NetMessage c = sample(MSG_CMDS);
+        uint8_t b[NET_MESSAGE_BYTES];
+        int len = net_encode(c, b);
+        ASSERT_GT(len, 6);
+        b[6] = (uint8_t)count;
+        EXPECT_FALSE(net_decode(b, len, &back)) << count;
+    }
     const uint8_t unknown[] = {0, 1, 2};
     EXPECT_FALSE(net_decode(unknown, 3, &back));
     EXPECT_FALSE(net_decode(unknown, 0, &back));
@@ -318,14 +342,11 @@ Proc start_sim(const std::string& dir, const std::vector<std::string>& args, con
         int err = open(p.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(err, 2);
-        std::vector<std::string> words = {sim_program()};
+        // Behind the emulator on a cross build.
+        std::vector<const char*> argv;
         for (const std::string& a : args)
-            words.push_back(a);
-        std::vector<char*> argv;
-        for (std::string& w : words)
-            argv.push_back(&w[0]);
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+            argv.push_back(a.c_str());
+        exec_own_program(sim_program(), argv);
         _exit(127);
     }
     return p;
@@ -444,22 +465,6 @@ TEST(NetGame, TwoAndThreeMachinesStayTheSameAsTheReplayOfTheirMergedButtons)
     }
 }
 
-TEST(NetGame, LossAndReorderingDelayChangeNothing)
-{
-    // 20% of the datagrams lost each way, then every one held 0 to 150 ms
-    // (which reorders them): ENet resends, the machines wait, the game is
-    // the same.
-    const std::vector<std::string> troubles[] = {{"--loss", "20"}, {"--latency", "0:150"}};
-    for (const std::vector<std::string>& trouble : troubles) {
-        TempDir dir;
-        std::vector<std::string> guest = trouble;
-        guest.insert(guest.end(), {"--net-timeout", "20000"});
-        NetRun run = net_game(dir, 2, 150, guest, {"--net-timeout", "20000", "--net-delay", "8"});
-        EXPECT_GE(last_steps(run.digests[0]), 200) << run.outs[0];
-        expect_same_game(run, dir.path());
-    }
-}
-
 long tick_of(const std::string& out, const std::string& what)
 {
     size_t at = out.find(what);
@@ -468,6 +473,30 @@ long tick_of(const std::string& out, const std::string& what)
     size_t in = out.find(" in tick ", at);
     return in == std::string::npos ? -1 : atol(out.c_str() + in + 9);
 }
+
+TEST(NetGame, LossAndReorderingDelayChangeNothing)
+{
+    // 20% of the datagrams lost each way, every one held 0 to 150 ms
+    // (which reorders them), and both at once: the machines wait, the
+    // game is the same. The link stays alive on the usual 2 s timeout
+    // however long ENet's resends back off.
+    const std::vector<std::string> troubles[] = {
+        {"--loss", "20"}, {"--latency", "0:150"}, {"--loss", "20", "--latency", "0:150"}};
+    for (const std::vector<std::string>& trouble : troubles) {
+        SCOPED_TRACE(trouble.size() == 2 ? trouble[0] : "--loss --latency");
+        TempDir dir;
+        NetRun run = net_game(dir, 2, 150, trouble, {"--net-delay", "8"});
+        EXPECT_GE(last_steps(run.digests[0]), 200) << run.outs[0];
+        // No machine taken for gone in the game (the first to reach the
+        // last tick leaves, which the other may see in its last ticks).
+        for (const std::string& out : run.outs) {
+            long left = tick_of(out, " LEFT");
+            EXPECT_TRUE(left < 0 || left >= 140) << out;
+        }
+        expect_same_game(run, dir.path());
+    }
+}
+
 
 TEST(NetGame, AWrongInputOnOneMachineIsADesyncOnAllWithinASecond)
 {
