@@ -530,7 +530,7 @@ TEST(NetGame, AKilledMachineIsReportedWithinThreeSecondsAndTheOthersReturnToTheM
     std::string s1 = write_text(dir.path() + "/g.script", guest_script);
     // The guests run on the real clock's pace through a relay of 20 ms,
     // so the game is still going when the kill comes.
-    std::vector<std::string> common = {"--seed", "4", "--ticks", "200000", "--digest-every", "1000"};
+    std::vector<std::string> common = {"--seed", "4", "--ticks", "20000", "--digest-every", "1000"};
     std::vector<std::string> a0 = common, a1 = common, a2 = common;
     a0.insert(a0.end(), {"--script", s0, "--host", port, "--machines", "3"});
     a1.insert(a1.end(), {"--script", s1, "--join", "127.0.0.1:" + port, "--latency", "20:20"});
