@@ -18,6 +18,7 @@
 #include "../world/world.h"
 #include "keys_file.h"
 #include "menu.h"
+#include "net_menu.h"
 #include "netplay.h"
 #include "prefs.h"
 #include "title.h"
@@ -105,13 +106,17 @@ static void run_pause()
     }
     resync_timer = 1;
 
+    // A network game that ends meanwhile ends the pause: its message and
+    // the menu are waiting.
     for (;;) {
         read_pad();
-        if (!skip_button_down())
+        if (!skip_button_down() || netplay_ended())
             break;
         clock_sleep_us(wait_poll_us);
     }
     for (;;) {
+        if (netplay_ended())
+            break;
         clock_sleep_us(wait_poll_us);
         read_pad();
         if (skip_button_down())
@@ -166,6 +171,7 @@ static void write_controls()
 
 void poll_input()
 {
+    network_menu_poll();
     input_main_poll = 1;
     read_pad();
     input_main_poll = 0;

@@ -1029,6 +1029,8 @@ int netplay_lobby_rtt_ms()
 int netplay_is_host() { return hosting; }
 
 int netplay_active() { return stream == STREAM_NET && in_step; }
+int netplay_ended() { return ended; }
+int netplay_plain_local() { return stream == STREAM_LOCAL && !recording && !net_is_open(); }
 int netplay_blocks_saving() { return stream == STREAM_PLAY || (stream == STREAM_NET && !hosting); }
 const char* netplay_message() { return message; }
 long netplay_message_age() { return ticks - message_tick; }

@@ -65,6 +65,8 @@ int netplay_is_host();
 
 // --- The running stream ------------------------------------------------
 int netplay_active();        // a network game is in step
+// Neither recording, replaying nor networked: what is played here stays here.
+int netplay_plain_local();
 int netplay_blocks_saving(); // files must not be written (guest, replay)
 // The last message for the player ("PLAYER 2 LEFT", "DESYNC AT TICK 12"),
 // "" for none, and how many main-loop ticks ago it was given.
@@ -72,6 +74,9 @@ const char* netplay_message();
 long netplay_message_age();
 // Told of every message as it is given (the simulator prints them).
 void netplay_set_report(void (*report)(const char* message, long tick));
+// 1 once a network game has ended and not yet returned to the menu: a
+// modal screen (the pause) gives way at once.
+int netplay_ended();
 // After the main loop's poll: a network game that ended returns to the
 // main menu here, with the machine's own keys back.
 void netplay_after_poll();
