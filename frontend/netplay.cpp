@@ -9,6 +9,7 @@
 
 #include "../platform/buttons.h"
 #include "../platform/pad.h"
+#include "../platform/tick_clock.h"
 #include "../platform/window.h"
 #include "../platform/version.h"
 #include "../world/world.h"
@@ -969,6 +970,8 @@ int netplay_open(const NetOptions& opt, char* error, int size)
         number_players();
     }
     pad_set_filter(stream_filter);
+    // Screens that sleep without reading the pad keep the link alive.
+    clock_set_sleep_hook(net_keepalive);
     return 1;
 }
 
@@ -1095,7 +1098,20 @@ void netplay_leave()
     }
 }
 
-uint64_t netplay_digest() { return world_state_digest(); }
+// The whole world's state but its particle ring: a frame drawn moves the
+// particles otherwise than a frame skipped late, and the ending's jets
+// feed them, so they differ between machines that agree on everything
+// that decides the game (nothing in the world reads them).
+uint64_t netplay_digest()
+{
+    static WorldState saved;  // static: nothing is allocated in a game
+    saved = world;
+    memset(world.particles, 0, sizeof world.particles);
+    world.particle_next = 0;
+    uint64_t d = world_state_digest();
+    world = saved;
+    return d;
+}
 
 int netplay_record(const char* path, char* error, int size)
 {

@@ -85,8 +85,9 @@ void netplay_leave();
 long netplay_ticks();  // main-loop ticks since the stream began
 uint32_t netplay_step();
 
-// The digest the machines compare: the world's tables, the control
-// records and the menu, never what was drawn.
+// The digest the machines compare: world_state_digest() of the world with
+// its particle ring left out (looks, which drawing moves), never of what
+// was drawn.
 uint64_t netplay_digest();
 
 // --- Demos -------------------------------------------------------------

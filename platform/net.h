@@ -57,6 +57,9 @@ int net_is_open();
 // Queues one reliable, ordered message and sends it at once. 0 when the
 // peer is not connected or the message is too long.
 int net_send(int peer, const void* data, int size);
+// Sends the heartbeats that are due, and nothing else: for the waits in
+// which the game reads no message (a fade, a screen held a second).
+void net_keepalive();
 // Sends one message once, without resends or order: it may be lost,
 // repeated or overtaken. 0 when it could not go.
 int net_send_unreliable(int peer, const void* data, int size);

@@ -399,6 +399,12 @@ int net_send(int peer, const void* data, int size)
     return 1;
 }
 
+void net_keepalive()
+{
+    if (host)
+        send_heartbeats();
+}
+
 int net_send_unreliable(int peer, const void* data, int size)
 {
     ENetPeer* p = peer_at(peer);

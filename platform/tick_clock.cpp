@@ -8,6 +8,7 @@
 static int fake = 0;
 static int64_t fake_now = 0;
 static int64_t fake_slept = 0;
+static void (*sleep_hook)() = nullptr;
 
 static int64_t real_now_us()
 {
@@ -42,8 +43,19 @@ void clock_sleep_us(long us)
         fake_slept += us;
         return;
     }
-    usleep((useconds_t)us);
+    if (!sleep_hook) {
+        usleep((useconds_t)us);
+        return;
+    }
+    while (us > 0) {
+        long part = us > 50000 ? 50000 : us;
+        usleep((useconds_t)part);
+        us -= part;
+        sleep_hook();
+    }
 }
+
+void clock_set_sleep_hook(void (*hook)()) { sleep_hook = hook; }
 
 uint32_t clock_ticks_ms()
 {
