@@ -48,6 +48,8 @@ static const char usage[] =
     "                    screen, so the world digest depends on it; the table\n"
     "                    digest (objects and state only) does not.\n"
     "  --intro           play the intro instead of skipping it\n"
+    "  --real-time       run on the real clock at the game's pace and end with\n"
+    "                    a \"pace\" line: ticks per second and late ticks\n"
     "  --record FILE     write the buttons of the run to FILE as a script\n"
     "  --demo FILE       replay a demo file (tumbix --record) to its end\n"
     "  --record-demo FILE  record the run (a network game: the merged buttons)\n"
@@ -150,6 +152,10 @@ int main(int argc, char** argv)
         }
         if (strcmp(name, "--intro") == 0) {
             opt.run_intro = 1;
+            continue;
+        }
+        if (strcmp(name, "--real-time") == 0) {
+            opt.real_time = 1;
             continue;
         }
         if (strcmp(name, "--verbose") == 0) {

@@ -38,6 +38,13 @@ long polls_this_tick = 0;
 long ticks_done = 0;
 int run_active = 0;
 FILE* quit_out = nullptr;
+// --real-time: the plain ticks run, the milliseconds they took, and how
+// many of them ran late.
+struct Pace {
+    long ticks;
+    uint64_t ms;
+    long late;
+} pace = {};
 
 char scratch_dir[256];
 int home_dir_fd = -1;
@@ -191,6 +198,8 @@ void report_quit()
 
 }  // namespace
 
+static int real_clock = 0;  // --real-time: leave the tick clock real
+
 void sim_headless_env()
 {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -199,12 +208,14 @@ void sim_headless_env()
     // the dummy driver's desktop, and every flip would be stretched to
     // 960 x 720 in software.
     setenv("SDL12COMPAT_WINDOW_SCALING", "1", 0);
-    clock_use_fake(0);
+    if (!real_clock)
+        clock_use_fake(0);
     pad_set_device_input(0);
 }
 
 void sim_up(const SimOptions& opt)
 {
+    real_clock = opt.real_time;
     sim_headless_env();
     pad_release_all();
     held_extra_count = 0;
@@ -280,12 +291,21 @@ int sim_run(long ticks, int draw_every, long digest_every, FILE* out, SimStatus*
         // An undrawn tick is a late one: its work took the whole tick, so
         // the frame step finds no time left and only moves the particles.
         int drawn = draw_every > 0 && ticks_done % draw_every == 0;
-        if (!drawn)
+        if (!drawn && !real_clock)
             clock_fake_advance(TICK_US);
         polls_this_tick = 0;
         stop_if_signalled();
+        uint32_t began = clock_ticks_ms();
+        long late_before = ticks_late;
         main_loop_tick();
         ticks_done++;
+        // The pace counts plain ticks only (their poll and perhaps a
+        // resync's): a crawl, a pause or a fade inside a tick keeps its own.
+        if (real_clock && polls_this_tick <= 2) {
+            pace.ticks++;
+            pace.ms += clock_ticks_ms() - began;
+            pace.late += ticks_late - late_before;
+        }
         char why[256];
         if (!world_check(why, sizeof why)) {
             if (status) {
@@ -356,6 +376,11 @@ int start_stream(const SimOptions& opt)
                 netplay_lobby_rtt_ms());
         fflush(quit_out);
     }
+    if (opt.real_time) {
+        // The pace is measured from here: the lobby took its own time.
+        tick_start = clock_micros();
+        pace = {};
+    }
     return 1;
 }
 
@@ -399,6 +424,12 @@ int sim_main(const SimOptions& opt, FILE* out)
     }
     if (opt.digest_every <= 0 || st.ticks % opt.digest_every != 0)
         sim_report(out, st.ticks);
+    if (opt.real_time) {
+        double seconds = (double)pace.ms / 1e3;
+        fprintf(out, "pace %ld plain ticks in %.3f s: %.2f ticks/s, %ld late (%.2f%%)\n", pace.ticks,
+                seconds, seconds > 0 ? (double)pace.ticks / seconds : 0.0, pace.late,
+                pace.ticks > 0 ? 100.0 * (double)pace.late / (double)pace.ticks : 0.0);
+    }
     fprintf(out, "digest %016llx\n", (unsigned long long)world_digest());
     fflush(out);
     sim_record_steps(nullptr);

@@ -45,6 +45,9 @@ struct SimOptions {
     NetOptions net_options;
     const char* demo = nullptr;    // replay this demo file to its end
     const char* record_demo = nullptr;  // record the run as a demo file
+    // Ticks on the real clock, sleeping as the game does; the end reports
+    // the pace (the network benchmark). Digests then depend on timing.
+    int real_time = 0;
 };
 
 // --- Digest and invariants ------------------------------------------------
