@@ -352,6 +352,10 @@ int sim_main(const SimOptions& opt, FILE* out)
     fprintf(out, "digest %016llx\n", (unsigned long long)world_digest());
     fflush(out);
     sim_record_steps(nullptr);
+    int frame_failed = opt.frame_path && !sim_write_frame(opt.frame_path);
+    if (frame_failed)
+        fprintf(stderr, "tumbix-sim: cannot write the frame to %s: %s\n", opt.frame_path,
+                strerror(errno));
     sim_down();
-    return 0;
+    return frame_failed ? 4 : 0;
 }

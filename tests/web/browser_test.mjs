@@ -1,0 +1,236 @@
+// browser_test.mjs -- the browser build in headless chromium, against the
+// native build: golden runs through the simulator in the page (the table
+// and world digests it prints equal tumbix-sim's, and the canvas shows the
+// native last frame pixel for pixel); then the game itself, driven by
+// keys: it starts within the time allowed, sound plays after the start
+// click, a game is reached, the saved files survive a reload, a page
+// without storage still plays; and the frame figures.
+//
+//   node --experimental-websocket tests/web/browser_test.mjs BUILD_WEB GOLDEN_DIR TUMBIX_SIM OUT_DIR [RUN ...]
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { Browser, serve } from './cdp.mjs';
+
+const [buildWeb, goldenDir, nativeSim, outDir, ...runArgs] = process.argv.slice(2);
+const runs = runArgs.length ? runArgs : ['coop_start', 'coop_two', 'dm_five'];
+fs.mkdirSync(outDir, { recursive: true });
+let failures = 0;
+const fail = (what) => { failures++; console.log('FAIL ' + what); };
+const pass = (what) => console.log('ok   ' + what);
+
+// --- Pictures -----------------------------------------------------------
+function readPpm(file) {
+  const buf = fs.readFileSync(file);
+  const head = buf.toString('latin1', 0, 64).match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+  if (!head) throw new Error(file + ': not a PPM');
+  return { w: +head[1], h: +head[2], rgb: buf.subarray(head[0].length) };
+}
+
+const crcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(buf) {
+  let c = 0xffffffff;
+  for (const b of buf) c = crcTable[(c ^ b) & 255] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+// A picture kept for whoever looks into a failure.
+function writePng(file, w, h, rgb) {
+  const raw = Buffer.alloc((w * 3 + 1) * h);
+  for (let y = 0; y < h; y++) rgb.copy(raw, y * (w * 3 + 1) + 1, y * w * 3, (y + 1) * w * 3);
+  const chunk = (type, data) => {
+    const len = Buffer.alloc(4); len.writeUInt32BE(data.length);
+    const td = Buffer.concat([Buffer.from(type), data]);
+    const crc = Buffer.alloc(4); crc.writeUInt32BE(crc32(td));
+    return Buffer.concat([len, td, crc]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(w, 0); ihdr.writeUInt32BE(h, 4); ihdr[8] = 8; ihdr[9] = 2;
+  fs.writeFileSync(file, Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+    chunk('IHDR', ihdr), chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]));
+}
+
+// The canvas's pixels as RGB, read back from the page.
+async function canvasRgb(browser) {
+  const b64 = await browser.eval(`(() => {
+    const c = document.getElementById('canvas');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+    return c.width + ' ' + c.height + ' ' + btoa(s);
+  })()`);
+  const [w, h, data] = b64.split(' ');
+  return { w: +w, h: +h, rgb: Buffer.from(data, 'base64') };
+}
+
+// --- Golden runs through the simulator ----------------------------------
+const digestLines = (lines) => lines.filter((l) => /^(tick |digest |quit )/.test(l));
+
+async function simRun(browser, port, name) {
+  const args = fs.readFileSync(path.join(goldenDir, name + '.args'), 'utf8').trim().split(/\s+/)
+    .map((a, i, all) => (['--script', '--keys'].includes(all[i - 1]) ? path.join(goldenDir, a) : a));
+  const nativeFrame = path.join(outDir, name + '.native.ppm');
+  const native = execFileSync(nativeSim, [...args, '--frame', nativeFrame], { encoding: 'utf8' })
+    .split('\n');
+  const started = Date.now();
+  await browser.open(`http://127.0.0.1:${port}/index.html?sim=${name}`);
+  await browser.until('typeof Module === "object" && Module.tumbixDone !== undefined', 300000,
+    `${name} to finish in the browser`);
+  const seconds = (Date.now() - started) / 1000;
+  const status = await browser.eval('Module.tumbixDone');
+  const lines = await browser.eval('Module.tumbixLines');
+  const ours = digestLines(lines), theirs = digestLines(native);
+  if (status !== 0) {
+    fail(`${name}: the browser's run ended with status ${status}: ${lines.slice(-5).join(' | ')}`);
+    return;
+  }
+  const table = (l) => (l.match(/table ([0-9a-f]+)/) || [])[1];
+  let firstBad = -1;
+  for (let i = 0; i < Math.max(ours.length, theirs.length); i++)
+    if (ours[i] !== theirs[i]) { firstBad = i; break; }
+  if (ours.length < 2 || firstBad >= 0) {
+    fail(`${name}: digests differ from the native simulator's at line ${firstBad + 1}:\n` +
+      `  browser: ${ours[firstBad]}\n  native:  ${theirs[firstBad]}`);
+    fs.writeFileSync(path.join(outDir, name + '.browser.digests'), ours.join('\n') + '\n');
+  } else {
+    pass(`${name}: ${ours.length} digest lines equal the native simulator's ` +
+      `(last table ${table(ours[ours.length - 2]) || '-'}), ${seconds.toFixed(1)} s`);
+  }
+
+  const want = readPpm(nativeFrame);
+  const got = await canvasRgb(browser);
+  let differ = 0, first = null;
+  if (got.w !== want.w || got.h !== want.h) {
+    fail(`${name}: canvas is ${got.w} x ${got.h}, the native frame ${want.w} x ${want.h}`);
+    return;
+  }
+  for (let p = 0; p < want.w * want.h; p++)
+    if (got.rgb[3 * p] !== want.rgb[3 * p] || got.rgb[3 * p + 1] !== want.rgb[3 * p + 1] ||
+        got.rgb[3 * p + 2] !== want.rgb[3 * p + 2]) {
+      differ++;
+      if (!first) first = `${p % want.w},${Math.floor(p / want.w)}`;
+    }
+  let colours = new Set();
+  for (let p = 0; p < want.w * want.h; p++) colours.add(want.rgb.readUIntBE(3 * p, 3));
+  if (differ) {
+    writePng(path.join(outDir, name + '.browser.png'), got.w, got.h, got.rgb);
+    writePng(path.join(outDir, name + '.native.png'), want.w, want.h, want.rgb);
+    fail(`${name}: ${differ} canvas pixels differ from the native frame, the first at ${first} ` +
+      `(pictures in ${outDir})`);
+  } else if (colours.size < 8) {
+    fail(`${name}: the native frame has only ${colours.size} colours: not a game picture`);
+  } else {
+    pass(`${name}: the canvas equals the native frame (${colours.size} colours)`);
+  }
+}
+
+// --- The game itself ------------------------------------------------------
+const STATE_MENU = 1, STATE_PLAYING = 3;  // world/world.h; -1 in the intro
+const state = 'Module._tumbix_web_game_state ? Module._tumbix_web_game_state() : -1';
+const RETURN = ['Enter', 'Enter', 13], DOWN = ['ArrowDown', 'ArrowDown', 40], ESCAPE = ['Escape', 'Escape', 27];
+
+async function play(browser, port, figures) {
+  const started = Date.now();
+  await browser.open(`http://127.0.0.1:${port}/index.html`);
+  await browser.until('typeof Module === "object" && Module.calledRun', 10000, 'the game to start');
+  const startMs = Date.now() - started;
+  figures.startMs = startMs;
+  (startMs <= 2000 ? pass : fail)(`the page runs the game ${startMs} ms after loading (goal 2000 ms)`);
+
+  // The start click: the overlay goes, the audio context runs.
+  await browser.click(400, 150);
+  await browser.until('document.getElementById("start").style.display === "none"', 2000, 'the overlay to go');
+  const audio = await browser.until(
+    'Module.tumbixAudioContexts.length && Module.tumbixAudioContexts.every(c => c.state === "running") && "running"',
+    5000, 'the audio context to run after the click').catch((e) => e.message);
+  (audio === 'running' ? pass : fail)(`audio after the start click: ${audio}`);
+
+  // Through the intro into the menu, then "START GAME".
+  for (let i = 0; i < 40 && (await browser.eval(state)) !== STATE_MENU; i++)
+    await browser.key(...RETURN);
+  const inMenu = await browser.eval(state);
+  if (inMenu !== STATE_MENU) { fail(`Return keys did not reach the menu (state ${inMenu})`); return; }
+  pass('Return keys skip the intro into the menu');
+  const heardBefore = await browser.eval('Module._tumbix_web_frames_heard()');
+  await browser.eval('Module._tumbix_web_reset_figures()');
+  for (let i = 0; i < 10 && (await browser.eval(state)) !== STATE_PLAYING; i++)
+    await browser.key(...RETURN);
+  const playing = await browser.until(`${state} === ${STATE_PLAYING}`, 15000, 'a game to start')
+    .catch(() => false);
+  (playing ? pass : fail)('Return in the menu starts a game');
+  // Play a few seconds on the arrows.
+  for (const k of [['ArrowLeft', 'ArrowLeft', 37], ['ArrowUp', 'ArrowUp', 38], ['ArrowRight', 'ArrowRight', 39]])
+    await browser.key(...k);
+  await new Promise((r) => setTimeout(r, 3000));
+  const heard = await browser.eval('Module._tumbix_web_frames_heard()');
+  (heard > heardBefore ? pass : fail)(`sound reached the audio device: ${heard - heardBefore} sample frames with sound in them`);
+  figures.worstTick = await browser.eval('Module._tumbix_web_worst_tick_ms()');
+  figures.meanTick = await browser.eval('Module._tumbix_web_mean_tick_ms()');
+  figures.ticks = await browser.eval('Module._tumbix_web_ticks()');
+  figures.worstFlip = await browser.eval('Module._tumbix_web_worst_flip_ms()');
+
+  // The saves: the key file from the first visit and the settings the
+  // game wrote at the start of the level are in IndexedDB.
+  const storage = await browser.eval('Module.tumbixStorage');
+  (storage === 'indexeddb' ? pass : fail)(`settings are kept in ${storage}`);
+  await browser.until('Module.tumbixSyncs > 0 && !Module.tumbixSyncing', 5000, 'the saves to be stored')
+    .catch(() => {});
+  const levels = await browser.eval(
+    'Array.from(FS.readFile("/save/.tumbix-levels")).join(",")').catch(() => null);
+  if (!levels) { fail('the game saved no settings in /save'); return; }
+  // A second visit finds them: the menu's highest level is what was saved.
+  await browser.open(`http://127.0.0.1:${port}/index.html`);
+  await browser.until('typeof Module === "object" && Module.calledRun', 10000, 'the game to start again');
+  const again = await browser.eval(
+    'Array.from(FS.readFile("/save/.tumbix-levels")).join(",")').catch(() => null);
+  (again === levels ? pass : fail)(`the settings survive a reload (${again === levels ? 'the same 20 bytes' : again})`);
+  const keys = await browser.eval('FS.readFile("/save/tumbix.keys", {encoding: "utf8"}).split("\\n")[0]')
+    .catch(() => null);
+  (keys === 'tumbix keys 1' ? pass : fail)(`the default key file is in place: ${keys}`);
+}
+
+async function noStorage(browser, port) {
+  await browser.open(`http://127.0.0.1:${port}/index.html?nostorage=1`);
+  await browser.until('typeof Module === "object" && Module.calledRun', 10000, 'the game to start');
+  await browser.click(400, 150);
+  for (let i = 0; i < 40 && (await browser.eval(state)) !== STATE_MENU; i++)
+    await browser.key(...RETURN);
+  for (let i = 0; i < 10 && (await browser.eval(state)) !== STATE_PLAYING; i++)
+    await browser.key(...RETURN);
+  const playing = await browser.until(`${state} === ${STATE_PLAYING}`, 15000, 'a game').catch(() => false);
+  (playing ? pass : fail)('without storage the game still plays');
+}
+
+const server = await serve(buildWeb, [['golden', goldenDir]]);
+const port = server.address().port;
+const browser = await Browser.launch();
+const figures = {};
+try {
+  for (const name of runs) await simRun(browser, port, name);
+  await play(browser, port, figures);
+  await noStorage(browser, port);
+} catch (e) {
+  fail(e.message);
+  console.log(browser.console.slice(-20).join('\n'));
+} finally {
+  await browser.close();
+  server.close();
+}
+const size = (f) => fs.statSync(path.join(buildWeb, f)).size;
+figures.wasm = size('tumbix.wasm');
+figures.data = size('tumbix.data');
+figures.js = size('tumbix.js');
+console.log(`figures: start ${figures.startMs} ms, ticks ${figures.ticks}, worst tick ` +
+  `${(figures.worstTick || 0).toFixed(2)} ms, mean tick ${(figures.meanTick || 0).toFixed(3)} ms, ` +
+  `worst flip ${(figures.worstFlip || 0).toFixed(2)} ms, wasm ${figures.wasm} B, data ` +
+  `${figures.data} B, js ${figures.js} B, wasm + data ${figures.wasm + figures.data} B`);
+fs.writeFileSync(path.join(outDir, 'figures.json'), JSON.stringify(figures, null, 1) + '\n');
+if (failures) {
+  console.log(`${failures} browser check(s) failed`);
+  process.exit(1);
+}
+console.log('every browser check passed');
