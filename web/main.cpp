@@ -92,6 +92,9 @@ int run_sim(char* args)
 
 int main()
 {
+    // emscripten starts with a umask of 0777, so the game's saves (made
+    // with the mode fopen would give) would end up unreadable.
+    umask(022);
     if (chdir(WEB_DATA_DIR) != 0)
         perror(WEB_DATA_DIR);
     static char args[4096];

@@ -61,8 +61,14 @@ int sdl12_Flip(SDL_Surface* s)
         var canvas = Module.canvas;
         if (!canvas) return;
         if (!Module.tumbixContext) Module.tumbixContext = canvas.getContext('2d');
-        var pixels = new Uint8ClampedArray(HEAPU8.buffer, $0, $1 * $2 * 4);
-        Module.tumbixContext.putImageData(new ImageData(pixels, $1, $2), 0, 0);
+        // One ImageData over the picture's bytes, made again only when
+        // the wasm memory grows (its buffer is then a new one).
+        var image = Module.tumbixImage;
+        if (!image || image.data.buffer !== HEAPU8.buffer || image.width !== $1) {
+            image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, $0, $1 * $2 * 4), $1, $2);
+            Module.tumbixImage = image;
+        }
+        Module.tumbixContext.putImageData(image, 0, 0);
     }, rgba, s->w, s->h);
     web_frame_note_flip(emscripten_get_now() - start);
     return 0;

@@ -129,7 +129,7 @@ async function simRun(browser, port, name) {
 }
 
 // --- The game itself ------------------------------------------------------
-const STATE_MENU = 1, STATE_PLAYING = 3;  // world/world.h; -1 in the intro
+const STATE_MENU = 1, STATE_KEYS = 2, STATE_PLAYING = 3;  // world/world.h; -1 in the intro
 const state = 'Module._tumbix_web_game_state ? Module._tumbix_web_game_state() : -1';
 const RETURN = ['Enter', 'Enter', 13], DOWN = ['ArrowDown', 'ArrowDown', 40], ESCAPE = ['Escape', 'Escape', 27];
 
@@ -155,16 +155,29 @@ async function play(browser, port, figures) {
   const inMenu = await browser.eval(state);
   if (inMenu !== STATE_MENU) { fail(`Return keys did not reach the menu (state ${inMenu})`); return; }
   pass('Return keys skip the intro into the menu');
+
+  // "CONTROL" -> "CHANGE KEYS" for player 1: I, K, J, O for up, down,
+  // left, right; the game saves the key file when the last key is let go.
+  for (const k of [DOWN, DOWN, DOWN, RETURN, DOWN, DOWN, RETURN]) await browser.key(...k);
+  const inKeys = await browser.until(`${state} === ${STATE_KEYS}`, 3000, 'CHANGE KEYS').catch(() => false);
+  (inKeys ? pass : fail)('the menu keys reach CHANGE KEYS');
+  for (const c of ['i', 'k', 'j', 'o']) await browser.key('Key' + c.toUpperCase(), c, c.toUpperCase().charCodeAt(0));
+  await browser.until(`${state} === ${STATE_MENU}`, 3000, 'the control menu again').catch(() => {});
+  const wanted = 'player 1 124 126 125 130';  // 19 + the key codes of i, k, j, o
+  const keyLine = 'FS.readFile("/save/tumbix.keys", {encoding: "utf8"}).split("\\n").find(l => l.startsWith("player 1 ")).replace(/\\s*#.*/, "")';
+  const saved = await browser.eval(keyLine).catch(() => null);
+  (saved === wanted ? pass : fail)(`CHANGE KEYS saved "${saved}" (wanted "${wanted}")`);
+  await browser.key(...ESCAPE);  // back to the main menu, "START GAME" selected
+
   const heardBefore = await browser.eval('Module._tumbix_web_frames_heard()');
   await browser.eval('Module._tumbix_web_reset_figures()');
   for (let i = 0; i < 10 && (await browser.eval(state)) !== STATE_PLAYING; i++)
     await browser.key(...RETURN);
   const playing = await browser.until(`${state} === ${STATE_PLAYING}`, 15000, 'a game to start')
     .catch(() => false);
-  (playing ? pass : fail)('Return in the menu starts a game');
-  // Play a few seconds on the arrows.
-  for (const k of [['ArrowLeft', 'ArrowLeft', 37], ['ArrowUp', 'ArrowUp', 38], ['ArrowRight', 'ArrowRight', 39]])
-    await browser.key(...k);
+  (playing ? pass : fail)('Return in the main menu starts a game');
+  // Play a few seconds on player 1's new keys.
+  for (const c of ['j', 'i', 'o']) await browser.key('Key' + c.toUpperCase(), c, c.toUpperCase().charCodeAt(0));
   await new Promise((r) => setTimeout(r, 3000));
   const heard = await browser.eval('Module._tumbix_web_frames_heard()');
   (heard > heardBefore ? pass : fail)(`sound reached the audio device: ${heard - heardBefore} sample frames with sound in them`);
@@ -173,24 +186,15 @@ async function play(browser, port, figures) {
   figures.ticks = await browser.eval('Module._tumbix_web_ticks()');
   figures.worstFlip = await browser.eval('Module._tumbix_web_worst_flip_ms()');
 
-  // The saves: the key file from the first visit and the settings the
-  // game wrote at the start of the level are in IndexedDB.
+  // The key file is in IndexedDB: a second visit plays with it.
   const storage = await browser.eval('Module.tumbixStorage');
-  (storage === 'indexeddb' ? pass : fail)(`settings are kept in ${storage}`);
+  (storage === 'indexeddb' ? pass : fail)(`the saves are kept in ${storage}`);
   await browser.until('Module.tumbixSyncs > 0 && !Module.tumbixSyncing', 5000, 'the saves to be stored')
     .catch(() => {});
-  const levels = await browser.eval(
-    'Array.from(FS.readFile("/save/.tumbix-levels")).join(",")').catch(() => null);
-  if (!levels) { fail('the game saved no settings in /save'); return; }
-  // A second visit finds them: the menu's highest level is what was saved.
   await browser.open(`http://127.0.0.1:${port}/index.html`);
   await browser.until('typeof Module === "object" && Module.calledRun', 10000, 'the game to start again');
-  const again = await browser.eval(
-    'Array.from(FS.readFile("/save/.tumbix-levels")).join(",")').catch(() => null);
-  (again === levels ? pass : fail)(`the settings survive a reload (${again === levels ? 'the same 20 bytes' : again})`);
-  const keys = await browser.eval('FS.readFile("/save/tumbix.keys", {encoding: "utf8"}).split("\\n")[0]')
-    .catch(() => null);
-  (keys === 'tumbix keys 1' ? pass : fail)(`the default key file is in place: ${keys}`);
+  const again = await browser.eval(keyLine).catch(() => null);
+  (again === wanted ? pass : fail)(`the key file survives a reload: "${again}"`);
 }
 
 async function noStorage(browser, port) {

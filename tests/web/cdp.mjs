@@ -125,8 +125,9 @@ export class Browser {
     const base = { code, key, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode };
     await this.send('Input.dispatchKeyEvent', { type: 'keyDown', ...base });
     if (up) {
-      await sleep(120);  // held across a few ticks of 40 ms
+      await sleep(160);  // held across a few ticks of 40 ms
       await this.send('Input.dispatchKeyEvent', { type: 'keyUp', ...base });
+      await sleep(160);  // and let go as long, so the next press is a new one
     }
   }
 
