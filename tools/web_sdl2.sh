@@ -14,7 +14,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$(realpath -m "${1:-build-web-sdl2}")
 version=2.26.5
-stamp="libsdl2 $version $(emcc --version | head -1)"
+# Only what the game uses: video (the browser's keyboard and focus events),
+# events, audio, joysticks and game controllers, timers, threads stubs.
+# The renderer, OpenGL, haptics and the rest would only make the download
+# larger. The dummy drivers stay: the simulator's run in the page asks
+# for them.
+options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_RENDER=OFF -DSDL_HAPTIC=OFF
+         -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_FILESYSTEM=OFF -DSDL_SENSOR=OFF -DSDL_LOCALE=OFF
+         -DSDL_MISC=OFF -DSDL_LOADSO=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_DISKAUDIO=OFF)
+stamp="libsdl2 $version $(emcc --version | head -1) ${options[*]}"
 if [ -f "$dir/.made" ] && [ "$(cat "$dir/.made")" = "$stamp" ]; then
     exit 0
 fi
@@ -58,8 +66,8 @@ tar -xzf "$orig" -C "$dir"
 export NODE_PATH=/usr/share/nodejs
 # Without the host's pkg-config paths, nothing of the desktop's SDL leaks in.
 export PKG_CONFIG_PATH= PKG_CONFIG_LIBDIR=
-emcmake cmake -S "$dir/SDL2-$version" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release \
-    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DCMAKE_INSTALL_PREFIX="$dir/install" >/dev/null
+emcmake cmake -S "$dir/SDL2-$version" -B "$dir/build" -DCMAKE_BUILD_TYPE=MinSizeRel \
+    "${options[@]}" -DCMAKE_INSTALL_PREFIX="$dir/install" >/dev/null
 cmake --build "$dir/build" -j"${TUMBIX_JOBS:-8}" >/dev/null
 cmake --install "$dir/build" >/dev/null
 echo "$stamp" > "$dir/.made"

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "../frontend/intro.h"
+#include "../platform/pad.h"
 #include "../platform/web/web.h"
 #include "../shell/main_loop.h"
 #include "../shell/startup.h"
@@ -65,6 +66,14 @@ int intro_over = 0;
 // Where the game is, for the browser test: -1 in the intro, else the
 // world's game_state (menu, keys, playing).
 extern "C" EMSCRIPTEN_KEEPALIVE int tumbix_web_game_state() { return intro_over ? game_state : -1; }
+// The pad's buttons 0 to 18 as they were last read, one bit each.
+extern "C" EMSCRIPTEN_KEEPALIVE int tumbix_web_pad_bits()
+{
+    int bits = 0;
+    for (int n = 0; n < PAD_BUTTONS; n++)
+        bits |= pad_button(n) << n;
+    return bits;
+}
 
 // The simulator's options the page fetched, one per line; 0 when the page
 // asked for the game.

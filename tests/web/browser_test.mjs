@@ -141,7 +141,11 @@ async function play(browser, port, figures) {
   figures.startMs = startMs;
   (startMs <= 2000 ? pass : fail)(`the page runs the game ${startMs} ms after loading (goal 2000 ms)`);
 
-  // The start click: the overlay goes, the audio context runs.
+  // The start click: the overlay goes, the audio context runs. Before it
+  // the browser lets nothing be heard.
+  await new Promise((r) => setTimeout(r, 500));
+  const heardBeforeClick = await browser.eval('Module._tumbix_web_frames_heard()');
+  (heardBeforeClick === 0 ? pass : fail)(`no sound before the start click (${heardBeforeClick} sample frames)`);
   await browser.click(400, 150);
   await browser.until('document.getElementById("start").style.display === "none"', 2000, 'the overlay to go');
   const audio = await browser.until(
@@ -161,15 +165,39 @@ async function play(browser, port, figures) {
   for (const k of [DOWN, DOWN, DOWN, RETURN, DOWN, DOWN, RETURN]) await browser.key(...k);
   const inKeys = await browser.until(`${state} === ${STATE_KEYS}`, 3000, 'CHANGE KEYS').catch(() => false);
   (inKeys ? pass : fail)('the menu keys reach CHANGE KEYS');
+  await new Promise((r) => setTimeout(r, 500));
   for (const c of ['i', 'k', 'j', 'o']) await browser.key('Key' + c.toUpperCase(), c, c.toUpperCase().charCodeAt(0));
-  await browser.until(`${state} === ${STATE_MENU}`, 3000, 'the control menu again').catch(() => {});
+  const back = await browser.until(`${state} === ${STATE_MENU}`, 3000, 'the control menu again').catch(() => false);
+  if (!back) fail(`CHANGE KEYS did not return to the menu (state ${await browser.eval(state)})`);
   const wanted = 'player 1 124 126 125 130';  // 19 + the key codes of i, k, j, o
   const keyLine = 'FS.readFile("/save/tumbix.keys", {encoding: "utf8"}).split("\\n").find(l => l.startsWith("player 1 ")).replace(/\\s*#.*/, "")';
+  // The save follows the last key's release.
+  await browser.until(`(() => { try { return ${keyLine} === "${wanted}"; } catch (e) { return false; } })()`,
+    3000, 'the key file').catch(() => {});
   const saved = await browser.eval(keyLine).catch(() => null);
   (saved === wanted ? pass : fail)(`CHANGE KEYS saved "${saved}" (wanted "${wanted}")`);
   await browser.key(...ESCAPE);  // back to the main menu, "START GAME" selected
+  await new Promise((r) => setTimeout(r, 500));
 
-  const heardBefore = await browser.eval('Module._tumbix_web_frames_heard()');
+  // A gamepad, as a browser shows one once a button of it is pressed: its
+  // A activates "START GAME", its B goes back to the menu.
+  await browser.eval('window.tumbixTestPadPlug()');
+  await new Promise((r) => setTimeout(r, 300));
+  // A press, repeated a few times while the screen has not changed yet.
+  const pressUntil = async (press, wanted, what) => {
+    for (let i = 0; i < 3; i++) {
+      await press();
+      if (await browser.until(`${state} === ${wanted}`, 3000, what).catch(() => false)) return true;
+    }
+    return false;
+  };
+  (await pressUntil(() => browser.pad(0), STATE_PLAYING, 'the pad to start a game') ? pass : fail)(
+    "the gamepad's A starts a game");
+  await new Promise((r) => setTimeout(r, 1500));  // the "SECTOR 1" screen stands for a second
+  (await pressUntil(() => browser.pad(1), STATE_MENU, 'the pad to go back') ? pass : fail)(
+    "the gamepad's B goes back to the menu");
+  await new Promise((r) => setTimeout(r, 1500));  // the fade into the menu
+
   await browser.eval('Module._tumbix_web_reset_figures()');
   for (let i = 0; i < 10 && (await browser.eval(state)) !== STATE_PLAYING; i++)
     await browser.key(...RETURN);
@@ -180,7 +208,7 @@ async function play(browser, port, figures) {
   for (const c of ['j', 'i', 'o']) await browser.key('Key' + c.toUpperCase(), c, c.toUpperCase().charCodeAt(0));
   await new Promise((r) => setTimeout(r, 3000));
   const heard = await browser.eval('Module._tumbix_web_frames_heard()');
-  (heard > heardBefore ? pass : fail)(`sound reached the audio device: ${heard - heardBefore} sample frames with sound in them`);
+  (heard > 0 ? pass : fail)(`after the click sound reached the audio device: ${heard} sample frames with sound in them`);
   figures.worstTick = await browser.eval('Module._tumbix_web_worst_tick_ms()');
   figures.meanTick = await browser.eval('Module._tumbix_web_mean_tick_ms()');
   figures.ticks = await browser.eval('Module._tumbix_web_ticks()');
@@ -212,9 +240,10 @@ async function noStorage(browser, port) {
 const server = await serve(buildWeb, [['golden', goldenDir]]);
 const port = server.address().port;
 const browser = await Browser.launch();
+await browser.fakeGamepad();
 const figures = {};
 try {
-  for (const name of runs) await simRun(browser, port, name);
+  for (const name of runs) if (name !== '-') await simRun(browser, port, name);
   await play(browser, port, figures);
   await noStorage(browser, port);
 } catch (e) {

@@ -131,6 +131,32 @@ export class Browser {
     }
   }
 
+  // A standard-mapping gamepad the page sees through navigator.getGamepads,
+  // from the next page load on; pad(n, down) presses its button n.
+  async fakeGamepad() {
+    await this.send('Page.addScriptToEvaluateOnNewDocument', { source: `
+      window.tumbixTestPad = { id: 'Tumbix test pad', index: 0, connected: true, mapping: 'standard',
+        timestamp: 1, axes: [0, 0, 0, 0],
+        buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
+      navigator.getGamepads = () => [window.tumbixTestPad, null, null, null];
+      window.tumbixTestPadPlug = () => {
+        const e = new Event('gamepadconnected');
+        e.gamepad = window.tumbixTestPad;
+        window.dispatchEvent(e);
+      };
+      window.tumbixTestPadButton = (n, down) => {
+        window.tumbixTestPad.buttons[n] = { pressed: down, touched: down, value: down ? 1 : 0 };
+        window.tumbixTestPad.timestamp++;
+      };` });
+  }
+
+  async pad(n) {
+    await this.eval(`window.tumbixTestPadButton(${n}, true)`);
+    await sleep(160);
+    await this.eval(`window.tumbixTestPadButton(${n}, false)`);
+    await sleep(160);
+  }
+
   async click(x, y) {
     for (const type of ['mousePressed', 'mouseReleased'])
       await this.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
