@@ -26,6 +26,7 @@
 #include "platform/tick_clock.h"
 #include "world/world.h"
 #include "scenes.h"
+#include "platform/platform_seams.h"
 
 // Allocation counter: only counts while `counting` is set.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -72,7 +73,7 @@ void BM_WorldTickFullTable(benchmark::State& state)
         counting = true;
         world_tick();
         counting = false;
-        benchmark::DoNotOptimize(objects);
+        benchmark::DoNotOptimize(world.objects);
     }
     allocs = allocations;
     allocations = 0;
@@ -93,18 +94,18 @@ void BM_CooperativeLevelTicks(benchmark::State& state)
         world_tick();
         counting = false;
         ticks++;
-        if (level != 65 || game_state != STATE_PLAYING) {
+        if (world.level != 65 || world.game_state != STATE_PLAYING) {
             // Keep measuring the same kind of level.
             state.PauseTiming();
-            level = 65;
-            game_state = STATE_PLAYING;
+            world.level = 65;
+            world.game_state = STATE_PLAYING;
             level_setup();
             state.ResumeTiming();
         }
     }
     state.counters["ticks_per_second"] =
         benchmark::Counter((double)ticks, benchmark::Counter::kIsRate);
-    state.counters["objects"] = object_count;
+    state.counters["objects"] = world.object_count;
     state.counters["allocations"] = (double)allocations;
     allocations = 0;
 }

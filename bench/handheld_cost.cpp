@@ -25,6 +25,7 @@
 #include "sim/sim.h"
 #include "world/world.h"
 #include "scenes.h"
+#include "platform/platform_seams.h"
 
 constexpr int COOP_TICKS = 20;
 
@@ -90,14 +91,14 @@ int main(int argc, char** argv)
             if (t == 100)
                 tumbix_cost_begin();
             world_tick();
-            if (level != 65 || game_state != STATE_PLAYING) {
-                level = 65;
-                game_state = STATE_PLAYING;
+            if (world.level != 65 || world.game_state != STATE_PLAYING) {
+                world.level = 65;
+                world.game_state = STATE_PLAYING;
                 level_setup();
             }
         }
         tumbix_cost_end();
-        printf("ticks %d objects %d\n", COOP_TICKS, object_count);
+        printf("ticks %d objects %d\n", COOP_TICKS, world.object_count);
     } else {
         fprintf(stderr, "usage: handheld-cost world|frame|crawl|coop\n");
         return 2;

@@ -12,19 +12,20 @@
 #include "frontend/story.h"
 #include "render/frame.h"
 #include "world/world.h"
+#include "sound/sound.h"
 
 // A world with no level running: empty tables, MEDIUM physics, sound off.
 inline void scene_world_base(unsigned seed)
 {
-    memset(objects, 0, sizeof objects);
-    memset(particles, 0, sizeof particles);
-    particle_next = 0;
-    object_count = 0;
-    difficulty = DIFFICULTY_MEDIUM;
-    load_physics(difficulty);
+    memset(world.objects, 0, sizeof world.objects);
+    memset(world.particles, 0, sizeof world.particles);
+    world.particle_next = 0;
+    world.object_count = 0;
+    world.difficulty = DIFFICULTY_MEDIUM;
+    load_physics(world.difficulty);
     sound_on = 0;
-    level_action = level_action_timer = level_restart = 0;
-    collision_sound_delay = 0;
+    world.level_action = world.level_action_timer = world.level_restart = 0;
+    world.collision_sound_delay = 0;
     world_srand(seed);
 }
 
@@ -35,19 +36,19 @@ inline void scene_world_base(unsigned seed)
 inline void scene_full_table(Object* prepared)
 {
     scene_world_base(1);
-    game_mode = MODE_COOPERATIVE;
-    game_state = STATE_PLAYING;
-    player_count = 5;
-    level = 60;
-    spawn_delay = -1;  // the waves are running
-    spit_enabled = 1;
-    spit_chance = 20;
+    world.game_mode = MODE_COOPERATIVE;
+    world.game_state = STATE_PLAYING;
+    world.player_count = 5;
+    world.level = 60;
+    world.spawn_delay = -1;  // the waves are running
+    world.spit_enabled = 1;
+    world.spit_chance = 20;
     static const int kinds[] = {TYPE_BALL,  TYPE_BALL,    TYPE_LETTER,   TYPE_BALL,
                                 TYPE_BBALL, TYPE_LUNATIC, TYPE_BALL,     TYPE_INSPECTOR,
                                 TYPE_BALL,  TYPE_LETTER,  TYPE_LUNATIC,  TYPE_BALL};
     static const char letters[] = "AMTGS";
     for (int s = 0; s < MAX_OBJECTS; s++) {
-        Object& o = objects[s];
+        Object& o = world.objects[s];
         int type = s < 5 ? TYPE_PLAYER : kinds[s % 12];
         if (s == 100 || s == 200)
             type = TYPE_BLACK_HOLE;
@@ -59,27 +60,27 @@ inline void scene_full_table(Object* prepared)
         o.link = (s % 17 == 0 && s >= 5) ? s % 5 : -1;
         o.radius = type_radius(type);
         o.mass = type_mass(type);
-        o.accel = player_accel;
+        o.accel = world.player_accel;
         o.letter = type == TYPE_LETTER ? letters[s % 5] : ' ';
-        object_count = s;  // place against the slots already filled
+        world.object_count = s;  // place against the slots already filled
         if (!find_free_place(&o.x, &o.y, (float)o.radius)) {
             fprintf(stderr, "could not place slot %d\n", s);
             std::exit(1);
         }
     }
-    object_count = MAX_OBJECTS;
+    world.object_count = MAX_OBJECTS;
     for (int p = 0; p < 5; p++)
-        controls[p] = {p % 2 ? 2 : 1, p % 2 ? 5 : 6};
-    memcpy(prepared, objects, sizeof objects);
+        world.controls[p] = {p % 2 ? 2 : 1, p % 2 ? 5 : 6};
+    memcpy(prepared, world.objects, sizeof world.objects);
 }
 
 // Back to the prepared table before a measured tick.
 inline void scene_restore_table(const Object* prepared)
 {
-    memcpy(objects, prepared, sizeof objects);
-    object_count = MAX_OBJECTS;
-    level_action_timer = 0;
-    game_state = STATE_PLAYING;
+    memcpy(world.objects, prepared, sizeof world.objects);
+    world.object_count = MAX_OBJECTS;
+    world.level_action_timer = 0;
+    world.game_state = STATE_PLAYING;
 }
 
 // The worst drawn frame: 254 objects of every type, every particle alive
@@ -91,11 +92,11 @@ inline void scene_worst_frame()
                                 TYPE_MAGNETIC_HOLE, TYPE_LUNATIC};
     static const char letters[] = "AMTGS";
     world_srand(1);
-    memset(objects, 0, sizeof objects);
-    player_count = 5;
-    object_count = 254;
-    for (int i = 0; i < object_count; i++) {
-        Object& o = objects[i];
+    memset(world.objects, 0, sizeof world.objects);
+    world.player_count = 5;
+    world.object_count = 254;
+    for (int i = 0; i < world.object_count; i++) {
+        Object& o = world.objects[i];
         o.type = i < 5 ? TYPE_PLAYER : kinds[i % 8];
         o.live = 1;
         o.link = (i % 3 == 0 && i >= 5) ? i % 5 : -1;
@@ -109,9 +110,9 @@ inline void scene_worst_frame()
         o.score = 1000 * i;
     }
     for (int n = 0; n < MAX_PARTICLES; n++)
-        particles[n] = Particle{(1 + world_rand() % 318) << 8, (1 + world_rand() % 218) << 8, 0, 0,
+        world.particles[n] = Particle{(1 + world_rand() % 318) << 8, (1 + world_rand() % 218) << 8, 0, 0,
                                 1 << 30, 96 + n % 16};
-    game_state = STATE_PLAYING;
+    world.game_state = STATE_PLAYING;
     help_overlay = 1;
 }
 
@@ -143,10 +144,10 @@ inline int scene_busiest_crawl_frame(int* lines_in_view)
 inline void scene_cooperative_level()
 {
     scene_world_base(2);
-    game_mode = MODE_COOPERATIVE;
-    game_state = STATE_PLAYING;
-    player_count = 5;
-    level = 65;
+    world.game_mode = MODE_COOPERATIVE;
+    world.game_state = STATE_PLAYING;
+    world.player_count = 5;
+    world.level = 65;
     level_setup();
 }
 
@@ -157,6 +158,6 @@ inline void scene_cooperative_step(uint32_t* pad)
 {
     for (int p = 0; p < 5; p++) {
         *pad = *pad * 1103515245u + 12345u;
-        controls[p] = {1, (int32_t)((*pad >> 16) % 9)};
+        world.controls[p] = {1, (int32_t)((*pad >> 16) % 9)};
     }
 }

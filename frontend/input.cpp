@@ -18,15 +18,17 @@
 #include "../world/world.h"
 #include "keys_file.h"
 #include "menu.h"
+#include "prefs.h"
 #include "title.h"
 
+int resync_timer = 0;
 int32_t help_button_was_down = 0;
 int32_t keys_player = 0;
 int32_t keys_slot = 0;
 
-int32_t control_scheme[5];
-int32_t player_keys[5][4];
-int32_t player_alt_keys[5][4];
+int32_t control_scheme[MAX_PLAYERS];
+int32_t player_keys[MAX_PLAYERS][4];
+int32_t player_alt_keys[MAX_PLAYERS][4];
 const char* const key_names[7] = {"ACCELERATION", "ROTATE LEFT", "ROTATE RIGHT", "UP",
                                   "DOWN",         "LEFT",        "RIGHT"};
 char keys_player_line[20];
@@ -37,6 +39,27 @@ const char keys_cancel_hint[] = "ESCAPE OR BACK: CANCEL";
 // The blocking waits poll at this pace instead of spinning a core; a few
 // milliseconds is far below what a hand on the pad can notice.
 static const long wait_poll_us = 5000;
+
+const int32_t desktop_default_keys[5][4] = {
+    {BUTTON_UP, BUTTON_DOWN, BUTTON_LEFT, BUTTON_RIGHT},
+    {position_button(25), position_button(39), position_button(38), position_button(40)},  // W S A D
+    {position_button(42), position_button(56), position_button(55), position_button(57)},  // G B V N
+    {position_button(45), position_button(59), position_button(58), position_button(60)},  // K , M .
+    {joy_direction_button(4, 0), joy_direction_button(4, 4), joy_direction_button(4, 2), joy_direction_button(4, 6)},
+};
+const int32_t desktop_default_alt_keys[5][4] = {
+    {-1, -1, -1, -1},
+    {joy_direction_button(1, 0), joy_direction_button(1, 4), joy_direction_button(1, 2), joy_direction_button(1, 6)},
+    {joy_direction_button(2, 0), joy_direction_button(2, 4), joy_direction_button(2, 2), joy_direction_button(2, 6)},
+    {joy_direction_button(3, 0), joy_direction_button(3, 4), joy_direction_button(3, 2), joy_direction_button(3, 6)},
+    {-1, -1, -1, -1},
+};
+
+void set_desktop_default_keys()
+{
+    memcpy(player_keys, desktop_default_keys, sizeof player_keys);
+    memcpy(player_alt_keys, desktop_default_alt_keys, sizeof player_alt_keys);
+}
 
 void set_default_keys()
 {
@@ -119,22 +142,22 @@ static int eight_way_code(int u, int d, int l, int r)
 
 static void write_controls()
 {
-    int n = player_count < MAX_PLAYERS ? player_count : MAX_PLAYERS;
+    int n = world.player_count < MAX_PLAYERS ? world.player_count : MAX_PLAYERS;
     for (int i = 0; i < n; i++) {
         // A player being reborn is a creator for the moment: its record
         // waits until the player is back.
-        if (objects[i].type != TYPE_PLAYER)
+        if (world.objects[i].type != TYPE_PLAYER)
             continue;
         int u = pad_button(player_keys[i][0]) | pad_button(player_alt_keys[i][0]);
         int d = pad_button(player_keys[i][1]) | pad_button(player_alt_keys[i][1]);
         int l = pad_button(player_keys[i][2]) | pad_button(player_alt_keys[i][2]);
         int r = pad_button(player_keys[i][3]) | pad_button(player_alt_keys[i][3]);
         if (control_scheme[i] != 0) {
-            controls[i].mode = 2;
-            controls[i].buttons = (d ? 1 : 0) | (l ? 2 : 0) | (u ? 4 : 0);
+            world.controls[i].mode = 2;
+            world.controls[i].buttons = (d ? 1 : 0) | (l ? 2 : 0) | (u ? 4 : 0);
         } else {
-            controls[i].mode = 1;
-            controls[i].buttons = eight_way_code(u, d, l, r);
+            world.controls[i].mode = 1;
+            world.controls[i].buttons = eight_way_code(u, d, l, r);
         }
     }
 }
@@ -142,9 +165,13 @@ static void write_controls()
 void poll_input()
 {
     read_pad();
+    prefs_note_changes();
 
+    // On the key-redefinition screen help and pause are keys being
+    // refused, not acted on: a pause there would hide the screen.
+    const int taking_keys = world.game_state == STATE_KEYS;
     int help = pad_button(BUTTON_HELP);
-    if (help && !help_button_was_down)
+    if (help && !help_button_was_down && !taking_keys)
         help_overlay = help_overlay ? 0 : 1;
     help_button_was_down = help;
 
@@ -152,12 +179,12 @@ void poll_input()
     // Losing the window's focus in play pauses as the pause button does;
     // elsewhere it changes nothing.
     int focus_lost = window_take_focus_loss();
-    if (pad_button(BUTTON_PAUSE) || (focus_lost && game_state == STATE_PLAYING)) {
+    if ((pad_button(BUTTON_PAUSE) && !taking_keys) || (focus_lost && world.game_state == STATE_PLAYING)) {
         run_pause();
         pause_ended_this_poll = 1;
     }
 
-    switch (game_state) {
+    switch (world.game_state) {
     case STATE_KEYS:
         key_redefinition_input();
         return;
@@ -171,7 +198,7 @@ void poll_input()
     }
 
     if (pad_button(BUTTON_BACK)) {
-        game_state = STATE_MENU;
+        world.game_state = STATE_MENU;
         // Held on into the menu, the same press would quit the game.
         while (pad_button(BUTTON_BACK)) {
             clock_sleep_us(wait_poll_us);
@@ -208,15 +235,55 @@ static int keys_player_index()
 
 static int keys_slot_count(int p) { return control_scheme[p] != 0 ? 3 : 4; }
 
-// Back cancels; help and pause act in every state, so a key on them would
-// steer and toggle at once.
-static int capturable(int b) { return b != BUTTON_BACK && b != BUTTON_HELP && b != BUTTON_PAUSE; }
+char keys_refused_line[41];
+
+// The game's own buttons, which a key of a player's would also work:
+// what each one is called in a refusal.
+static const char* game_button_use(int b)
+{
+    switch (b) {
+    case BUTTON_HELP: return "THE HELP KEY";
+    case BUTTON_PAUSE: return "THE PAUSE KEY";
+    case BUTTON_SELECT: return "THE ACTIVATE KEY";
+    case BUTTON_VOLUME_UP: return "THE VOLUME UP KEY";
+    case BUTTON_VOLUME_DOWN: return "THE VOLUME DOWN KEY";
+    default: return nullptr;
+    }
+}
+
+// Whether button b already steers another player (either of its rows),
+// or this player in a slot taken earlier on this screen; what it is then.
+static int key_in_use(int p, int b, char* what, int size)
+{
+    const int first_name = control_scheme[p] != 0 ? 0 : 3;
+    for (int k = 0; k < keys_slot && k < 4; k++)
+        if (player_keys[p][k] == b) {
+            snprintf(what, (size_t)size, "ALREADY %s", key_names[first_name + k]);
+            return 1;
+        }
+    // A key this player had before is its own to take again, even where
+    // the start-up table gives it to others too.
+    for (int k = 0; k < 4; k++)
+        if (keys_old_row[k] == b || player_alt_keys[p][k] == b)
+            return 0;
+    for (int q = 0; q < MAX_PLAYERS; q++) {
+        if (q == p)
+            continue;
+        const int q_first = control_scheme[q] != 0 ? 0 : 3;
+        for (int k = 0; k < 4; k++)
+            if (player_keys[q][k] == b || player_alt_keys[q][k] == b) {
+                snprintf(what, (size_t)size, "PLAYER %d'S %s", q + 1, key_names[q_first + k]);
+                return 1;
+            }
+    }
+    return 0;
+}
 
 void start_key_redefinition()
 {
     keys_player = (menu_selected - 2) / 2;
     keys_slot = 0;
-    game_state = STATE_KEYS;
+    world.game_state = STATE_KEYS;
     const int p = keys_player_index();
     for (int k = 0; k < 4; k++)
         keys_old_row[k] = player_keys[p][k];
@@ -225,6 +292,7 @@ void start_key_redefinition()
         keys_was_down[n] = (unsigned char)pad_button(n);
     keys_leaving = keys_cancelled = 0;
     keys_release_button = -1;
+    keys_refused_line[0] = '\0';
 }
 
 void key_redefinition_input()
@@ -241,13 +309,26 @@ void key_redefinition_input()
     }
 
     const int cancel = pad_button(BUTTON_BACK) && !keys_was_down[BUTTON_BACK] && !pause_ended_this_poll;
-    int pressed = -1;  // the lowest newly pressed button
+    // One key press can be several buttons: a pad button, or a key both
+    // by its place and by its layout's name. The pad's comes first, then
+    // the place (the same key on every layout), then anything else.
+    int pad_pressed = -1, position_pressed = -1, other_pressed = -1;
+    static int fresh[8];
+    int fresh_count = 0;
     for (int n = 0; n < ALL_BUTTONS; n++) {
         unsigned char down = (unsigned char)pad_button(n);
-        if (down && !keys_was_down[n] && pressed < 0 && capturable(n) && !pause_ended_this_poll)
-            pressed = n;
+        if (down && !keys_was_down[n] && !pause_ended_this_poll) {
+            int& slot = n < PAD_BUTTONS ? pad_pressed : n >= POSITION_BUTTON_BASE ? position_pressed : other_pressed;
+            if (slot < 0)
+                slot = n;
+            if (fresh_count < 8)
+                fresh[fresh_count++] = n;
+        }
         keys_was_down[n] = down;
     }
+    int pressed = pad_pressed >= 0 ? pad_pressed : position_pressed >= 0 ? position_pressed : other_pressed;
+    if (pressed == BUTTON_BACK)
+        pressed = -1;  // that is the cancel
 
     if (cancel) {
         for (int k = 0; k < 4; k++)
@@ -261,6 +342,21 @@ void key_redefinition_input()
     const int count = keys_slot_count(p);
     if (keys_slot < 0 || keys_slot >= count)
         keys_slot = 0;
+    // Refused, and said so on the screen: a key that is one of the game's
+    // buttons, or that steers someone already.
+    char name[24], what[32] = "";
+    pad_button_name(position_pressed >= 0 ? position_pressed : pressed, name, sizeof name);
+    if (const char* use = game_button_use(pressed)) {
+        snprintf(keys_refused_line, sizeof keys_refused_line, "%s CANNOT STEER", use);
+        return;
+    }
+    for (int k = 0; k < fresh_count && !what[0]; k++)
+        key_in_use(p, fresh[k], what, sizeof what);
+    if (what[0]) {
+        snprintf(keys_refused_line, sizeof keys_refused_line, "%s IS %s", name, what);
+        return;
+    }
+    keys_refused_line[0] = '\0';
     player_keys[p][keys_slot] = pressed;
     keys_slot++;
     if (keys_slot >= count) {
@@ -272,7 +368,7 @@ void key_redefinition_input()
 void end_key_redefinition()
 {
     build_control_menu();
-    game_state = STATE_MENU;
+    world.game_state = STATE_MENU;
 }
 
 void keys_screen_draw(int draw)
@@ -304,10 +400,12 @@ void keys_screen_draw(int draw)
     if (!screen || !font_white_on_black)
         return;
     const int top = screen_height / 2 - 5 * menu_item_count + 20;
-    const char* lines[7] = {keys_player_line, keys_key_line, keys_captured_lines[0], keys_captured_lines[1],
-                            keys_captured_lines[2], keys_captured_lines[3], keys_cancel_hint};
-    const int ys[7] = {top, top + 10, top + 25, top + 35, top + 45, top + 55, top + 75};
-    for (int k = 0; k < 7; k++)
+    const char* refused = keys_leaving ? "" : keys_refused_line;
+    const char* lines[8] = {keys_player_line,        keys_key_line,           keys_captured_lines[0],
+                            keys_captured_lines[1],  keys_captured_lines[2],  keys_captured_lines[3],
+                            refused,                 keys_cancel_hint};
+    const int ys[8] = {top, top + 10, top + 25, top + 35, top + 45, top + 55, top + 65, top + 75};
+    for (int k = 0; k < 8; k++)
         if (lines[k][0])
             put_string(screen, font_white_on_black, screen_width / 2 - 4 * (int)strlen(lines[k]), ys[k], lines[k]);
 }

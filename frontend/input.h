@@ -4,17 +4,23 @@
 
 #include <cstdint>
 
+#include "../world/world_state.h"
+
+// Set after a long blocking screen (the pause, a story): the main loop's
+// schedule and a crawl's frame timing start again from now.
+extern int resync_timer;
+
 extern int32_t help_button_was_down;
 extern int32_t keys_player;
 extern int32_t keys_slot;
 
 // Per-player settings, kept in memory only.
-extern int32_t control_scheme[5];    // 0 eight-way ("KEYBOARD"), 1 rotation
-extern int32_t player_keys[5][4];    // button numbers of the four key slots
+extern int32_t control_scheme[MAX_PLAYERS];    // 0 eight-way ("KEYBOARD"), 1 rotation
+extern int32_t player_keys[MAX_PLAYERS][4];    // button numbers of the four key slots
 // A second set of buttons per player, read alongside the first (a desktop
 // gamepad beside the keyboard keys); -1 is no button. The key file sets
 // it; key redefinition leaves it alone.
-extern int32_t player_alt_keys[5][4];
+extern int32_t player_alt_keys[MAX_PLAYERS][4];
 extern const char* const key_names[7];
 
 // The lines of the key-redefinition screen, as last formatted: the
@@ -31,6 +37,15 @@ void read_pad();
 int skip_button_down();
 
 void set_default_keys();  // players 1 and 2 on {0, 4, 2, 6}, the rest on 0
+// The desktop's own keys (the default key file's): player 1 the arrows and
+// the first gamepad, players 2 to 4 the keys at the places of W S A D,
+// G B V N and K , M . on any layout, players 2 to 5 a gamepad each.
+void set_desktop_default_keys();
+extern const int32_t desktop_default_keys[5][4];
+extern const int32_t desktop_default_alt_keys[5][4];
+// Why the key last pressed on the key-redefinition screen was refused
+// ("L IS THE PAUSE KEY"); empty when none was.
+extern char keys_refused_line[41];
 void poll_input();
 void toggle_control_scheme();
 // Key redefinition: start takes the buttons held now as not pressed; each

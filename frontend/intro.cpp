@@ -268,7 +268,7 @@ void intro_sequence()
                                      (int)ring_radius[k]);
             }
             if (ball_x != 0 && ball_y >= -19)
-                blit_sprite(big_ball_sprite, ball_x - 16 / S, ball_y);
+                blit_sprite(type_sprites[TYPE_BBALL], ball_x - 16 / S, ball_y);
             update_and_draw_particles();
             crawl_draw_lines(c);
             if (creature_x != 0)
@@ -353,7 +353,7 @@ void ending_sequence()
     }
     fade_out_once();
     clear_particles();
-    const int divisor = player_count == 1 ? 1 : player_count - 1;
+    const int divisor = world.player_count == 1 ? 1 : world.player_count - 1;
     Crawl* c = &ending_crawl;
     crawl_begin(c, ENDING_LINES, ending_lines, 0);
 
@@ -370,7 +370,7 @@ void ending_sequence()
     for (; c->f < end; c->f++) {
         // The players stand side by side about the centre, spread wider
         // the lower they are.
-        for (int k = 0; k < player_count && k < MAX_PLAYERS; k++)
+        for (int k = 0; k < world.player_count && k < MAX_PLAYERS; k++)
             xs[k] = (float)(W / 2) + spacing * -0.5f + spacing * (float)k / (float)divisor;
 
         if (crawl_frame_late(c)) {
@@ -380,14 +380,14 @@ void ending_sequence()
             update_and_draw_particles();
             crawl_draw_lines(c);
             if (!first_frame)
-                for (int k = 0; k < player_count && k < MAX_PLAYERS; k++)
+                for (int k = 0; k < world.player_count && k < MAX_PLAYERS; k++)
                     draw_creature((int)xs[k], (int)y, eye_angle, k, (int)eye_distance);
             first_frame = 0;
             crawl_show();
         }
 
-        spacing = ((y * (float)(200 * player_count - 200)) / (float)H +
-                   (float)(20 * player_count - 20)) / (float)S;
+        spacing = ((y * (float)(200 * world.player_count - 200)) / (float)H +
+                   (float)(20 * world.player_count - 20)) / (float)S;
         if (y <= (float)(H / 2) && c->last_line <= 16) {
             // Hovering: look about; from "died in chaos" on the eyes open
             // wide on a damped spring.
@@ -400,7 +400,7 @@ void ending_sequence()
         } else {
             // Rising on exhaust jets, looking up.
             y = (float)(y + -0.6 / S);
-            for (int k = 0; k < player_count && k < MAX_PLAYERS; k++) {
+            for (int k = 0; k < world.player_count && k < MAX_PLAYERS; k++) {
                 float x = (float)(W / 2) + spacing * -0.5f + spacing * (float)k / (float)divisor;
                 emit_exhaust(x * (float)S, y * (float)S, (float)PI);
             }

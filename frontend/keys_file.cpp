@@ -1,13 +1,19 @@
 // keys_file.cpp -- reads and writes every player's key table as a short text file.
 //
 // The format, line by line ('#' starts a comment, blank lines are fine):
-//   tumbix keys 1
+//   tumbix keys 2
 //   player <1-5> <up> <down> <left> <right>
 //   also <1-5> <up> <down> <left> <right>
 // "player" sets the row that CHANGE KEYS redefines, "also" a second set of
 // buttons read alongside it; -1 is no button. In the rotation scheme the
 // four buttons are accelerate, rotate left, rotate right and unused. A
-// player without a line keeps the row it had.
+// player without a line keeps the row it had. Version 2 adds the keys by
+// position (560 + scan code); a version 1 file, from before them, holds
+// buttons up to 559 and reads as it always did. The game writes version 2.
+//
+// A file that fails to load is never lost: before CHANGE KEYS writes over
+// it, it is kept beside as "tumbix.keys.damaged" (or .damaged2 ...); a file
+// that could not even be read is not written over at all.
 #include "keys_file.h"
 
 #include <cerrno>
@@ -15,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "../platform/buttons.h"
@@ -22,11 +29,20 @@
 #include "../platform/pad.h"
 #include "../world/world.h"
 #include "input.h"
+#include "prefs.h"
 #include "safe_file.h"
+#include "title.h"
 
 const char keys_file_name[] = "tumbix.keys";
 
 static const int max_file_size = 8192;
+static const int version1_last_button = POSITION_BUTTON_BASE - 1;  // 559
+
+// How the last load went, for the save that would replace the file.
+enum { LOADED_NONE, LOADED_GOOD, LOADED_DAMAGED, LOADED_UNREADABLE };
+static int load_result = LOADED_NONE;
+static char loaded_text[max_file_size + 1];
+static size_t loaded_size = 0;
 
 static int fail(char* error, int size, int line, const char* what)
 {
@@ -57,13 +73,16 @@ static int parse_number(const char* word, long low, long high, long* out)
     return 1;
 }
 
+static_assert(MAX_PLAYERS == 5, "the messages below name the players 1 to 5");
+
 int parse_keys_text(const char* text, char* error, int size)
 {
-    int32_t keys[5][4], alt[5][4];
+    int32_t keys[MAX_PLAYERS][4], alt[MAX_PLAYERS][4];
     memcpy(keys, player_keys, sizeof keys);
     memcpy(alt, player_alt_keys, sizeof alt);
 
     int line_no = 0, seen_version = 0;
+    long last_button = ALL_BUTTONS - 1;
     const char* p = text;
     while (*p) {
         line_no++;
@@ -82,12 +101,17 @@ int parse_keys_text(const char* text, char* error, int size)
         if (!seen_version) {
             // The version comes first, before even a comment, so that a
             // file of another kind is never taken for a key file.
-            static const char* const version_words[3] = {"tumbix", "keys", "1"};
+            static const char* const version_words[2] = {"tumbix", "keys"};
             int ok = 1;
-            for (int k = 0; k < 3; k++, word = strtok_r(nullptr, " \t", &save))
+            for (int k = 0; k < 2; k++, word = strtok_r(nullptr, " \t", &save))
                 ok = ok && word && strcmp(word, version_words[k]) == 0;
-            if (!ok || word)
-                return fail(error, size, line_no, "the first line must be \"tumbix keys 1\"");
+            const char* version = ok ? word : nullptr;
+            if (version && strcmp(version, "1") == 0)
+                last_button = version1_last_button;
+            else if (!version || strcmp(version, "2") != 0)
+                ok = 0;
+            if (!ok || strtok_r(nullptr, " \t", &save))
+                return fail(error, size, line_no, "the first line must be \"tumbix keys 2\" (or 1)");
             seen_version = 1;
             continue;
         }
@@ -100,14 +124,16 @@ int parse_keys_text(const char* text, char* error, int size)
             rows = alt;
         else
             return fail(error, size, line_no, "expected \"player\" or \"also\"");
-        long values[5];
-        for (int k = 0; k < 5; k++) {
+        long values[1 + 4];  // the player, then its four buttons
+        for (int k = 0; k < 1 + 4; k++) {
             word = strtok_r(nullptr, " \t", &save);
             if (!word)
                 return fail(error, size, line_no, "expected a player (1 to 5) and four buttons");
-            if (!parse_number(word, k == 0 ? 1 : -1, k == 0 ? MAX_PLAYERS : ALL_BUTTONS - 1, &values[k]))
-                return fail(error, size, line_no,
-                            k == 0 ? "the player must be 1 to 5" : "a button must be -1 to 559");
+            if (!parse_number(word, k == 0 ? 1 : -1, k == 0 ? MAX_PLAYERS : last_button, &values[k])) {
+                char what[48];
+                snprintf(what, sizeof what, "a button must be -1 to %ld", last_button);
+                return fail(error, size, line_no, k == 0 ? "the player must be 1 to 5" : what);
+            }
         }
         if (strtok_r(nullptr, " \t", &save))
             return fail(error, size, line_no, "more than four buttons");
@@ -115,7 +141,7 @@ int parse_keys_text(const char* text, char* error, int size)
             rows[values[0] - 1][k] = (int32_t)values[k + 1];
     }
     if (!seen_version)
-        return fail(error, size, line_no + 1, "empty file; the first line must be \"tumbix keys 1\"");
+        return fail(error, size, line_no + 1, "empty file; the first line must be \"tumbix keys 2\"");
 
     memcpy(player_keys, keys, sizeof keys);
     memcpy(player_alt_keys, alt, sizeof alt);
@@ -150,12 +176,13 @@ int format_keys_text(char* out, int size)
 {
     int used = 0;
     if (!append(out, size, &used,
-                "tumbix keys 1\n"
+                "tumbix keys 2\n"
                 "# Written by CHANGE KEYS. One line per player: \"player\" (or \"also\", a\n"
                 "# second set read alongside), the player, then the buttons for up, down,\n"
                 "# left, right (rotation: accelerate, rotate left, rotate right, unused).\n"
                 "# 0-18 pad buttons, 19 + SDL key code a key, 400 + 40 x (gamepad - 2) +\n"
-                "# 0 up, 2 left, 4 down, 6 right, 8 + n its button n; -1 none.\n"))
+                "# 0 up, 2 left, 4 down, 6 right, 8 + n its button n, 560 + scan code a\n"
+                "# key by its place on the keyboard; -1 none.\n"))
         return -1;
     for (int p = 0; p < MAX_PLAYERS; p++) {
         if (!append_row(out, size, &used, "player", p + 1, player_keys[p]))
@@ -169,45 +196,121 @@ int format_keys_text(char* out, int size)
     return used;
 }
 
+// The keys a failed load leaves: the desktop's own where the desktop set-up
+// is (so players never share keys), else the start-up table.
+static void fall_back(const char* why, int unopened)
+{
+    if (prefs_desktop)
+        set_desktop_default_keys();
+    else
+        set_default_keys();
+    printf(unopened ? "could not read key file:%s (%s)\nusing default keys\n"
+                    : "damaged key file:%s: %s\nusing default keys\n",
+           keys_file_name, why);
+    fflush(stdout);
+    char line[64];
+    snprintf(line, sizeof line, "%s DAMAGED:", keys_file_name);
+    title_notice(line);
+    title_notice(why);
+    title_notice(prefs_desktop ? "THE DESKTOP'S DEFAULT KEYS IN USE" : "DEFAULT KEYS IN USE");
+}
+
 void load_keys()
 {
     remove_stale_temporaries(keys_file_name);
+    load_result = LOADED_NONE;
     // Only a regular file is the key file: a FIFO in its place would block
     // the open, and a device would be read as keys.
     FILE* f = fopen_regular_file(keys_file_name);
     if (!f) {
         if (errno == ENOENT)
             return;  // no key file: the start-up table stands
-        printf("could not read key file:%s (%s)\nusing default keys\n", keys_file_name, strerror(errno));
-        fflush(stdout);
-        set_default_keys();
+        load_result = LOADED_UNREADABLE;
+        fall_back(strerror(errno), 1);
         return;
     }
-    static char text[max_file_size + 1];
-    size_t got = fread(text, 1, max_file_size + 1, f);
+    size_t got = fread(loaded_text, 1, max_file_size + 1, f);
     int read_error = ferror(f);
     fclose(f);
     char error[160];
-    if (read_error)
+    if (read_error) {
         snprintf(error, sizeof error, "could not be read");
-    else if (got > (size_t)max_file_size)
+        load_result = LOADED_UNREADABLE;
+        fall_back(error, 0);
+        return;
+    }
+    loaded_size = got > (size_t)max_file_size ? (size_t)max_file_size : got;
+    if (got > (size_t)max_file_size)
         snprintf(error, sizeof error, "longer than %d bytes", max_file_size);
-    else if (memchr(text, '\0', got))
+    else if (memchr(loaded_text, '\0', got))
         snprintf(error, sizeof error, "not a text file");
     else {
-        text[got] = '\0';
-        if (parse_keys_text(text, error, sizeof error))
+        loaded_text[got] = '\0';
+        if (parse_keys_text(loaded_text, error, sizeof error)) {
+            load_result = LOADED_GOOD;
             return;
+        }
     }
-    set_default_keys();
-    printf("damaged key file:%s: %s\nusing default keys\n", keys_file_name, error);
-    fflush(stdout);
+    // A longer file is kept only in part: it is refused as unreadable.
+    load_result = got > (size_t)max_file_size ? LOADED_UNREADABLE : LOADED_DAMAGED;
+    fall_back(error, 0);
+}
+
+// Keeps the damaged file's text beside it under the first free backup
+// name; the name, or null when none could be written.
+static const char* keep_damaged_file()
+{
+    static char name[64];
+    for (int k = 1; k <= 9; k++) {
+        if (k == 1)
+            snprintf(name, sizeof name, "%s.damaged", keys_file_name);
+        else
+            snprintf(name, sizeof name, "%s.damaged%d", keys_file_name, k);
+        struct stat st;
+        if (lstat(name, &st) == 0)
+            continue;  // an older backup is the player's too
+        if (errno != ENOENT)
+            return nullptr;
+        if (write_file_atomically(name, loaded_text, loaded_size))
+            return name;
+        return nullptr;
+    }
+    errno = EEXIST;
+    return nullptr;
 }
 
 int save_keys()
 {
     static char text[4096];
     remove_stale_temporaries(keys_file_name);
+    if (load_result == LOADED_UNREADABLE) {
+        // What could not be read cannot be kept: it is not written over.
+        printf("the key file:%s could not be read at start; it is not written over\n"
+               "the new keys last until the game ends\n",
+               keys_file_name);
+        fflush(stdout);
+        title_notice("TUMBIX.KEYS COULD NOT BE READ:");
+        title_notice("NOT WRITTEN OVER; NEW KEYS LAST THIS GAME");
+        return 0;
+    }
+    if (load_result == LOADED_DAMAGED) {
+        const char* backup = keep_damaged_file();
+        if (!backup) {
+            int saved_errno = errno;
+            printf("could not keep the damaged key file:%s beside it (%s)\n"
+                   "it is not written over; the new keys last until the game ends\n",
+                   keys_file_name, strerror(saved_errno));
+            fflush(stdout);
+            title_notice("DAMAGED TUMBIX.KEYS COULD NOT BE KEPT:");
+            title_notice("NOT WRITTEN OVER; NEW KEYS LAST THIS GAME");
+            return 0;
+        }
+        printf("the damaged key file:%s is kept as %s\n", keys_file_name, backup);
+        fflush(stdout);
+        title_notice("THE DAMAGED TUMBIX.KEYS IS KEPT AS");
+        title_notice(backup);
+        load_result = LOADED_GOOD;  // its text is safe; the new file replaces it
+    }
     int n = format_keys_text(text, sizeof text);
     if (n >= 0 && write_file_atomically(keys_file_name, text, (size_t)n))
         return 1;

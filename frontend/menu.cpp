@@ -11,6 +11,8 @@
 
 #include "../world/world.h"
 #include "input.h"
+#include "settings.h"
+#include "../sound/sound.h"
 
 MenuItem menu_items[MAX_MENU_ITEMS];
 int32_t menu_item_count = 0;
@@ -18,11 +20,12 @@ int32_t menu_selected = 0;
 MenuSlider slider_dec[2];
 MenuSlider slider_inc[2];
 int32_t slider_count = 0;
+int sound_wanted = 1;
 
 char players_text[11] = " 1  PLAYER";
 char level_text[12] = "LEVEL  000 ";
-char player_labels[5][40];
-char change_keys_labels[5][40];
+char player_labels[MAX_PLAYERS][40];
+char change_keys_labels[MAX_PLAYERS][40];
 
 float box_x1, box_y1, box_x2, box_y2;
 float box_dx1, box_dy1, box_dx2, box_dy2;
@@ -43,11 +46,11 @@ void set_game_exit(void (*exit_game)())
 
 void start_game()
 {
-    for (int i = 0; i < player_count; i++)
-        objects[i].score = 0;
+    for (int i = 0; i < world.player_count; i++)
+        world.objects[i].score = 0;
     sound_on = sound_wanted;
-    game_state = STATE_PLAYING;
-    level = start_level;
+    world.game_state = STATE_PLAYING;
+    world.level = start_level;
     level_setup();
 }
 
@@ -62,13 +65,13 @@ void menu_enter()
     box_x2 = (float)(W - 10);
     box_y2 = (float)(H - 10);
     sound_wanted = sound_on;
-    players_text[1] = (char)('0' + player_count);
+    players_text[1] = (char)('0' + world.player_count);
     build_main_menu();
 }
 
 void update_players_text()
 {
-    players_text[1] = (char)('0' + player_count);
+    players_text[1] = (char)('0' + world.player_count);
 }
 
 void update_level_text()
@@ -123,8 +126,8 @@ void build_main_menu()
     // three level digits.
     const int px = W / 2 - 4 * text_length(players_text);
     const int py = H / 2 - 10;
-    set_slider(&slider_dec[0], px, py, &player_count, 1, MAX_PLAYERS, 1, update_players_text);
-    set_slider(&slider_inc[0], px + 16, py, &player_count, 1, MAX_PLAYERS, 1, update_players_text);
+    set_slider(&slider_dec[0], px, py, &world.player_count, 1, MAX_PLAYERS, 1, update_players_text);
+    set_slider(&slider_inc[0], px + 16, py, &world.player_count, 1, MAX_PLAYERS, 1, update_players_text);
 
     const int lx = W / 2 - 4 * text_length(level_text);
     const int ly = H / 2 - 5 * 8 + 40;
@@ -139,7 +142,7 @@ void build_control_menu()
     slider_count = 0;
     set_item(0, "BACK TO MAIN MENU", build_main_menu);
 
-    int n = player_count < MAX_PLAYERS ? player_count : MAX_PLAYERS;
+    int n = world.player_count < MAX_PLAYERS ? world.player_count : MAX_PLAYERS;
     if (n < 0)
         n = 0;
     for (int i = 0; i < n; i++) {
@@ -158,13 +161,13 @@ void build_control_menu()
 
 static void choose_death_match()
 {
-    game_mode = MODE_DEATH_MATCH;
+    world.game_mode = MODE_DEATH_MATCH;
     build_main_menu();
 }
 
 static void choose_cooperative()
 {
-    game_mode = MODE_COOPERATIVE;
+    world.game_mode = MODE_COOPERATIVE;
     build_main_menu();
 }
 
@@ -180,7 +183,7 @@ void build_mode_menu()
 
 static void choose_difficulty(int d)
 {
-    difficulty = d;
+    world.difficulty = d;
     build_main_menu();
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "../world/world_state.h"
+
 struct MenuItem {
     const char* text;
     void (*action)();
@@ -26,10 +28,14 @@ extern MenuSlider slider_dec[2];
 extern MenuSlider slider_inc[2];
 extern int32_t slider_count;
 
+// The sound the player chose in the menu; a game starts with sound_on
+// set from it.
+extern int sound_wanted;
+
 extern char players_text[11];
 extern char level_text[12];
-extern char player_labels[5][40];
-extern char change_keys_labels[5][40];
+extern char player_labels[MAX_PLAYERS][40];
+extern char change_keys_labels[MAX_PLAYERS][40];
 
 extern float box_x1, box_y1, box_x2, box_y2;
 extern float box_dx1, box_dy1, box_dx2, box_dy2;

@@ -1,5 +1,6 @@
 // safe_file.cpp -- atomic replacement of a small file: temporary, sync, rename, sync the directory.
 #include "safe_file.h"
+#include "frontend_seams.h"
 
 #include <dirent.h>
 #include <fcntl.h>

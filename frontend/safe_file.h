@@ -17,7 +17,3 @@ int write_file_atomically(const char* path, const void* data, size_t size);
 // a running save still holds is kept. Returns how many were removed.
 int remove_stale_temporaries(const char* path);
 
-// Test seam: called with the temporary file's name once it is written and
-// synced, just before the rename. A non-zero result abandons the write as
-// if the rename had failed (errno EINTR).
-void safe_file_set_before_rename_hook(int (*hook)(const char* temp_path));

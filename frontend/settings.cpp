@@ -22,7 +22,17 @@
 
 const char settings_file_name[] = ".tumbix-levels";
 
+int max_level = 0;
+int start_level = 0;
+
 static char settings_path[256];
+
+void set_start_level(int level)
+{
+    if (level > max_level)
+        max_level = level;
+    start_level = level;
+}
 
 static void put_field(unsigned char* out, int value)
 {
@@ -73,19 +83,19 @@ void load_settings()
         start_level = 0;
 
     // The menu offers one to five players, so five is a stored choice.
-    read_field(f, &player_count);
-    if (player_count <= 0 || player_count > MAX_PLAYERS)
-        player_count = 1;
+    read_field(f, &world.player_count);
+    if (world.player_count <= 0 || world.player_count > MAX_PLAYERS)
+        world.player_count = 1;
 
-    if (read_field(f, &game_mode) < 4)
-        game_mode = MODE_COOPERATIVE;
-    if ((unsigned)game_mode > 1)
-        game_mode = MODE_COOPERATIVE;
+    if (read_field(f, &world.game_mode) < 4)
+        world.game_mode = MODE_COOPERATIVE;
+    if ((unsigned)world.game_mode > 1)
+        world.game_mode = MODE_COOPERATIVE;
 
-    if (read_field(f, &difficulty) < 4)
-        difficulty = DIFFICULTY_MEDIUM;
-    if ((unsigned)difficulty > 4)
-        difficulty = DIFFICULTY_HARD;
+    if (read_field(f, &world.difficulty) < 4)
+        world.difficulty = DIFFICULTY_MEDIUM;
+    if ((unsigned)world.difficulty > 4)
+        world.difficulty = DIFFICULTY_HARD;
 
     if (f)
         fclose(f);
@@ -100,9 +110,9 @@ void save_settings()
     unsigned char data[20];
     put_field(data + 0, max_level);
     put_field(data + 4, start_level);
-    put_field(data + 8, player_count);
-    put_field(data + 12, game_mode);
-    put_field(data + 16, difficulty);
+    put_field(data + 8, world.player_count);
+    put_field(data + 12, world.game_mode);
+    put_field(data + 16, world.difficulty);
 
     if (!write_file_atomically(settings_path, data, sizeof data)) {
         int saved_errno = errno;

@@ -23,6 +23,7 @@
 #include "../world/world.h"
 #include "input.h"
 #include "settings.h"
+#include "frontend_seams.h"
 
 int32_t crawl_frame_number = 0;
 int32_t crawl_frames_run = 0;
@@ -247,7 +248,7 @@ static const StoryMessage* story_for_level(int lvl)
     if (lvl == 0) return &s0;
     if (lvl == 6) return &s6;
     if (lvl == 70) return &s70;
-    if ((lvl == 11 && player_count >= 2) || (lvl == 13 && player_count == 1)) return &sap;
+    if ((lvl == 11 && world.player_count >= 2) || (lvl == 13 && world.player_count == 1)) return &sap;
     if (lvl == 90) return &s90;
     if (lvl == 20) return &s20;
     if (lvl == 31) return &s31;
@@ -265,9 +266,9 @@ static int is_save_level(int lvl)
     case 6: case 20: case 31: case 40: case 50: case 60: case 70: case 80: case 90:
         return 1;
     case 11:
-        return player_count >= 2;
+        return world.player_count >= 2;
     case 13:
-        return player_count == 1;
+        return world.player_count == 1;
     default:
         return 0;
     }
@@ -284,32 +285,32 @@ static void put_text(int x, int y, const char* text)
 
 void level_start_screen(int restarted)
 {
-    if (game_state == STATE_PLAYING && sound_on)
+    if (world.game_state == STATE_PLAYING && sound_on)
         play_sound(restarted ? SOUND_END : SOUND_START);
 
-    if (game_mode == MODE_COOPERATIVE) {
+    if (world.game_mode == MODE_COOPERATIVE) {
         // The menu state keeps the world's play branch quiet meanwhile.
-        game_state = STATE_MENU;
+        world.game_state = STATE_MENU;
         if (!restarted) {
-            const StoryMessage* m = story_for_level(level);
+            const StoryMessage* m = story_for_level(world.level);
             if (m)
                 story_message(m->line_count, m->lines);
         }
     }
 
-    game_state = STATE_PLAYING;
+    world.game_state = STATE_PLAYING;
     if (screen)
         SDL_FillRect(screen, nullptr, pixel_palette[0]);
     resync_timer = 1;
 
     char title[20];
-    int len = game_mode == MODE_COOPERATIVE
-                  ? snprintf(title, sizeof title, "SECTOR %i", level + 1)
+    int len = world.game_mode == MODE_COOPERATIVE
+                  ? snprintf(title, sizeof title, "SECTOR %i", world.level + 1)
                   : snprintf(title, sizeof title, "GET READY");
     if (screen)
         put_text(screen_width / 2 - 4 * len, screen_height / 2 - 4, title);
 
-    if (is_save_level(level)) {
+    if (is_save_level(world.level)) {
         if (screen)
             put_text(screen_width / 2 - 40, screen_height / 2 + 6, "GAME SAVED");
         save_settings();

@@ -47,9 +47,3 @@ int crawl_skip_down();
 // One frame of the skip rule of the story and the ending: 1 when a press
 // that began after the buttons were first seen released has been let go.
 int crawl_skip_released(Crawl* c);
-
-// Seams for tests and the benchmark: the frame number of the running
-// crawl, and the frames run and drawn by crawls since start-up.
-extern int32_t crawl_frame_number;
-extern int32_t crawl_frames_run;
-extern int32_t crawl_frames_drawn;

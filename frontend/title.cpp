@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <SDL_gfxPrimitives.h>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +16,7 @@
 #include "../sound/sound.h"
 #include "../world/world.h"
 #include "menu.h"
+#include "settings.h"
 
 static int32_t slider_moved = 0;
 static int32_t repeat_wait = 0;
@@ -43,6 +45,24 @@ static const TitleLine title_lines[] = {
 };
 
 static const int slow_repeat = 7;  // passes before the second step
+
+char title_notice_lines[TITLE_NOTICE_LINES][41];
+int title_notice_count = 0;
+int title_notice_ticks_left = 0;
+
+void title_notice(const char* line)
+{
+    if (title_notice_count == TITLE_NOTICE_LINES) {
+        for (int k = 1; k < TITLE_NOTICE_LINES; k++)
+            memcpy(title_notice_lines[k - 1], title_notice_lines[k], sizeof title_notice_lines[k]);
+        title_notice_count--;
+    }
+    char* out = title_notice_lines[title_notice_count++];
+    snprintf(out, sizeof title_notice_lines[0], "%s", line);
+    for (char* c = out; *c; c++)
+        *c = (char)toupper((unsigned char)*c);
+    title_notice_ticks_left = TITLE_NOTICE_TICKS;
+}
 
 // Text with its shadow one pixel down and to the right.
 static void shadowed_string(int x, int y, const char* text)
@@ -96,6 +116,13 @@ static void draw_menu_screen()
     }
 
     shadowed_string(1, H - 10, volume_text);
+
+    // The notice sits above the volume line, its last line lowest.
+    if (title_notice_ticks_left > 0)
+        for (int k = 0; k < title_notice_count; k++) {
+            const char* t = title_notice_lines[k];
+            shadowed_string(W / 2 - 4 * (int)strlen(t), H - 22 - 10 * (title_notice_count - 1 - k), t);
+        }
 }
 
 void menu_draw(int draw)
@@ -110,6 +137,9 @@ void menu_draw(int draw)
         if (screen && font_white_on_black && font_black_on_white)
             draw_menu_screen();
     }
+
+    if (title_notice_ticks_left > 0 && --title_notice_ticks_left == 0)
+        title_notice_count = 0;
 
     if (box_steps_left > 0) {
         box_steps_left--;

@@ -94,9 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The values a fresh game starts with.
     max_level = 0;
     start_level = 0;
-    player_count = 1;
-    game_mode = MODE_COOPERATIVE;
-    difficulty = DIFFICULTY_MEDIUM;
+    world.player_count = 1;
+    world.game_mode = MODE_COOPERATIVE;
+    world.difficulty = DIFFICULTY_MEDIUM;
 
     if (chdir(scratch) != 0)
         abort();
@@ -106,9 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     must(max_level >= 0 && max_level <= 99, "max_level", max_level);
     must(start_level >= 0 && start_level <= max_level, "start_level", start_level);
-    must(player_count >= 1 && player_count <= MAX_PLAYERS, "player_count", player_count);
-    must(game_mode == MODE_DEATH_MATCH || game_mode == MODE_COOPERATIVE, "game_mode", game_mode);
-    must(difficulty >= DIFFICULTY_NIGHTMARE && difficulty <= DIFFICULTY_VERY_EASY, "difficulty",
-         difficulty);
+    must(world.player_count >= 1 && world.player_count <= MAX_PLAYERS, "player_count", world.player_count);
+    must(world.game_mode == MODE_DEATH_MATCH || world.game_mode == MODE_COOPERATIVE, "game_mode", world.game_mode);
+    must(world.difficulty >= DIFFICULTY_NIGHTMARE && world.difficulty <= DIFFICULTY_VERY_EASY, "difficulty",
+         world.difficulty);
     return 0;
 }

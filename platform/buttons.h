@@ -44,8 +44,15 @@ constexpr int JOY_BUTTON_BLOCK = 40;
 constexpr int JOY_FIRST_BUTTON = 8;
 constexpr int JOY_BUTTONS_READ = JOY_BUTTON_BLOCK - JOY_FIRST_BUTTON;  // 32
 constexpr int EXTRA_JOYSTICKS = 4;
-constexpr int ALL_BUTTONS = JOY_BUTTON_BASE + EXTRA_JOYSTICKS * JOY_BUTTON_BLOCK;  // 560
+// A key by its place on the keyboard, whatever the layout prints on it:
+// POSITION_BUTTON_BASE + the scan code SDL reports for it (on X the key
+// code: 25 is the key a US keyboard calls W, a French one Z). Such a key
+// is down as a position and, under its layout's name, as a key above.
+constexpr int POSITION_BUTTON_BASE = JOY_BUTTON_BASE + EXTRA_JOYSTICKS * JOY_BUTTON_BLOCK;  // 560
+constexpr int POSITION_BUTTON_COUNT = 256;
+constexpr int ALL_BUTTONS = POSITION_BUTTON_BASE + POSITION_BUTTON_COUNT;  // 816
 static_assert(KEY_BUTTON_BASE + KEY_BUTTON_COUNT <= JOY_BUTTON_BASE, "key and joystick numbers overlap");
+constexpr int position_button(int scancode) { return POSITION_BUTTON_BASE + scancode; }
 
 // Button number of direction d (0 .. 7) or button b of the joystick with
 // SDL index j (1 .. EXTRA_JOYSTICKS).

@@ -16,6 +16,8 @@
 #include <cstring>
 
 #include "window.h"
+#include "platform_seams.h"
+#include "x11_probe.h"
 
 static_assert(SDLK_LAST <= KEY_BUTTON_COUNT, "SDL key codes beyond the key buttons");
 
@@ -26,6 +28,12 @@ static unsigned char forced[ALL_BUTTONS];
 static unsigned char device[ALL_BUTTONS];
 static int quit_requested = 0;
 static void (*update_hook)() = nullptr;
+// Keys held, by scan code, as the window's key events tell.
+static unsigned char position_down[POSITION_BUTTON_COUNT];
+// What the keyboard layout prints on each key, by scan code; filled at
+// start-up from the X server, else the US names below stand.
+static char position_names[POSITION_BUTTON_COUNT][16];
+static int position_names_ready = 0;
 static volatile sig_atomic_t hangup_received = 0;
 
 static void on_hangup(int)
@@ -94,8 +102,48 @@ static void close_extra_joysticks()
     }
 }
 
+// The US keyboard's names of the keys of the letter block, by X key code
+// (the evdev code + 8), for when no X server says better.
+static void fill_us_position_names()
+{
+    struct Row {
+        int first;
+        const char* keys;
+    };
+    static const Row rows[] = {{10, "1234567890-="}, {24, "QWERTYUIOP[]"}, {38, "ASDFGHJKL;'`"}, {51, "\\ZXCVBNM,./"}};
+    for (int k = 0; k < POSITION_BUTTON_COUNT; k++)
+        snprintf(position_names[k], sizeof position_names[k], "PLACE %d", k);
+    for (const Row& r : rows)
+        for (int i = 0; r.keys[i]; i++)
+            snprintf(position_names[r.first + i], sizeof position_names[0], "%c", r.keys[i]);
+    static const struct {
+        int code;
+        const char* name;
+    } named[] = {{9, "ESCAPE"}, {22, "BACKSPACE"}, {23, "TAB"}, {36, "RETURN"}, {37, "LEFT CTRL"},
+                 {50, "LEFT SHIFT"}, {62, "RIGHT SHIFT"}, {64, "LEFT ALT"}, {65, "SPACE"}, {66, "CAPS LOCK"},
+                 {94, "<"}, {105, "RIGHT CTRL"}, {108, "RIGHT ALT"}, {110, "HOME"}, {111, "UP"}, {112, "PAGE UP"},
+                 {113, "LEFT"}, {114, "RIGHT"}, {115, "END"}, {116, "DOWN"}, {117, "PAGE DOWN"}, {118, "INSERT"},
+                 {119, "DELETE"}};
+    for (const auto& n : named)
+        snprintf(position_names[n.code], sizeof position_names[0], "%s", n.name);
+}
+
+static void load_position_names()
+{
+    if (position_names_ready)
+        return;
+    position_names_ready = 1;
+    fill_us_position_names();
+    // Only a game on an X display asks it; a test on the dummy driver keeps
+    // the same names on every machine.
+    char driver[16] = "";
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_VideoDriverName(driver, sizeof driver) && strcmp(driver, "x11") == 0)
+        x11_key_names(position_names);
+}
+
 void pad_open()
 {
+    load_position_names();
     if (SDL_WasInit(SDL_INIT_JOYSTICK) == 0)
         return;
     joystick = SDL_JoystickOpen(0);
@@ -200,6 +248,13 @@ void pad_map_extra_keys(const unsigned char* keys, unsigned char* out)
             out[KEY_BUTTON_BASE + k] = 1;
 }
 
+void pad_map_positions(const unsigned char* down, unsigned char* out)
+{
+    for (int k = 0; k < POSITION_BUTTON_COUNT; k++)
+        if (down[k])
+            out[position_button(k)] = 1;
+}
+
 void pad_map_extra_joystick(const GamepadState& g, int j, unsigned char* out)
 {
     if (j < 1 || j > EXTRA_JOYSTICKS)
@@ -245,6 +300,12 @@ void pad_button_name(int n, char* out, int size)
         return;
     if (n >= 0 && n < PAD_BUTTONS) {
         snprintf(out, (size_t)size, "%s", pad_names[n]);
+    } else if (n >= POSITION_BUTTON_BASE && n < ALL_BUTTONS) {
+        load_position_names();
+        snprintf(out, (size_t)size, "%s", position_names[n - POSITION_BUTTON_BASE]);
+    } else if (n >= KEY_BUTTON_BASE + 33 && n <= KEY_BUTTON_BASE + 126) {
+        // A printable key is its character (sdl12-compat calls ';' ");").
+        snprintf(out, (size_t)size, "%c", (char)(n - KEY_BUTTON_BASE));
     } else if (n >= KEY_BUTTON_BASE && n < KEY_BUTTON_BASE + SDLK_LAST) {
         const char* name = SDL_GetKeyName((SDLKey)(n - KEY_BUTTON_BASE));
         if (name && *name && strcmp(name, "unknown key") != 0)
@@ -291,11 +352,20 @@ void pad_update()
     while (SDL_PollEvent(&ev)) {
         if (ev.type == SDL_QUIT)
             quit_requested = 1;
+        // Like the key buttons, positions are the keys the pad map leaves
+        // alone (and never F11, the window's own).
+        if ((ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) && ev.key.keysym.sym != SDLK_F11 &&
+            !in_key_map(ev.key.keysym.sym))
+            position_down[ev.key.keysym.scancode] = ev.type == SDL_KEYDOWN ? 1 : 0;
+        // Key releases never come to a window without the focus.
+        if (ev.type == SDL_ACTIVEEVENT && (ev.active.state & SDL_APPINPUTFOCUS) && !ev.active.gain)
+            memset(position_down, 0, sizeof position_down);
         window_event(ev);
     }
     const unsigned char* keys = window_keys(SDL_GetKeyState(nullptr));
     pad_map_keys(keys, device);
     read_extra_devices(keys);
+    pad_map_positions(position_down, device);
 }
 
 int pad_button(int n)
@@ -317,6 +387,7 @@ void pad_release_all()
 {
     for (int n = 0; n < ALL_BUTTONS; n++)
         forced[n] = device[n] = 0;
+    memset(position_down, 0, sizeof position_down);
     quit_requested = 0;
     hangup_received = 0;
 }

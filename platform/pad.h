@@ -3,7 +3,7 @@
 // and the desktop's further keys and joysticks as buttons from 19 up.
 //
 // The game asks only pad_update() and pad_button(n). Tests and the
-// headless simulator press buttons through pad_force(). A request to
+// headless simulator press buttons through pad_force() (platform_seams.h). A request to
 // close the window is only noted here; the front end decides what it means.
 #pragma once
 
@@ -35,13 +35,8 @@ void pad_map_gamepad(const GamepadState& g, unsigned char* out);
 // keys holds KEY_BUTTON_COUNT entries; j is the SDL joystick index, 1 .. 4.
 void pad_map_extra_keys(const unsigned char* keys, unsigned char* out);
 void pad_map_extra_joystick(const GamepadState& g, int j, unsigned char* out);
-// A short upper-case name of button n for the screen ("UP", "W", "PAD2 B3").
+// A short upper-case name of button n for the screen ("UP", "W", "PAD2 B3");
+// a key by position is named as the keyboard layout prints it.
 void pad_button_name(int n, char* out, int size);
-
-// Test and simulator seam.
-void pad_force(int n, int down);  // press or release button n by hand
-void pad_release_all();
-void pad_set_device_input(int enabled);  // 0: ignore joystick and keyboard
-// Called at the start of every pad_update, so a script can change the
-// buttons while a blocking screen polls.
-void pad_set_update_hook(void (*hook)());
+// Keys by position: down[k] is 1 while the key of scan code k is held.
+void pad_map_positions(const unsigned char* down, unsigned char* out);

@@ -1,5 +1,6 @@
 // tick_clock.cpp -- real time from gettimeofday, or virtual time for tests.
 #include "tick_clock.h"
+#include "platform_seams.h"
 
 #include <sys/time.h>
 #include <unistd.h>

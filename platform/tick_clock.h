@@ -2,7 +2,7 @@
 //
 // The real clock is gettimeofday/usleep. A fake clock runs in virtual
 // time: sleeping advances it at once, so tests and the simulator run the
-// tick schedule and the crawls without waiting.
+// tick schedule and the crawls without waiting (platform_seams.h).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,3 @@ uint32_t clock_ticks_ms();       // milliseconds since an arbitrary start
 // so it is moved back by one second first.
 long clock_micros_against(long* schedule);
 
-void clock_use_fake(int64_t start_us);  // switch to virtual time
-void clock_fake_advance(int64_t us);    // time passes without a sleep
-int64_t clock_fake_now();               // virtual time in microseconds
-int64_t clock_fake_slept();             // total virtual sleep so far

@@ -1,14 +1,22 @@
-// window.cpp -- the desktop window: whole-number nearest-neighbour scaling,
-// the fullscreen toggle on F11 and Alt+Return, the icon, input focus.
+// window.cpp -- the desktop window: whole-number nearest-neighbour scaling
+// that fits the work area, the fullscreen toggle on F11 and Alt+Return,
+// the icon, input focus, and the refusal of a display nobody can see.
 #include "window.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+
+#include "x11_probe.h"
 
 static const int picture_w = 320, picture_h = 240;
 
+// Room left in the work area for the title bar the window manager adds.
+static const int title_bar_allowance = 40;
+
 static int focus_lost = 0;
+static int fullscreen_on = 0;
 // Return and keypad Enter pressed with Alt, until they are let go.
 static int return_hidden = 0, enter_hidden = 0;
 
@@ -19,19 +27,87 @@ int window_scale_for(int w, int h)
     return s < 1 ? 1 : s;
 }
 
+void window_usable_area(int screen_w, int screen_h, int work_w, int work_h, int* w, int* h)
+{
+    if (work_w > 0 && work_h > 0) {
+        // The work area still holds the window's own title bar.
+        *w = work_w;
+        *h = work_h - title_bar_allowance;
+    } else {
+        // Nothing said where the panels are: leave a tenth of the height.
+        *w = screen_w;
+        *h = screen_h - screen_h / 10;
+    }
+}
+
+void window_choose_scaling_for(int w, int h)
+{
+    // Whatever the player set stays; only what is unset is chosen here.
+    if (!getenv("SDL12COMPAT_SCALE_METHOD"))
+        setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 1);
+    if (!getenv("SDL12COMPAT_WINDOW_SCALING")) {
+        char text[16];
+        snprintf(text, sizeof text, "%d", window_scale_for(w, h));
+        setenv("SDL12COMPAT_WINDOW_SCALING", text, 1);
+    }
+}
+
 void window_choose_scaling()
 {
-    // Either variable set by the player means the player decides.
-    if (getenv("SDL12COMPAT_WINDOW_SCALING") || getenv("SDL12COMPAT_SCALE_METHOD"))
+    int w = 0, h = 0;
+    if (!getenv("SDL12COMPAT_WINDOW_SCALING")) {
+        int screen_w = 0, screen_h = 0, work_w = 0, work_h = 0;
+        if (!x11_desktop_area(&screen_w, &screen_h, &work_w, &work_h)) {
+            // No X server to ask: SDL's own idea of the desktop, from a
+            // video subsystem brought up and down again for the question.
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+                const SDL_VideoInfo* info = SDL_GetVideoInfo();
+                if (info) {
+                    screen_w = info->current_w;
+                    screen_h = info->current_h;
+                }
+                SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            }
+        }
+        window_usable_area(screen_w, screen_h, work_w, work_h, &w, &h);
+    }
+    window_choose_scaling_for(w, h);
+}
+
+int window_no_real_display()
+{
+    const char* asked = getenv("SDL_VIDEODRIVER");
+    if (asked && *asked)
+        return 0;  // whoever chose a driver knows what they get
+    char name[32] = "";
+    if (!SDL_VideoDriverName(name, sizeof name))
+        return 0;
+    return strcmp(name, "offscreen") == 0 || strcmp(name, "dummy") == 0;
+}
+
+// sdl12-compat draws the picture through an SDL 2 renderer scaled to the
+// window. In fullscreen that scale would be the screen's (4.5 times on
+// 1080 rows); asked for whole numbers, the renderer centres the picture
+// at the largest whole scale with black borders. The classic SDL 1.2 has
+// neither entry point, and there nothing is done.
+void window_make_sharp()
+{
+    typedef void* (*GetWindowFn)();
+    typedef void* (*GetRendererFn)(void*);
+    typedef int (*SetIntegerScaleFn)(void*, int);
+    GetWindowFn get_window = (GetWindowFn)dlsym(RTLD_DEFAULT, "SDL12COMPAT_GetWindow");
+    if (!get_window)
         return;
-    const SDL_VideoInfo* info = SDL_GetVideoInfo();
-    int scale = 1;
-    if (info && info->current_w > 0 && info->current_h > 0)
-        scale = window_scale_for(info->current_w, info->current_h);
-    char text[16];
-    snprintf(text, sizeof text, "%d", scale);
-    setenv("SDL12COMPAT_WINDOW_SCALING", text, 1);
-    setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 1);
+    void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (!sdl2)
+        return;
+    GetRendererFn get_renderer = (GetRendererFn)dlsym(sdl2, "SDL_GetRenderer");
+    SetIntegerScaleFn set_integer_scale = (SetIntegerScaleFn)dlsym(sdl2, "SDL_RenderSetIntegerScale");
+    void* window = get_window();
+    void* renderer = window && get_renderer ? get_renderer(window) : nullptr;
+    if (renderer && set_integer_scale)
+        set_integer_scale(renderer, 1);
+    dlclose(sdl2);
 }
 
 void window_set_icon(const unsigned char* rgba, int size)
@@ -65,8 +141,18 @@ void window_set_icon(const unsigned char* rgba, int size)
 static void toggle_fullscreen()
 {
     SDL_Surface* surface = SDL_GetVideoSurface();
-    if (surface)
-        SDL_WM_ToggleFullScreen(surface);
+    if (surface && SDL_WM_ToggleFullScreen(surface)) {
+        fullscreen_on = !fullscreen_on;
+        window_make_sharp();
+    }
+}
+
+int window_is_fullscreen() { return fullscreen_on; }
+
+void window_set_fullscreen(int on)
+{
+    if ((on != 0) != (fullscreen_on != 0))
+        toggle_fullscreen();
 }
 
 void window_event(const SDL_Event& ev)

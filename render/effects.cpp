@@ -12,6 +12,7 @@
 
 #include "../world/world.h"
 #include "framebuffer.h"
+#include "render_seams.h"
 
 void (*draw_creature_hook)(int x, int y, float angle, int k, int eye_distance) = nullptr;
 
@@ -32,7 +33,7 @@ void draw_creature(int x, int y, float angle, int k, int eye_distance)
 
 void draw_sprite_ring(int kind, int start_angle, int radius)
 {
-    SDL_Surface* sprite = kind == 0 ? ball_sprite : kind == 1 ? bonus_sprites[0] : bonus_sprites[1];
+    SDL_Surface* sprite = kind == 0 ? type_sprites[TYPE_BALL] : kind == 1 ? bonus_sprites[0] : bonus_sprites[1];
     const int h = 8 / arena_scale;
     int a = start_angle;
     for (int step = 0; step < 6; step++, a += 60) {

@@ -4,6 +4,3 @@
 void draw_creature(int x, int y, float angle, int k, int eye_distance);
 void draw_sprite_ring(int kind, int start_angle, int radius);
 void emit_exhaust(float x, float y, float angle);
-
-// Test seam: when set, told of every creature drawn (it is still drawn).
-extern void (*draw_creature_hook)(int x, int y, float angle, int k, int eye_distance);

@@ -94,7 +94,7 @@ void update_and_draw_particles()
         pitch = screen->pitch;
     }
     for (int n = 0; n < MAX_PARTICLES; n++) {
-        Particle& p = particles[n];
+        Particle& p = world.particles[n];
         if (p.life <= 0)
             continue;
         step_particle(p);
@@ -115,7 +115,7 @@ void update_and_draw_particles()
 void update_particles()
 {
     for (int n = 0; n < MAX_PARTICLES; n++) {
-        Particle& p = particles[n];
+        Particle& p = world.particles[n];
         if (p.life > 0)
             step_particle(p);
     }
@@ -128,17 +128,17 @@ static inline Sint16 to_s16(float v)
 
 static void draw_spit_lines()
 {
-    for (int i = 0; i < object_count; i++) {
-        const Object& o = objects[i];
+    for (int i = 0; i < world.object_count; i++) {
+        const Object& o = world.objects[i];
         if (!o.live || o.link == -1)
             continue;
         int t = o.link;
-        if (t < 0 || t >= MAX_OBJECTS || !objects[t].live)
+        if (t < 0 || t >= MAX_OBJECTS || !world.objects[t].live)
             continue;
-        const Object& to = objects[t];
+        const Object& to = world.objects[t];
         lineColor(screen, to_s16(o.x / 2), to_s16(o.y / 2), to_s16(to.x / 2), to_s16(to.y / 2),
                   gfx_palette[COLOR_WHITE]);
-        draw_label(trunc_int((o.x + to.x) * 0.5), trunc_int((o.y + to.y) * 0.5), 2, "Spit");
+        draw_label(trunc_int((o.x + to.x) * 0.5), trunc_int((o.y + to.y) * 0.5), 2, spit_label);
     }
 }
 
@@ -146,29 +146,33 @@ static void draw_player(int i);
 static void draw_letter(int i);
 static void draw_apple(int i);
 
-// One row per type code: how an object of that type looks. A row with a
-// sprite is drawn centred on the object, half the sprite being the type's
-// radius; a row with a draw function has a look of its own.
-struct TypeLook {
-    SDL_Surface* const* sprite;  // the generated sprite
-    const char* label;           // its help label
-    int clipped;                 // blitted inside the whole-screen clip
-    void (*draw)(int i);
+const TypeLook type_looks[] = {
+    // sprite, label, clipped, draw
+    {nullptr, nullptr, 0, nullptr},                                    // 0: empty slot
+    {nullptr, "Player", 0, draw_player},                               // TYPE_PLAYER
+    {&type_sprites[TYPE_BALL], "Tumbix", 0, nullptr},                  // TYPE_BALL
+    {nullptr, nullptr, 0, draw_letter},                                // TYPE_LETTER: bonus_looks
+    {nullptr, nullptr, 0, nullptr},                                    // TYPE_CREATOR: not drawn
+    {&type_sprites[TYPE_BLACK_HOLE], "Black hole", 1, nullptr},        // TYPE_BLACK_HOLE
+    {&type_sprites[TYPE_BBALL], "BBALL!", 0, nullptr},                 // TYPE_BBALL
+    {nullptr, "APPLEPOLISHER", 0, draw_apple},                         // TYPE_APPLEPOLISHER
+    {&type_sprites[TYPE_INSPECTOR], "Inspector", 0, nullptr},          // TYPE_INSPECTOR
+    {&type_sprites[TYPE_MAGNETIC_HOLE], "Magnetic hole", 1, nullptr},  // TYPE_MAGNETIC_HOLE
+    {&type_sprites[TYPE_LUNATIC], "Lunatic", 0, nullptr},              // TYPE_LUNATIC
+};
+static_assert(sizeof type_looks / sizeof type_looks[0] == TYPE_COUNT, "one look per type code");
+
+// Letters look like their bonus; any other letter is invisible.
+const BonusLook bonus_looks[BONUS_LOOKS] = {
+    {'A', 0, "Acceleration"},
+    {'M', 1, "Weight"},
+    {'T', 2, "Thief"},
+    {'G', 3, "Goodie"},
+    {'S', 4, "Thief toolkit"},
 };
 
-static const TypeLook type_looks[TYPE_COUNT] = {
-    {nullptr, nullptr, 0, nullptr},                  // 0: empty slot
-    {nullptr, "Player", 0, draw_player},             // TYPE_PLAYER
-    {&ball_sprite, "Tumbix", 0, nullptr},            // TYPE_BALL
-    {nullptr, nullptr, 0, draw_letter},              // TYPE_LETTER: label by letter
-    {nullptr, nullptr, 0, nullptr},                  // TYPE_CREATOR: not drawn
-    {&black_hole_sprite, "Black hole", 1, nullptr},  // TYPE_BLACK_HOLE
-    {&big_ball_sprite, "BBALL!", 0, nullptr},        // TYPE_BBALL
-    {nullptr, "APPLEPOLISHER", 0, draw_apple},       // TYPE_APPLEPOLISHER
-    {&inspector_sprite, "Inspector", 0, nullptr},    // TYPE_INSPECTOR
-    {&magnetic_hole_sprite, "Magnetic hole", 1, nullptr},  // TYPE_MAGNETIC_HOLE
-    {&lunatic_sprite, "Lunatic", 0, nullptr},        // TYPE_LUNATIC
-};
+const char spit_label[] = "Spit";
+const char help_label[] = "Help - press 'H' to disable";
 
 static void draw_object_label(const Object& o, const char* text)
 {
@@ -177,7 +181,7 @@ static void draw_object_label(const Object& o, const char* text)
 
 static void draw_player(int i)
 {
-    const Object& o = objects[i];
+    const Object& o = world.objects[i];
     draw_object_label(o, type_looks[TYPE_PLAYER].label);
     if (i >= MAX_PLAYERS)  // the sprite sets hold one entry per player
         return;
@@ -198,9 +202,9 @@ static void draw_player(int i)
 
 static void draw_apple(int i)
 {
-    const Object& o = objects[i];
+    const Object& o = world.objects[i];
     const float r = (float)type_radius(TYPE_APPLEPOLISHER);
-    blit_centred(apple_sprite, o, r);
+    blit_centred(type_sprites[TYPE_APPLEPOLISHER], o, r);
 
     clip_whole_screen();
     float top = o.y - r;
@@ -216,25 +220,20 @@ static void draw_apple(int i)
 
 static void draw_letter(int i)
 {
-    const Object& o = objects[i];
-    int k;
-    const char* text;
-    switch (o.letter) {
-    case 'A': k = 0; text = "Acceleration"; break;
-    case 'M': k = 1; text = "Weight"; break;
-    case 'T': k = 2; text = "Thief"; break;
-    case 'G': k = 3; text = "Goodie"; break;
-    case 'S': k = 4; text = "Thief toolkit"; break;
-    default: return;  // no such bonus: invisible
+    const Object& o = world.objects[i];
+    for (const BonusLook& b : bonus_looks) {
+        if (b.letter == o.letter) {
+            blit_centred(bonus_sprites[b.sprite], o, (float)type_radius(TYPE_LETTER));
+            draw_object_label(o, b.label);
+            return;
+        }
     }
-    blit_centred(bonus_sprites[k], o, (float)type_radius(TYPE_LETTER));
-    draw_object_label(o, text);
 }
 
 static void draw_objects()
 {
-    for (int i = 0; i < object_count; i++) {
-        const Object& o = objects[i];
+    for (int i = 0; i < world.object_count; i++) {
+        const Object& o = world.objects[i];
         if (!o.live || !valid_type(o.type))
             continue;  // unknown types are not drawn
         const TypeLook& look = type_looks[o.type];
@@ -253,19 +252,24 @@ static void draw_objects()
 
 // Lives of the players in the game (0 for the others), and the scores of
 // all five slots whatever the player count.
+// The strip has room for five columns of six digits and no more: the
+// lines below name each of them.
+static_assert(MAX_PLAYERS == 5, "the status strip is written out for five players");
+static_assert(8 * (8 + 6 * MAX_PLAYERS) <= screen_width, "the status strip fits the screen");
+
 static void draw_status_strip()
 {
     char line[96];
     int lives[MAX_PLAYERS];
     for (int k = 0; k < MAX_PLAYERS; k++)
-        lives[k] = k < player_count ? objects[k].saved_live : 0;
+        lives[k] = k < world.player_count ? world.objects[k].saved_live : 0;
 
     int len = snprintf(line, sizeof line, " lives: %6i%6i%6i%6i%6i", lives[0], lives[1],
                        lives[2], lives[3], lives[4]);
     put_string(screen, font_white_on_black, screen_width / 2 - 4 * len, STATUS_LIVES_ROW, line);
 
-    len = snprintf(line, sizeof line, "scores: %6i%6i%6i%6i%6i", objects[0].score,
-                   objects[1].score, objects[2].score, objects[3].score, objects[4].score);
+    len = snprintf(line, sizeof line, "scores: %6i%6i%6i%6i%6i", world.objects[0].score,
+                   world.objects[1].score, world.objects[2].score, world.objects[3].score, world.objects[4].score);
     put_string(screen, font_white_on_black, screen_width / 2 - 4 * len, STATUS_SCORES_ROW, line);
 }
 
@@ -278,7 +282,7 @@ int draw_arena(int draw)
     if (visible) {
         SDL_BlitSurface(arena_background, nullptr, screen, nullptr);
         update_and_draw_particles();
-        draw_label(0, 9, 0, "Help - press 'H' to disable");
+        draw_label(0, 9, 0, help_label);
         draw_spit_lines();
         draw_objects();
     } else if (draw) {

@@ -20,16 +20,10 @@ SDL_Surface* starfield_background = nullptr;
 uint16_t pixel_palette[256];
 uint32_t gfx_palette[256];
 
-SDL_Surface* eye_sprites[5];
-SDL_Surface* player_sprites[5];
-SDL_Surface* ball_sprite;
-SDL_Surface* big_ball_sprite;
-SDL_Surface* inspector_sprite;
-SDL_Surface* lunatic_sprite;
+SDL_Surface* eye_sprites[MAX_PLAYERS];
+SDL_Surface* player_sprites[MAX_PLAYERS];
+SDL_Surface* type_sprites[TYPE_COUNT];
 SDL_Surface* bonus_sprites[5];
-SDL_Surface* apple_sprite;
-SDL_Surface* black_hole_sprite;
-SDL_Surface* magnetic_hole_sprite;
 
 // ---------------------------------------------------------------------------
 // Palette
@@ -252,29 +246,29 @@ static SDL_Surface* create_apple_bitmap()
 
 void create_bitmap()
 {
-    black_hole_sprite = new_sprite_surface(12, 12);
-    magnetic_hole_sprite = new_sprite_surface(12, 12);
-    if (!black_hole_sprite || !magnetic_hole_sprite) {
+    type_sprites[TYPE_BLACK_HOLE] = new_sprite_surface(12, 12);
+    type_sprites[TYPE_MAGNETIC_HOLE] = new_sprite_surface(12, 12);
+    if (!type_sprites[TYPE_BLACK_HOLE] || !type_sprites[TYPE_MAGNETIC_HOLE]) {
         fatal_error("create_bitmap() framebuffer.c error");
     }
 
-    lock(black_hole_sprite);
+    lock(type_sprites[TYPE_BLACK_HOLE]);
     puts("creating bitmaps...");
-    draw_hole(black_hole_sprite, 65);
-    unlock(black_hole_sprite);
-    lock(magnetic_hole_sprite);
-    draw_hole(magnetic_hole_sprite, 129);
-    unlock(magnetic_hole_sprite);
-    SDL_SetColorKey(black_hole_sprite, SDL_SRCCOLORKEY | SDL_RLEACCEL, 0);
-    SDL_SetColorKey(magnetic_hole_sprite, SDL_SRCCOLORKEY | SDL_RLEACCEL, 0);
+    draw_hole(type_sprites[TYPE_BLACK_HOLE], 65);
+    unlock(type_sprites[TYPE_BLACK_HOLE]);
+    lock(type_sprites[TYPE_MAGNETIC_HOLE]);
+    draw_hole(type_sprites[TYPE_MAGNETIC_HOLE], 129);
+    unlock(type_sprites[TYPE_MAGNETIC_HOLE]);
+    SDL_SetColorKey(type_sprites[TYPE_BLACK_HOLE], SDL_SRCCOLORKEY | SDL_RLEACCEL, 0);
+    SDL_SetColorKey(type_sprites[TYPE_MAGNETIC_HOLE], SDL_SRCCOLORKEY | SDL_RLEACCEL, 0);
 
-    for (int k = 0; k < 5; k++)
+    for (int k = 0; k < MAX_PLAYERS; k++)
         eye_sprites[k] = create_ball_bitmap(6, 32 * (k + 1));
-    ball_sprite = create_ball_bitmap(8, RAMP_RED);
-    big_ball_sprite = create_ball_bitmap(16, RAMP_GREEN);
-    apple_sprite = create_apple_bitmap();
-    inspector_sprite = create_ball_bitmap(14, RAMP_BLUE);
-    lunatic_sprite = create_dim_ball_bitmap(6, RAMP_GREY_UP);
+    type_sprites[TYPE_BALL] = create_ball_bitmap(8, RAMP_RED);
+    type_sprites[TYPE_BBALL] = create_ball_bitmap(16, RAMP_GREEN);
+    type_sprites[TYPE_APPLEPOLISHER] = create_apple_bitmap();
+    type_sprites[TYPE_INSPECTOR] = create_ball_bitmap(14, RAMP_BLUE);
+    type_sprites[TYPE_LUNATIC] = create_dim_ball_bitmap(6, RAMP_GREY_UP);
 
     bonus_sprites[0] = create_ball_bitmap(8, RAMP_GREEN);
     bonus_sprites[1] = create_ball_bitmap(8, RAMP_BLUE);
@@ -282,7 +276,7 @@ void create_bitmap()
     bonus_sprites[3] = create_dim_ball_bitmap(8, RAMP_YELLOW_UP);
     bonus_sprites[4] = create_dim_ball_bitmap(8, 91);
 
-    for (int k = 0; k < 5; k++)
+    for (int k = 0; k < MAX_PLAYERS; k++)
         player_sprites[k] = create_ball_bitmap(PLAYER_RADIUS, player_colours[k]);
 }
 
@@ -295,16 +289,12 @@ static void free_one(SDL_Surface** s)
 
 void free_sprites()
 {
-    for (int k = 0; k < 5; k++) {
+    for (int k = 0; k < MAX_PLAYERS; k++) {
         free_one(&eye_sprites[k]);
         free_one(&player_sprites[k]);
-        free_one(&bonus_sprites[k]);
     }
-    free_one(&ball_sprite);
-    free_one(&big_ball_sprite);
-    free_one(&inspector_sprite);
-    free_one(&lunatic_sprite);
-    free_one(&apple_sprite);
-    free_one(&black_hole_sprite);
-    free_one(&magnetic_hole_sprite);
+    for (SDL_Surface*& s : bonus_sprites)
+        free_one(&s);
+    for (SDL_Surface*& s : type_sprites)
+        free_one(&s);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "../world/ramps.h"
+#include "../world/world_state.h"
 
 extern SDL_Surface* screen;
 extern SDL_Surface* arena_background;
@@ -26,16 +27,12 @@ void clip_whole_screen();
 void blit_sprite(SDL_Surface* sprite, int x, int y);
 
 // Sprites, made once by create_bitmap.
-extern SDL_Surface* eye_sprites[5];
-extern SDL_Surface* player_sprites[5];
-extern SDL_Surface* ball_sprite;
-extern SDL_Surface* big_ball_sprite;
-extern SDL_Surface* inspector_sprite;
-extern SDL_Surface* lunatic_sprite;
-extern SDL_Surface* bonus_sprites[5];
-extern SDL_Surface* apple_sprite;
-extern SDL_Surface* black_hole_sprite;
-extern SDL_Surface* magnetic_hole_sprite;
+extern SDL_Surface* eye_sprites[MAX_PLAYERS];
+extern SDL_Surface* player_sprites[MAX_PLAYERS];
+// One sprite per type code that has one of its own (null for the empty
+// slot, players, letters and creators, whose looks are sets or none).
+extern SDL_Surface* type_sprites[TYPE_COUNT];
+extern SDL_Surface* bonus_sprites[5];  // one per bonus letter: A, M, T, G, S
 
 void create_bitmap();
 // Palette entry of pixel (i, j) of a shaded ball sprite 2c pixels wide;

@@ -19,18 +19,41 @@
 #include <cstring>
 
 #include "../sdl/SFont.h"
+#include "frame.h"
 #include "framebuffer.h"
 
 namespace {
 
-// Every label text the frame draws.
-const char* const label_texts[] = {
-    "Tumbix",     "Player",        "Spit",    "Acceleration",  "Weight",
-    "Thief",      "Goodie",        "Thief toolkit", "Black hole", "BBALL!",
-    "APPLEPOLISHER", "Inspector", "Magnetic hole", "Lunatic",
-    "Help - press 'H' to disable",
+// Every label text the frame draws: the types' and the letters' labels,
+// then the spit line's and the help line. (At most; the types without a
+// label of their own take no entry.)
+constexpr int MAX_LABELS = TYPE_COUNT + BONUS_LOOKS + 2;
+
+struct LabelTexts {
+    const char* text[MAX_LABELS];
+    int count = 0;
+    void add(const char* t)
+    {
+        if (t)
+            text[count++] = t;
+    }
 };
-constexpr int LABELS = (int)(sizeof label_texts / sizeof label_texts[0]);
+
+// The look tables are constant data, ready before this runs.
+LabelTexts collect_label_texts()
+{
+    LabelTexts l;
+    for (int type = 0; type < TYPE_COUNT; type++)
+        l.add(type_looks[type].label);
+    for (const BonusLook& b : bonus_looks)
+        l.add(b.label);
+    l.add(spit_label);
+    l.add(help_label);
+    return l;
+}
+const LabelTexts labels = collect_label_texts();
+const char* const* const label_texts = labels.text;
+const int LABELS = labels.count;
 
 static_assert(sizeof(uintptr_t) / 2 <= 8, "one first word per phase");
 
@@ -41,7 +64,7 @@ struct CachedLabel {
     int first_word[8];     // its words in the pool, by phase
     int words;             // 0: none, blitted
 };
-CachedLabel cache[LABELS];
+CachedLabel cache[MAX_LABELS];
 
 // put_string stops at a pen beyond the destination's width; margin
 // room on the scratch keeps that from ever happening there, and a glyph

@@ -1,4 +1,5 @@
-// cmdline.cpp -- --help and --version, answered before anything starts.
+// cmdline.cpp -- --help, --version and --intro, answered before anything
+// starts; anything else is a mistake, answered with the usage.
 #include "cmdline.h"
 
 #include <cstdio>
@@ -8,8 +9,10 @@
 #include "version.h"
 
 static const char usage[] =
-    "Usage: tumbix [--help] [--version]\n"
+    "Usage: tumbix [--help] [--version] [--intro]\n"
     "A single-screen arcade game for one to five players.\n"
+    "\n"
+    "  --intro    play the introduction, though it was seen before\n"
     "\n"
     "Keys:\n"
     "  Arrow keys, keypad 8 2 4 6       steer; choose and change in the menu\n"
@@ -28,13 +31,20 @@ static const char usage[] =
     "  font/, sounds/                   the font images and sound effects\n"
     "  .tumbix-levels                   the settings: levels, players, mode, difficulty\n"
     "  tumbix.keys                      every player's keys (CONTROL, CHANGE KEYS)\n"
+    "  tumbix.prefs                     the desktop's volume, fullscreen, intro seen\n"
     "\n"
     "The tumbix launcher runs the game in $XDG_DATA_HOME/tumbix\n"
     "(~/.local/share/tumbix), where the settings are kept.\n";
 
+int intro_asked = 0;
+
 void handle_command_line(int argc, char** argv)
 {
     for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--intro") == 0) {
+            intro_asked = 1;
+            continue;
+        }
         if (strcmp(argv[i], "--help") == 0) {
             fputs(usage, stdout);
             exit(0);
@@ -43,5 +53,9 @@ void handle_command_line(int argc, char** argv)
             printf("tumbix %s\n", TUMBIX_VERSION);
             exit(0);
         }
+        // A mistyped option must not start a game the player did not ask for.
+        fprintf(stderr, "tumbix: unknown option %s\n", argv[i]);
+        fputs(usage, stderr);
+        exit(2);
     }
 }

@@ -15,9 +15,9 @@ void draw_frame(int draw)
 {
     int visible = draw_arena(draw);
 
-    if (game_state == STATE_MENU)
+    if (world.game_state == STATE_MENU)
         menu_draw(draw);
-    else if (game_state == STATE_KEYS)
+    else if (world.game_state == STATE_KEYS)
         keys_screen_draw(draw);
 
     if (visible)

@@ -1,8 +1,10 @@
 // main.cpp -- the program: start-up, the introduction, the main loop.
-// Apart from --help and --version the game takes no notice of its arguments.
+// The options are --help, --version and --intro; the desktop's preferences
+// (when their file is there) set the volume, fullscreen and the intro.
 #include <cstdio>
 
 #include "../frontend/intro.h"
+#include "../frontend/prefs.h"
 #include "cmdline.h"
 #include "main_loop.h"
 #include "startup.h"
@@ -10,8 +12,13 @@
 int main(int argc, char** argv)
 {
     handle_command_line(argc, argv);
+    load_prefs();
     startup();
-    intro_sequence();
+    prefs_apply();
+    if (prefs_want_intro(intro_asked)) {
+        intro_sequence();
+        prefs_intro_seen();
+    }
     main_loop();
     // Never reached: the game ends only through "QUIT", which shuts down
     // and exits from inside the loop. The lines stay as the orderly end a

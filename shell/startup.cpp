@@ -33,13 +33,20 @@ static void exit_game()
     exit(0);
 }
 
+// The world asks for every effect; whether sound is on now is ours to say.
+static int world_sound(int id)
+{
+    return sound_on ? play_sound(id) : -1;
+}
+
 void register_hooks()
 {
     WorldHooks hooks;
-    hooks.play_sound = play_sound;
+    hooks.play_sound = world_sound;
     hooks.level_start_screen = level_start_screen;
     hooks.ending_sequence = ending_sequence;
     hooks.save_settings = save_settings;
+    hooks.set_start_level = set_start_level;
     set_world_hooks(hooks);
     set_game_exit(exit_game);
 }
@@ -80,7 +87,7 @@ void startup()
 {
     pad_catch_signals();
     register_hooks();
-    player_count = 1;
+    world.player_count = 1;
     print_banner();
     world_srand((unsigned)time(nullptr));
     puts("DUZIV4ER 1.12.45b professional");
@@ -88,15 +95,21 @@ void startup()
 
     fputs("Initializing SDL subsystems", stdout);
     fflush(stdout);
+    // sdl12-compat reads the scaling method while SDL_Init runs.
+    window_choose_scaling();
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) == -1)
         fatal_error("Couldn't initialize SDL systems");
+    // A window nobody sees would leave the game running for ever unnoticed.
+    if (window_no_real_display())
+        fatal_error("No display to show the game on: DISPLAY (or WAYLAND_DISPLAY) is not set, "
+                    "and SDL_VIDEODRIVER chooses no driver");
 
-    window_choose_scaling();
     set_window_icon();
     screen = SDL_SetVideoMode(320, 240, 16, SDL_HWSURFACE | SDL_DOUBLEBUF);
     SDL_ShowCursor(0);
     if (!screen)
         fatal_error("Couldn't set video mode with SDL");
+    window_make_sharp();
     // The new screen's pixels are not cleared for us, and the intro's first
     // fade blends whatever the screen holds.
     SDL_FillRect(screen, nullptr, 0);
@@ -126,7 +139,7 @@ void startup()
     label_cache_build();
 
     sound_on = sound_available;
-    game_state = STATE_MENU;
+    world.game_state = STATE_MENU;
 
     draw_starfield();
     draw_arena_background();

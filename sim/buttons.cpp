@@ -170,7 +170,7 @@ int parse_line(char* text, int line_no, char* error, int size)
         if (*end != '\0' || errno != 0)
             return parse_error(error, size, line_no, "expected a button number, found", word);
         if (b < 0 || b >= ALL_BUTTONS)
-            return parse_error(error, size, line_no, "button numbers run from 0 to 559, found",
+            return parse_error(error, size, line_no, "button numbers run from 0 to 815, found",
                                word);
         if (b < PAD_BUTTONS) {
             buttons |= 1u << b;
@@ -293,7 +293,7 @@ uint32_t sim_next_buttons()
         // Never quit: no back button in the main menu, and the selection
         // never reaches "QUIT" (nor the item just above it, from which
         // one step down would).
-        if (game_state == STATE_MENU && menu_is_main()) {
+        if (world.game_state == STATE_MENU && menu_is_main()) {
             b &= ~(1u << BUTTON_BACK);
             int quit = menu_quit_item();
             if (quit >= 0 && menu_selected >= quit - 1)

@@ -8,6 +8,7 @@
 #include "../render/frame.h"
 #include "../world/world.h"
 #include "sim.h"
+#include "../frontend/settings.h"
 
 // field by field in their declared order, so padding never counts.
 
@@ -38,21 +39,21 @@ int sim_clamp_count(int n, int max)
 
 static void hash_table(Hash& h)
 {
-    h.i(game_state);
-    h.i(game_mode);
-    h.i(player_count);
-    h.i(difficulty);
-    h.i(level);
+    h.i(world.game_state);
+    h.i(world.game_mode);
+    h.i(world.player_count);
+    h.i(world.difficulty);
+    h.i(world.level);
     h.i(start_level);
     h.i(max_level);
-    h.i(level_action);
-    h.i(level_action_timer);
-    h.i(level_restart);
-    h.i(balls_cleared);
-    h.i(spawn_delay);
-    h.i(spit_enabled);
-    h.i(spit_chance);
-    for (const Control& c : controls) {
+    h.i(world.level_action);
+    h.i(world.level_action_timer);
+    h.i(world.level_restart);
+    h.i(world.balls_cleared);
+    h.i(world.spawn_delay);
+    h.i(world.spit_enabled);
+    h.i(world.spit_chance);
+    for (const Control& c : world.controls) {
         h.i(c.mode);
         h.i(c.buttons);
     }
@@ -61,10 +62,10 @@ static void hash_table(Hash& h)
     h.i(slider_count);
     h.i(help_overlay);
 
-    h.i(object_count);
-    int n = sim_clamp_count(object_count, MAX_OBJECTS);
+    h.i(world.object_count);
+    int n = sim_clamp_count(world.object_count, MAX_OBJECTS);
     for (int k = 0; k < n; k++) {
-        const Object& o = objects[k];
+        const Object& o = world.objects[k];
         h.i(o.type);
         h.i(o.has_toolkit);
         h.i(o.create_type);
@@ -96,8 +97,8 @@ uint64_t world_digest()
 {
     Hash h;
     hash_table(h);
-    h.i(particle_next);
-    for (const Particle& p : particles) {
+    h.i(world.particle_next);
+    for (const Particle& p : world.particles) {
         h.i(p.x);
         h.i(p.y);
         h.i(p.vx);

@@ -24,6 +24,8 @@
 #include "../world/check.h"
 #include "../world/world.h"
 #include "sim.h"
+#include "../frontend/settings.h"
+#include "../platform/platform_seams.h"
 
 
 namespace {
@@ -229,9 +231,9 @@ void sim_up(const SimOptions& opt)
 
 void sim_start_game(int mode, int players, int diff, int lvl)
 {
-    game_mode = mode;
-    player_count = players;
-    difficulty = diff;
+    world.game_mode = mode;
+    world.player_count = players;
+    world.difficulty = diff;
     start_level = lvl;
     update_players_text();
     update_level_text();
@@ -244,16 +246,16 @@ void sim_report(FILE* out, long tick)
     if (!out)
         return;
     int alive = 0;
-    for (const Particle& p : particles)
+    for (const Particle& p : world.particles)
         if (p.life > 0)
             alive++;
     fprintf(out, "tick %ld steps %ld state %d mode %s players %d difficulty %d level %d "
                  "objects %d particles %d scores",
-            tick, sim_stream_steps(), game_state, game_mode == MODE_DEATH_MATCH ? "dm" : "coop", player_count,
-            difficulty, level, object_count, alive);
-    int n = sim_clamp_count(player_count, MAX_PLAYERS);
+            tick, sim_stream_steps(), world.game_state, world.game_mode == MODE_DEATH_MATCH ? "dm" : "coop", world.player_count,
+            world.difficulty, world.level, world.object_count, alive);
+    int n = sim_clamp_count(world.player_count, MAX_PLAYERS);
     for (int i = 0; i < n; i++)
-        fprintf(out, " %d", objects[i].score);
+        fprintf(out, " %d", world.objects[i].score);
     fprintf(out, " table %016llx world %016llx\n", (unsigned long long)table_digest(),
             (unsigned long long)world_digest());
 }

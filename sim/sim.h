@@ -56,7 +56,7 @@ int sim_clamp_count(int n, int max);
 
 // --- Button stream -------------------------------------------------------
 // Script text: one step group per line, "<count> [button ...]", '#' starts
-// a comment; "-" may stand for no button. Buttons run from 0 to 559 (the
+// a comment; "-" may stand for no button. Buttons run from 0 to 815 (the
 // desktop's keys and further gamepads from 19 up), at most eight of them
 // from 19 up in a line. 1 on success, else 0 and error.
 int sim_parse_script(const char* text, char* error, int size);

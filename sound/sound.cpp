@@ -16,6 +16,8 @@
 #include "../world/world.h"
 
 unsigned char sound_ready = 1;
+int sound_available = 1;
+int sound_on = 1;
 float volume = 1.0f;
 int sound_play_requests[SOUND_COUNT];
 

@@ -4,8 +4,13 @@
 #include "../world/sound_ids.h"
 
 extern unsigned char sound_ready;  // mixer open and all effects loaded
+// Effects can be played (the device opened at start-up, or it has not
+// been tried yet), and effects are played now: the game's calls to
+// play_sound go through only while sound_on is set.
+extern int sound_available;
+extern int sound_on;
 // The volume of every channel, 0.0 .. 128.0; the menu changes it and then
-// applies it with set_volume. Never saved.
+// applies it with set_volume. Saved only on the desktop (frontend/prefs).
 extern float volume;
 
 void sound_init();

@@ -22,7 +22,7 @@ protected:
 
 TEST_F(Behaviour, HomingGoesForTheNearestEligiblePlayer)
 {
-    player_count = 3;
+    world.player_count = 3;
     put_player(0, 100, 100);
     put_player(1, 400, 300).timer = 7;  // in its grace period: ignored
     put_player(2, 600, 100);
@@ -37,7 +37,7 @@ TEST_F(Behaviour, HomingGoesForTheNearestEligiblePlayer)
 
 TEST_F(Behaviour, HomingTiesKeepTheLowerSlot)
 {
-    player_count = 2;
+    world.player_count = 2;
     put_player(0, 200, 100);
     put_player(1, 200, 300);
     Object& b = put_object(2, TYPE_BALL, 200, 200);
@@ -63,7 +63,7 @@ TEST_F(Behaviour, WithNobodyToChaseEverythingHeadsForTheCentre)
     };
     for (const CentreCase& c : cases) {
         SCOPED_TRACE(c.name);
-        world_reset();
+        reset_test_world();
         Object& p = put_player(0, c.x, c.y, c.live);
         p.type = c.type;
         p.live = c.live;
@@ -72,9 +72,9 @@ TEST_F(Behaviour, WithNobodyToChaseEverythingHeadsForTheCentre)
         b.radius = 0;  // keep it clear of the edge for the check below
         apply_forces();
         float dx = 320 - 630.0f, dy = 220 - 430.0f;
-        set_length(&dx, &dy, bball_accel);
-        EXPECT_FLOAT_EQ(b.vx, dx * friction);
-        EXPECT_FLOAT_EQ(b.vy, dy * friction);
+        set_length(&dx, &dy, world.bball_accel);
+        EXPECT_FLOAT_EQ(b.vx, dx * world.friction);
+        EXPECT_FLOAT_EQ(b.vy, dy * world.friction);
     }
 }
 
@@ -96,8 +96,8 @@ TEST_F(Behaviour, MagneticPullFallsOffWithDistance)
     };
     for (const PullCase& c : cases) {
         SCOPED_TRACE(c.name);
-        world_reset();
-        game_mode = c.mode;
+        reset_test_world();
+        world.game_mode = c.mode;
         Object& p = put_player(0, 100, 200);
         put_object(1, TYPE_MAGNETIC_HOLE, 100 + c.distance, 200);
         magnetic_pull(0);
@@ -138,7 +138,7 @@ TEST_F(Behaviour, ToolkitStealsABigBallsMass)
 
 TEST_F(Behaviour, ToolkitStealsAnotherPlayersBonuses)
 {
-    player_count = 2;
+    world.player_count = 2;
     Object& thief = put_player(0, 100, 100);
     thief.has_toolkit = 1;
     Object& victim = put_player(1, 110, 100);
@@ -154,7 +154,7 @@ TEST_F(Behaviour, ToolkitStealsAnotherPlayersBonuses)
 
 TEST_F(Behaviour, ToolkitWorksFromTheSecondPartnerToo)
 {
-    player_count = 2;
+    world.player_count = 2;
     Object& victim = put_player(0, 100, 100);
     victim.mass = 6;
     victim.accel = 1.5f;
@@ -170,7 +170,7 @@ TEST_F(Behaviour, ToolkitWorksFromTheSecondPartnerToo)
 
 TEST_F(Behaviour, TwoToolkitsSwapMasses)
 {
-    player_count = 2;
+    world.player_count = 2;
     Object& a = put_player(0, 100, 100);
     a.has_toolkit = 1;
     a.mass = 5;
@@ -204,7 +204,7 @@ TEST_F(Behaviour, LettersTakeEffectAndTurnIntoBalls)
     };
     for (const LetterCase& c : cases) {
         SCOPED_TRACE(c.letter);
-        world_reset();
+        reset_test_world();
         Object& p = put_player(0, 100, 100);
         p.mass = c.mass;
         p.accel = c.accel;
@@ -224,8 +224,8 @@ TEST_F(Behaviour, GoodieDrawsThrustThenMass)
 {
     for (unsigned seed = 1; seed <= 20; seed++) {
         SCOPED_TRACE(seed);
-        world_reset(seed);
-        game_mode = MODE_DEATH_MATCH;  // no touch point
+        reset_test_world(seed);
+        world.game_mode = MODE_DEATH_MATCH;  // no touch point
         Object& p = put_player(0, 100, 100);
         Object& l = put_object(1, TYPE_LETTER, 110, 100);
         l.letter = 'G';
@@ -249,7 +249,7 @@ TEST_F(Behaviour, LetterFromABigBallStaysBigAndKeepsChasing)
     // Turn it into a letter the way the game does, then touch it.
     l.type = TYPE_LETTER;
     l.letter = 'M';
-    l.mass = letter_mass;
+    l.mass = world.letter_mass;
     collide_all();
     EXPECT_EQ(l.type, TYPE_BALL);
     EXPECT_EQ(l.radius, 16);
@@ -262,22 +262,22 @@ TEST_F(Behaviour, LetterFromABigBallStaysBigAndKeepsChasing)
 TEST_F(Behaviour, NoSpitUpToLevelThirty)
 {
     TempDir tmp;
-    level = 30;
+    world.level = 30;
     level_setup();
-    EXPECT_EQ(spit_enabled, 0);
-    level = 31;
+    EXPECT_EQ(world.spit_enabled, 0);
+    world.level = 31;
     level_setup();
-    EXPECT_EQ(spit_enabled, 1);
-    EXPECT_EQ(spit_chance, 30);
+    EXPECT_EQ(world.spit_enabled, 1);
+    EXPECT_EQ(world.spit_chance, 30);
 }
 
 TEST_F(Behaviour, SpitTiesATouchedBallWithItsChance)
 {
     int links = 0;
     for (unsigned seed = 1; seed <= 300; seed++) {
-        world_reset(seed);
-        spit_enabled = 1;
-        spit_chance = 30;
+        reset_test_world(seed);
+        world.spit_enabled = 1;
+        world.spit_chance = 30;
         put_player(0, 100, 100);
         Object& b = put_object(1, TYPE_BALL, 110, 100);
         world_srand(seed);
@@ -306,11 +306,11 @@ TEST_F(Behaviour, DeathMatchPlayersTieEachOtherAtHalfTheChance)
 {
     int links = 0;
     for (unsigned seed = 1; seed <= 400; seed++) {
-        world_reset(seed);
-        game_mode = MODE_DEATH_MATCH;
-        player_count = 2;
-        spit_enabled = 1;
-        spit_chance = 40;
+        reset_test_world(seed);
+        world.game_mode = MODE_DEATH_MATCH;
+        world.player_count = 2;
+        world.spit_enabled = 1;
+        world.spit_chance = 40;
         put_player(0, 100, 100);
         Object& q = put_player(1, 110, 100);
         world_srand(seed);

@@ -15,6 +15,8 @@
 #include "sim/sim.h"
 #include "support/soak_runs.h"
 #include "world/world.h"
+#include "sound/sound.h"
+#include "world/world_seams.h"
 
 namespace {
 
@@ -103,12 +105,12 @@ struct Placed {
 
 void place(const std::vector<Placed>& list)
 {
-    memset(objects, 0, sizeof objects);
-    memset(particles, 0, sizeof particles);
-    particle_next = 0;
-    object_count = (int)list.size();
-    for (int k = 0; k < object_count; k++) {
-        Object& o = objects[k];
+    memset(world.objects, 0, sizeof world.objects);
+    memset(world.particles, 0, sizeof world.particles);
+    world.particle_next = 0;
+    world.object_count = (int)list.size();
+    for (int k = 0; k < world.object_count; k++) {
+        Object& o = world.objects[k];
         o.type = list[k].type;
         o.live = o.saved_live = o.type == TYPE_PLAYER ? 3 : 1;
         o.x = list[k].x;
@@ -116,7 +118,7 @@ void place(const std::vector<Placed>& list)
         o.link = -1;
         o.radius = type_radius(o.type);
         o.mass = type_mass(o.type);
-        o.accel = player_accel;
+        o.accel = world.player_accel;
         o.letter = list[k].letter;
     }
 }
@@ -131,23 +133,23 @@ struct World {
 World pass_with(const std::vector<Placed>& list, int full_loop, int mode)
 {
     load_physics(DIFFICULTY_MEDIUM);
-    game_mode = mode;
-    game_state = STATE_PLAYING;
-    player_count = 5;
-    level = 70;
+    world.game_mode = mode;
+    world.game_state = STATE_PLAYING;
+    world.player_count = 5;
+    world.level = 70;
     sound_on = 0;
-    collision_sound_delay = 0;
+    world.collision_sound_delay = 0;
     place(list);
     world_srand(77);
     collide_full_loop = full_loop;
     collide_all();
     collide_full_loop = 0;
     static World w;
-    memcpy(w.table, objects, sizeof objects);
-    memcpy(w.ring, particles, sizeof particles);
-    w.count = object_count;
-    w.next = particle_next;
-    w.delay = collision_sound_delay;
+    memcpy(w.table, world.objects, sizeof world.objects);
+    memcpy(w.ring, world.particles, sizeof world.particles);
+    w.count = world.object_count;
+    w.next = world.particle_next;
+    w.delay = world.collision_sound_delay;
     w.rnd = world_rand();
     return w;
 }

@@ -18,7 +18,7 @@ protected:
     {
         WorldTest::SetUp();
         reset_world_extras();
-        game_state = STATE_PLAYING;
+        world.game_state = STATE_PLAYING;
     }
 };
 
@@ -35,18 +35,18 @@ TEST_F(Control_, EightWayCodesSetTheHeadingAndThrust)
     };
     for (const DirectionCase& c : cases) {
         SCOPED_TRACE(c.code);
-        world_reset();
+        reset_test_world();
         reset_world_extras();
         Object& p = put_player(0, 300, 200);
         p.timer = 120;
         p.angle = 0.3f;
-        controls[0] = {1, c.code};
+        world.controls[0] = {1, c.code};
         apply_controls();
         EXPECT_EQ(p.angle, (float)c.angle);
         EXPECT_EQ(p.timer, 0);  // thrust ends the grace period
         EXPECT_NEAR(p.vx, std::sin(c.angle) * 1.2, 1e-5);
         EXPECT_NEAR(p.vy, std::cos(c.angle) * 1.2, 1e-5);
-        EXPECT_EQ(particle_next, 1);  // one exhaust particle
+        EXPECT_EQ(world.particle_next, 1);  // one exhaust particle
     }
 }
 
@@ -55,7 +55,7 @@ TEST_F(Control_, NoDirectionLeavesEverythingAlone)
     Object& p = put_player(0, 300, 200);
     p.angle = 2.5f;
     p.timer = 30;
-    controls[0] = {1, 0};
+    world.controls[0] = {1, 0};
     world_srand(5);
     int next = world_rand();
     world_srand(5);
@@ -63,7 +63,7 @@ TEST_F(Control_, NoDirectionLeavesEverythingAlone)
     EXPECT_EQ(p.angle, 2.5f);
     EXPECT_EQ(p.timer, 30);
     EXPECT_EQ(p.vx, 0);
-    EXPECT_EQ(particle_next, 0);
+    EXPECT_EQ(world.particle_next, 0);
     EXPECT_EQ(world_rand(), next);  // no random number used
 }
 
@@ -71,7 +71,7 @@ TEST_F(Control_, HoldingUpReachesTheTopSpeed)
 {
     // v <- (v + 1.2) * 0.8 settles at 4.8 units per tick.
     Object& p = put_player(0, 300, 400);
-    controls[0] = {1, 7};
+    world.controls[0] = {1, 7};
     for (int t = 0; t < 60; t++) {
         apply_controls();
         apply_forces();
@@ -100,11 +100,11 @@ TEST_F(Control_, RotationModeTurnsByTenDegrees)
     };
     for (const RotationCase& c : cases) {
         SCOPED_TRACE(c.name);
-        world_reset();
+        reset_test_world();
         reset_world_extras();
         Object& p = put_player(0, 300, 200);
         p.angle = 1.0f;
-        controls[0] = {2, c.buttons};
+        world.controls[0] = {2, c.buttons};
         apply_controls();
         EXPECT_NEAR(p.angle, 1.0 + c.turn, 1e-6);
         if (c.thrusts) {
@@ -119,7 +119,7 @@ TEST_F(Control_, RotationModeTurnsByTenDegrees)
 TEST_F(Control_, HeadingIsNeverWrapped)
 {
     Object& p = put_player(0, 300, 200);
-    controls[0] = {2, 1};
+    world.controls[0] = {2, 1};
     for (int t = 0; t < 72; t++)
         apply_controls();
     EXPECT_NEAR(p.angle, 4 * PI, 1e-4);
@@ -139,14 +139,14 @@ TEST_F(Control_, OnlyLivePlayersSteer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world_reset();
+        reset_test_world();
         reset_world_extras();
-        game_state = STATE_PLAYING;
+        world.game_state = STATE_PLAYING;
         Object& p = put_player(0, 300, 200);
         p.type = c.type;
         p.live = c.live;
         p.timer = 40;
-        controls[0] = {1, 6};
+        world.controls[0] = {1, 6};
         apply_controls();
         EXPECT_EQ(p.angle, 0);
         EXPECT_EQ(p.vx, 0);
@@ -156,12 +156,12 @@ TEST_F(Control_, OnlyLivePlayersSteer)
 
 TEST_F(Control_, ControlsAreNotAppliedInTheMenu)
 {
-    game_state = STATE_MENU;
-    level = 5;
-    object_count = 1;  // the player alone; the attract mode may add more
+    world.game_state = STATE_MENU;
+    world.level = 5;
+    world.object_count = 1;  // the player alone; the attract mode may add more
     Object& p = put_player(0, 300, 200);
     p.angle = 0.5f;
-    controls[0] = {1, 6};
+    world.controls[0] = {1, 6};
     world_tick();
     EXPECT_EQ(p.angle, 0.5f);
 }
@@ -169,14 +169,14 @@ TEST_F(Control_, ControlsAreNotAppliedInTheMenu)
 TEST_F(Control_, ExhaustLeavesBackwardsInYellow)
 {
     Object& p = put_player(0, 300, 200);
-    controls[0] = {1, 6};  // right: exhaust goes left
+    world.controls[0] = {1, 6};  // right: exhaust goes left
     for (int t = 0; t < 200; t++) {
         p.vx = p.vy = 0;
         apply_controls();
     }
-    ASSERT_EQ(particle_next, 200);
+    ASSERT_EQ(world.particle_next, 200);
     for (int n = 0; n < 200; n++) {
-        const Particle& e = particles[n];
+        const Particle& e = world.particles[n];
         ASSERT_EQ(e.x, 300 * 128);
         ASSERT_EQ(e.y, 200 * 128);
         ASSERT_EQ(e.life, 10);
@@ -196,7 +196,7 @@ TEST_F(Control_, FirstThrustLetsCreaturesChaseAtOnce)
     Object& p = put_player(0, 300, 200);
     p.timer = 150;
     Object& b = put_object(1, TYPE_BALL, 500, 200);
-    controls[0] = {1, 8};
+    world.controls[0] = {1, 8};
     apply_controls();
     apply_forces();
     EXPECT_LT(b.vx, 0);  // towards the player, not the centre's y
@@ -210,7 +210,7 @@ TEST_F(Control_, ExhaustTakesItsRandomNumbersInOrder)
     const unsigned seeds[] = {2, 41};
     for (unsigned seed : seeds) {
         SCOPED_TRACE(seed);
-        world_reset(seed);
+        reset_test_world(seed);
         Object& p = put_player(0, 300.3f, 200.7f);
         p.vx = 1.5f;
         p.vy = -0.5f;
@@ -223,8 +223,8 @@ TEST_F(Control_, ExhaustTakesItsRandomNumbersInOrder)
         const float heading = a + 0.3f;
         const double ex = p.vx - std::sin((double)heading) * 1.2f * 10;
         const double ey = p.vy - std::cos((double)heading) * 1.2f * 10;
-        const Particle& e = particles[0];
-        EXPECT_EQ(particle_next, 1);
+        const Particle& e = world.particles[0];
+        EXPECT_EQ(world.particle_next, 1);
         EXPECT_EQ(e.x, (int)(300.3f * 256) / 2);
         EXPECT_EQ(e.y, (int)(200.7f * 256) / 2);
         EXPECT_EQ(e.vx, (int)(ex * (px % 512)) / 2);

@@ -32,30 +32,30 @@ struct ReplayCase {
 void run_game(const ReplayCase& c, unsigned seed, Snapshot* out)
 {
     TempDir tmp;
-    world_reset(seed);
+    reset_test_world(seed);
     reset_world_extras();
-    game_mode = c.mode;
-    player_count = c.players;
-    level = c.level;
-    game_state = STATE_PLAYING;
+    world.game_mode = c.mode;
+    world.player_count = c.players;
+    world.level = c.level;
+    world.game_state = STATE_PLAYING;
     level_setup();
-    game_state = STATE_PLAYING;
+    world.game_state = STATE_PLAYING;
     uint32_t pad = 12345;
     for (int t = 0; t < 10000; t++) {
         for (int p = 0; p < c.players; p++) {
             pad = pad * 1103515245u + 12345u;
             if ((t / 20 + p) % 2 == 0)
-                controls[p] = {1, (int32_t)((pad >> 16) % 9)};
+                world.controls[p] = {1, (int32_t)((pad >> 16) % 9)};
             else
-                controls[p] = {2, (int32_t)((pad >> 16) % 8)};
+                world.controls[p] = {2, (int32_t)((pad >> 16) % 8)};
         }
         world_tick();
     }
-    memcpy(out->objects, objects, sizeof objects);
-    memcpy(out->particles, particles, sizeof particles);
-    out->object_count = object_count;
-    out->level = level;
-    out->particle_next = particle_next;
+    memcpy(out->objects, world.objects, sizeof world.objects);
+    memcpy(out->particles, world.particles, sizeof world.particles);
+    out->object_count = world.object_count;
+    out->level = world.level;
+    out->particle_next = world.particle_next;
 }
 
 class Replay : public ::testing::TestWithParam<ReplayCase> {};

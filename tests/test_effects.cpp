@@ -87,7 +87,7 @@ class Ring : public Effects, public ::testing::WithParamInterface<RingCase> {};
 TEST_P(Ring, SixSpritesOnTheCircle)
 {
     const RingCase& c = GetParam();
-    SDL_Surface* sprite = c.kind == 0 ? ball_sprite : c.kind == 1 ? bonus_sprites[0] : bonus_sprites[1];
+    SDL_Surface* sprite = c.kind == 0 ? type_sprites[TYPE_BALL] : c.kind == 1 ? bonus_sprites[0] : bonus_sprites[1];
     draw_sprite_ring(c.kind, c.start, c.radius);
     for (auto [x, y] : c.corners)
         expect_blit(sprite, x, y);
@@ -140,10 +140,10 @@ TEST_P(ExhaustDirection, BlowsAwayFromTheHeading)
     const ExhaustCase& c = GetParam();
     int along = 0;
     for (int n = 0; n < 300; n++) {
-        int slot = particle_next;
+        int slot = world.particle_next;
         emit_exhaust(300.0f, 200.0f, c.angle);
-        const Particle& p = particles[slot];
-        ASSERT_EQ(particle_next, slot + 1);  // one particle per call
+        const Particle& p = world.particles[slot];
+        ASSERT_EQ(world.particle_next, slot + 1);  // one particle per call
         EXPECT_EQ(p.life, 30);
         EXPECT_GE(p.colour, RAMP_YELLOW);
         EXPECT_LT(p.colour, RAMP_YELLOW + 16);

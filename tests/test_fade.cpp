@@ -12,6 +12,7 @@
 #include "support/game_env.h"
 #include "support/render_helpers.h"
 #include "world/world.h"
+#include "platform/platform_seams.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        game_state = STATE_PLAYING;
+        world.game_state = STATE_PLAYING;
         white = SDL_MapRGB(screen->format, 255, 255, 255);
         SDL_FillRect(screen, nullptr, white);
     }
@@ -98,7 +99,7 @@ TEST_F(Fade, SkippedFrameDoesNotReArm)
 
 TEST(FadeHeadless, WithoutAScreenOnlyTheFlagIsSet)
 {
-    world_reset(1);
+    reset_test_world(1);
     screen = nullptr;
     screen_faded = 0;
     fade_out_once();

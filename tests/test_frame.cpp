@@ -26,12 +26,12 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        game_state = STATE_PLAYING;  // no front-end overlay
+        world.game_state = STATE_PLAYING;  // no front-end overlay
         help_overlay = 0;
     }
     Object& add(int type, float x, float y)
     {
-        Object& o = objects[object_count++];
+        Object& o = world.objects[world.object_count++];
         memset(&o, 0, sizeof o);
         o.type = type;
         o.live = 1;
@@ -70,21 +70,21 @@ struct SpriteCase {
 TEST_F(Frame, EveryTypeShowsItsSpriteCentredOnTheObject)
 {
     const SpriteCase cases[] = {
-        {"ball", TYPE_BALL, 0, &ball_sprite, 96, 46},
+        {"ball", TYPE_BALL, 0, &type_sprites[TYPE_BALL], 96, 46},
         {"letter A", TYPE_LETTER, 'A', &bonus_sprites[0], 96, 46},
         {"letter M", TYPE_LETTER, 'M', &bonus_sprites[1], 96, 46},
         {"letter T", TYPE_LETTER, 'T', &bonus_sprites[2], 96, 46},
         {"letter G", TYPE_LETTER, 'G', &bonus_sprites[3], 96, 46},
         {"letter S", TYPE_LETTER, 'S', &bonus_sprites[4], 96, 46},
-        {"black hole", TYPE_BLACK_HOLE, 0, &black_hole_sprite, 94, 44},
-        {"big ball", TYPE_BBALL, 0, &big_ball_sprite, 92, 42},
-        {"inspector", TYPE_INSPECTOR, 0, &inspector_sprite, 93, 43},
-        {"magnetic hole", TYPE_MAGNETIC_HOLE, 0, &magnetic_hole_sprite, 94, 44},
-        {"lunatic", TYPE_LUNATIC, 0, &lunatic_sprite, 97, 47},
+        {"black hole", TYPE_BLACK_HOLE, 0, &type_sprites[TYPE_BLACK_HOLE], 94, 44},
+        {"big ball", TYPE_BBALL, 0, &type_sprites[TYPE_BBALL], 92, 42},
+        {"inspector", TYPE_INSPECTOR, 0, &type_sprites[TYPE_INSPECTOR], 93, 43},
+        {"magnetic hole", TYPE_MAGNETIC_HOLE, 0, &type_sprites[TYPE_MAGNETIC_HOLE], 94, 44},
+        {"lunatic", TYPE_LUNATIC, 0, &type_sprites[TYPE_LUNATIC], 97, 47},
     };
     for (const SpriteCase& c : cases) {
         SCOPED_TRACE(c.name);
-        object_count = 0;
+        world.object_count = 0;
         add(c.type, 201.9f, 101.3f).letter = c.letter;
         draw_frame(1);
         SDL_Surface* s = *c.sprite;
@@ -98,8 +98,8 @@ TEST_F(Frame, SpritesAtTheEdgeAreClippedBySurfaceBounds)
     add(TYPE_BALL, 2.0f, 2.0f);          // top-left at (-3, -3)
     add(TYPE_BBALL, 637.0f, 437.0f);     // reaches into the status strip
     draw_frame(1);
-    EXPECT_TRUE(sprite_shown_at(screen, ball_sprite, -3, -3));
-    EXPECT_TRUE(sprite_shown_at(screen, big_ball_sprite, 310, 210));
+    EXPECT_TRUE(sprite_shown_at(screen, type_sprites[TYPE_BALL], -3, -3));
+    EXPECT_TRUE(sprite_shown_at(screen, type_sprites[TYPE_BBALL], 310, 210));
     EXPECT_NE(read_pixel(screen, 314, 220), read_pixel(arena_background, 314, 220));
 }
 
@@ -126,10 +126,10 @@ TEST_F(Frame, PlayerBodyAndEyesFollowTheHeading)
     } cases[] = {{0, 0, 0.7f}, {1, 0, -2.0f}, {0, 1, 0.7f}, {4, 1, 3.1f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "slot " << c.slot << " toolkit " << c.toolkit);
-        object_count = 0;
+        world.object_count = 0;
         for (int k = 0; k <= c.slot; k++)
             add(TYPE_PLAYER, 100, 100).live = 0;
-        Object& p = objects[c.slot];
+        Object& p = world.objects[c.slot];
         p.live = 1;
         p.x = 300.5f;
         p.y = 200.5f;
@@ -176,7 +176,7 @@ TEST_F(Frame, ApplepolisherHasItsStalkAndMark)
     // Apple at (84, 34); rows 6..24 of it are free of stalk and mark.
     for (int j = 6; j < 25; j++)
         for (int i = 0; i < 32; i++) {
-            unsigned v = read_pixel(apple_sprite, i, j);
+            unsigned v = read_pixel(type_sprites[TYPE_APPLEPOLISHER], i, j);
             if (v) {
                 ASSERT_EQ(read_pixel(screen, 84 + i, 34 + j), v) << i << "," << j;
             }
@@ -208,7 +208,7 @@ TEST_F(Frame, SpitLineJoinsLinkedLiveObjects)
 
     // A link to a dead slot draws nothing.
     help_overlay = 0;
-    objects[1].live = 0;
+    world.objects[1].live = 0;
     draw_frame(1);
     EXPECT_EQ(read_pixel(screen, 100, 50), read_pixel(arena_background, 100, 50));
 }
@@ -267,12 +267,12 @@ TEST_F(Frame, PlayerLabelLiesUnderItsBodyOtherLabelsOnTop)
         char shown;  // the label's first letter if it lies on top
     } cases[] = {
         {TYPE_PLAYER, -16, &player_sprites[0], 4, 7, 0},
-        {TYPE_BALL, -10, &ball_sprite, 4, 4, 'T'},
+        {TYPE_BALL, -10, &type_sprites[TYPE_BALL], 4, 4, 'T'},
     };
     help_overlay = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        object_count = 0;
+        world.object_count = 0;
         add(c.type, 300.5f, 200.5f).radius = c.radius;
         draw_frame(1);
         int px = (300 + c.radius + 2) / 2 + 4, py = (200 - 8) / 2 + 4;
@@ -311,9 +311,9 @@ TEST_P(Particles, MoveOneStepAndEndOutsideTheArena)
 {
     const ParticleCase& c = GetParam();
     SDL_BlitSurface(arena_background, nullptr, screen, nullptr);
-    particles[7] = Particle{c.x, c.y, c.vx, c.vy, c.life, 200};
+    world.particles[7] = Particle{c.x, c.y, c.vx, c.vy, c.life, 200};
     update_and_draw_particles();
-    const Particle& p = particles[7];
+    const Particle& p = world.particles[7];
     EXPECT_EQ(p.life, c.life_after);
     EXPECT_EQ(p.x, c.x + c.vx);
     EXPECT_EQ(p.y, c.y + c.vy);
@@ -328,10 +328,10 @@ TEST_P(Particles, MoveOneStepAndEndOutsideTheArena)
     EXPECT_EQ(changed, c.drawn);
 
     // Undrawn, a particle moves and counts down but is never ended.
-    particles[7] = Particle{c.x, c.y, c.vx, c.vy, c.life, 200};
+    world.particles[7] = Particle{c.x, c.y, c.vx, c.vy, c.life, 200};
     update_particles();
-    EXPECT_EQ(particles[7].life, c.life - 1);
-    EXPECT_EQ(particles[7].x, c.x + c.vx);
+    EXPECT_EQ(world.particles[7].life, c.life - 1);
+    EXPECT_EQ(world.particles[7].x, c.x + c.vx);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -349,11 +349,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Frame, FreeParticlesStayPut)
 {
-    particles[3] = Particle{10 << 8, 10 << 8, 256, 256, 0, 200};
+    world.particles[3] = Particle{10 << 8, 10 << 8, 256, 256, 0, 200};
     update_and_draw_particles();
     update_particles();
-    EXPECT_EQ(particles[3].x, 10 << 8);
-    EXPECT_EQ(particles[3].life, 0);
+    EXPECT_EQ(world.particles[3].x, 10 << 8);
+    EXPECT_EQ(world.particles[3].life, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -361,17 +361,17 @@ TEST_F(Frame, FreeParticlesStayPut)
 
 TEST_F(Frame, StatusLinesWithTwoPlayers)
 {
-    player_count = 2;
+    world.player_count = 2;
     for (int k = 0; k < 5; k++) {
         add(TYPE_PLAYER, 100 + 80 * k, 300).saved_live = 3 + 2 * k;
-        objects[k].score = 10 * (k + 1);
+        world.objects[k].score = 10 * (k + 1);
     }
-    objects[4].score = 123456;
+    world.objects[4].score = 123456;
     draw_frame(1);
     EXPECT_EQ(read_text(screen, 8, 222, 38), " lives:      3     5     0     0     0");
     EXPECT_EQ(read_text(screen, 8, 231, 38), "scores:     10    20    30    40123456");
     // A longer line starts further left, still centred.
-    objects[0].score = 1234567;
+    world.objects[0].score = 1234567;
     draw_frame(1);
     EXPECT_EQ(read_text(screen, 4, 231, 39), "scores: 1234567    20    30    40123456");
 }
@@ -384,7 +384,7 @@ TEST_F(Frame, MenuOverlayRunsOnSkippedFramesToo)
                  {STATE_PLAYING, 0, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " draw " << c.draw);
-        game_state = c.state;
+        world.game_state = c.state;
         box_steps_left = 3;  // the menu's selection box is still gliding
         draw_frame(c.draw);
         EXPECT_EQ(box_steps_left, c.steps_after);
@@ -399,14 +399,14 @@ TEST_F(Frame, DrawingLeavesTheWorldAsItWas)
     add(TYPE_LETTER, 500, 300).letter = 'S';
     help_overlay = 1;
     Object before[MAX_OBJECTS];
-    memcpy(before, objects, sizeof objects);
-    int count = object_count;
+    memcpy(before, world.objects, sizeof world.objects);
+    int count = world.object_count;
     world_srand(5);
     draw_frame(1);
     draw_frame(0);
     int next = world_rand();
-    EXPECT_EQ(memcmp(before, objects, sizeof objects), 0);
-    EXPECT_EQ(object_count, count);
+    EXPECT_EQ(memcmp(before, world.objects, sizeof world.objects), 0);
+    EXPECT_EQ(world.object_count, count);
     world_srand(5);
     EXPECT_EQ(world_rand(), next);  // drawing takes nothing from the random stream
     // The clip rectangle is the whole screen again.
@@ -420,34 +420,34 @@ TEST_F(Frame, SkippedFrameMovesParticlesOnly)
 {
     add(TYPE_BALL, 100, 100);
     SDL_FillRect(screen, nullptr, 0x1234);
-    particles[0] = Particle{1 << 8, 10 << 8, -256, 0, 5, 200};
+    world.particles[0] = Particle{1 << 8, 10 << 8, -256, 0, 5, 200};
     screen_faded = 1;
     draw_frame(0);
     EXPECT_EQ(count_not(screen, 0x1234), 0);
-    EXPECT_EQ(particles[0].life, 4);  // moved off the arena but not ended
-    EXPECT_EQ(particles[0].x, 0);
+    EXPECT_EQ(world.particles[0].life, 4);  // moved off the arena but not ended
+    EXPECT_EQ(world.particles[0].x, 0);
     EXPECT_EQ(screen_faded, 1);       // nothing was flipped
     draw_frame(1);
     EXPECT_EQ(screen_faded, 0);
-    EXPECT_EQ(particles[0].life, 0);
+    EXPECT_EQ(world.particles[0].life, 0);
 }
 
 TEST(FrameHeadless, WithoutAScreenOnlyTheParticlesMove)
 {
-    world_reset(1);
-    game_state = STATE_PLAYING;
-    particles[0] = Particle{10 << 8, 10 << 8, 256, 0, 5, 200};
-    particles[1] = Particle{1 << 8, 10 << 8, -256, 0, 5, 200};  // reaches column 0
+    reset_test_world(1);
+    world.game_state = STATE_PLAYING;
+    world.particles[0] = Particle{10 << 8, 10 << 8, 256, 0, 5, 200};
+    world.particles[1] = Particle{1 << 8, 10 << 8, -256, 0, 5, 200};  // reaches column 0
     screen_faded = 1;
     draw_frame(1);
-    EXPECT_EQ(particles[0].life, 4);
-    EXPECT_EQ(particles[1].life, 0);  // ended at the edge as on screen
+    EXPECT_EQ(world.particles[0].life, 4);
+    EXPECT_EQ(world.particles[1].life, 0);  // ended at the edge as on screen
     EXPECT_EQ(screen_faded, 1);
 
     // A skipped frame moves without ending, with or without a screen.
-    particles[1] = Particle{1 << 8, 10 << 8, -256, 0, 5, 200};
+    world.particles[1] = Particle{1 << 8, 10 << 8, -256, 0, 5, 200};
     draw_frame(0);
-    EXPECT_EQ(particles[1].life, 4);
+    EXPECT_EQ(world.particles[1].life, 4);
 }
 
 TEST(BackdropsHeadless, WithoutSurfacesTheStarFieldStillDrawsItsNumbers)

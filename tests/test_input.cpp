@@ -20,6 +20,7 @@
 #include "support/scripted_pad.h"
 #include "support/temp_dir.h"
 #include "world/world.h"
+#include "platform/platform_seams.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ protected:
         set_default_keys();
         for (int i = 0; i < 5; i++) {
             control_scheme[i] = 0;
-            controls[i] = Control{0, -1};
+            world.controls[i] = Control{0, -1};
         }
         help_overlay = help_button_was_down = 0;
         resync_timer = 0;
@@ -49,13 +50,13 @@ protected:
 
     void start_play(int players)
     {
-        player_count = players;
+        world.player_count = players;
         for (int i = 0; i < players; i++) {
-            objects[i].type = TYPE_PLAYER;
-            objects[i].live = 3;
+            world.objects[i].type = TYPE_PLAYER;
+            world.objects[i].live = 3;
         }
-        object_count = players;
-        game_state = STATE_PLAYING;
+        world.object_count = players;
+        world.game_state = STATE_PLAYING;
     }
 };
 
@@ -89,11 +90,11 @@ TEST_P(ControlRecords, EightWayCodeAndRotationBits)
     for (int b : c.held)
         pad_force(b, 1);
     poll_input();
-    EXPECT_EQ(controls[0].mode, 1);
-    EXPECT_EQ(controls[0].buttons, c.eight_way);
-    EXPECT_EQ(controls[1].mode, 2);
-    EXPECT_EQ(controls[1].buttons, c.rotation);
-    EXPECT_EQ(game_state, STATE_PLAYING);
+    EXPECT_EQ(world.controls[0].mode, 1);
+    EXPECT_EQ(world.controls[0].buttons, c.eight_way);
+    EXPECT_EQ(world.controls[1].mode, 2);
+    EXPECT_EQ(world.controls[1].buttons, c.rotation);
+    EXPECT_EQ(world.game_state, STATE_PLAYING);
 }
 
 // Keys {0, 4, 2, 6}: up, down, left, right; in rotation: accelerate,
@@ -126,12 +127,12 @@ TEST_F(InputTest, PlayersThreeToFiveHaveEveryKeyOnButtonZero)
     control_scheme[4] = 1;
     hold({0});
     poll_input();
-    EXPECT_EQ(controls[0].buttons, 7);  // plain up
-    EXPECT_EQ(controls[1].buttons, 7);
-    EXPECT_EQ(controls[2].buttons, 1);  // up and left at once: up-left
-    EXPECT_EQ(controls[3].buttons, 1);
-    EXPECT_EQ(controls[4].mode, 2);
-    EXPECT_EQ(controls[4].buttons, 7);  // every rotation bit
+    EXPECT_EQ(world.controls[0].buttons, 7);  // plain up
+    EXPECT_EQ(world.controls[1].buttons, 7);
+    EXPECT_EQ(world.controls[2].buttons, 1);  // up and left at once: up-left
+    EXPECT_EQ(world.controls[3].buttons, 1);
+    EXPECT_EQ(world.controls[4].mode, 2);
+    EXPECT_EQ(world.controls[4].buttons, 7);  // every rotation bit
 }
 
 TEST_F(InputTest, DiagonalContactSteersEveryEightWayPlayer)
@@ -141,23 +142,23 @@ TEST_F(InputTest, DiagonalContactSteersEveryEightWayPlayer)
     hold({1});
     poll_input();
     for (int i = 0; i < 5; i++)
-        EXPECT_EQ(controls[i].buttons, 1) << "player " << i + 1;
+        EXPECT_EQ(world.controls[i].buttons, 1) << "player " << i + 1;
 }
 
 TEST_F(InputTest, OnlyPlayerSlotsBelowTheCountGetRecords)
 {
     start_play(3);
-    objects[1].type = TYPE_CREATOR;  // player 2 is being reborn
-    objects[2].live = 0;             // player 3 is out of lives but still a player
-    objects[3].type = TYPE_PLAYER;   // beyond player_count
+    world.objects[1].type = TYPE_CREATOR;  // player 2 is being reborn
+    world.objects[2].live = 0;             // player 3 is out of lives but still a player
+    world.objects[3].type = TYPE_PLAYER;   // beyond player_count
     hold({0, 6});
     poll_input();
-    EXPECT_EQ(controls[0].buttons, 2);  // up-right
-    EXPECT_EQ(controls[1].mode, 0);     // kept from before
-    EXPECT_EQ(controls[1].buttons, -1);
-    EXPECT_EQ(controls[2].mode, 1);
-    EXPECT_EQ(controls[2].buttons, 1);  // every key on button 0: up-left
-    EXPECT_EQ(controls[3].buttons, -1);
+    EXPECT_EQ(world.controls[0].buttons, 2);  // up-right
+    EXPECT_EQ(world.controls[1].mode, 0);     // kept from before
+    EXPECT_EQ(world.controls[1].buttons, -1);
+    EXPECT_EQ(world.controls[2].mode, 1);
+    EXPECT_EQ(world.controls[2].buttons, 1);  // every key on button 0: up-left
+    EXPECT_EQ(world.controls[3].buttons, -1);
 }
 
 // --- Help toggle ---------------------------------------------------------
@@ -165,11 +166,11 @@ TEST_F(InputTest, OnlyPlayerSlotsBelowTheCountGetRecords)
 TEST_F(InputTest, HelpTogglesOncePerPressInEveryState)
 {
     for (int state : {(int)STATE_PLAYING, (int)STATE_MENU, 7}) {
-        world_reset();
+        reset_test_world();
         help_overlay = help_button_was_down = 0;
         if (state == STATE_MENU)
             menu_enter();
-        game_state = state;
+        world.game_state = state;
         const std::vector<std::pair<bool, int>> steps = {
             {true, 1}, {true, 1}, {true, 1}, {false, 1}, {true, 0}, {false, 0}, {false, 0}, {true, 1}};
         for (size_t k = 0; k < steps.size(); k++) {
@@ -191,7 +192,7 @@ TEST_F(InputTest, PauseWaitsForReleaseThenForAPressSleepingBetweenPolls)
     poll_input();
     EXPECT_EQ(script_updates, 9u);
     EXPECT_EQ(resync_timer, 1);
-    EXPECT_EQ(game_state, STATE_PLAYING);
+    EXPECT_EQ(world.game_state, STATE_PLAYING);
     // Eight polls inside the pause, each after a short sleep in virtual
     // time: a few milliseconds, not a spin and not a stall.
     const int64_t per_poll = clock_fake_slept() / 7;
@@ -200,12 +201,12 @@ TEST_F(InputTest, PauseWaitsForReleaseThenForAPressSleepingBetweenPolls)
     EXPECT_GE(clock_fake_slept(), 7 * 1000);
     // The button that ended it takes its ordinary effect in the same poll:
     // up from button 0 was released before, 13 means nothing in play.
-    EXPECT_EQ(controls[0].buttons, 0);
+    EXPECT_EQ(world.controls[0].buttons, 0);
 }
 
 TEST_F(InputTest, PauseSetIsEightToFifteenAndEighteen)
 {
-    game_state = 0;  // no state handling after the pause
+    world.game_state = 0;  // no state handling after the pause
     for (int b = 0; b < PAD_BUTTONS; b++) {
         const bool in_set = (b >= 8 && b <= 15) || b == 18;
         // Held after the pause press, a button of the set keeps the
@@ -247,9 +248,9 @@ TEST_F(InputTest, PauseEndedWithBackReturnsToTheMenuInTheSamePoll)
     // Pause, release, end with 9; 9 then stays held two more polls.
     run_script({{11}, {}, {9}, {9}, {9}, {}});
     poll_input();
-    EXPECT_EQ(game_state, STATE_MENU);
+    EXPECT_EQ(world.game_state, STATE_MENU);
     EXPECT_EQ(script_updates, 6u);  // waited for the back button to be let go
-    EXPECT_EQ(controls[0].mode, 1);  // the records of this poll were written
+    EXPECT_EQ(world.controls[0].mode, 1);  // the records of this poll were written
 }
 
 TEST_F(InputTest, BackInPlayReturnsToTheMenuAfterItsReleaseAndStillWritesRecords)
@@ -257,19 +258,19 @@ TEST_F(InputTest, BackInPlayReturnsToTheMenuAfterItsReleaseAndStillWritesRecords
     start_play(2);
     run_script({{9, 0}, {9, 0}, {9, 0}, {9, 0}, {0}});
     poll_input();
-    EXPECT_EQ(game_state, STATE_MENU);
+    EXPECT_EQ(world.game_state, STATE_MENU);
     EXPECT_EQ(script_updates, 5u);
     EXPECT_GT(clock_fake_slept(), 0);  // the wait sleeps between polls
     // The records come from the state after the release: up only.
-    EXPECT_EQ(controls[0].buttons, 7);
-    EXPECT_EQ(controls[1].buttons, 7);
+    EXPECT_EQ(world.controls[0].buttons, 7);
+    EXPECT_EQ(world.controls[1].buttons, 7);
 }
 
 // --- Scheme toggle and key redefinition ----------------------------------
 
 TEST_F(InputTest, ToggleSchemeRenamesThePlayerAndKeepsTheSelection)
 {
-    player_count = 3;
+    world.player_count = 3;
     menu_enter();
     build_control_menu();
     menu_selected = 3;  // "PLAYER 2:KEYBOARD"
@@ -299,7 +300,7 @@ protected:
 
     void open_change_keys(int player, std::initializer_list<int> held = {})
     {
-        player_count = 5;
+        world.player_count = 5;
         menu_enter();
         build_control_menu();
         menu_selected = 2 + 2 * player;  // "CHANGE KEYS" of that player
@@ -311,7 +312,7 @@ protected:
     {
         hold(buttons);
         poll_input();
-        if (game_state == STATE_KEYS)  // as the frame draws it
+        if (world.game_state == STATE_KEYS)  // as the frame draws it
             keys_screen_draw(1);
     }
     std::vector<int> row(int p) { return {player_keys[p][0], player_keys[p][1], player_keys[p][2], player_keys[p][3]}; }
@@ -320,7 +321,7 @@ protected:
 TEST_F(KeyCaptureTest, EveryEightWaySlotTakesTheNextNewPressThenTheFileIsWritten)
 {
     open_change_keys(1);
-    EXPECT_EQ(game_state, STATE_KEYS);
+    EXPECT_EQ(world.game_state, STATE_KEYS);
     keys_screen_draw(1);
     EXPECT_STREQ(keys_player_line, "PLAYER:2");
     EXPECT_STREQ(keys_key_line, "KEY:UP");
@@ -355,9 +356,9 @@ TEST_F(KeyCaptureTest, EveryEightWaySlotTakesTheNextNewPressThenTheFileIsWritten
 
     // D still held: the screen stays, so D does not reach the menu.
     poll({KEY_D});
-    EXPECT_EQ(game_state, STATE_KEYS);
+    EXPECT_EQ(world.game_state, STATE_KEYS);
     poll({});
-    EXPECT_EQ(game_state, STATE_MENU);
+    EXPECT_EQ(world.game_state, STATE_MENU);
     EXPECT_EQ(menu_selected, 4);
     EXPECT_EQ(menu_item_count, 11);  // the control menu, rebuilt
     EXPECT_STREQ(menu_items[4].text, "CHANGE KEYS");
@@ -388,14 +389,14 @@ TEST_F(KeyCaptureTest, RotationSchemeAsksForThreeKeysAndLeavesTheFourthSlot)
     EXPECT_STREQ(keys_captured_lines[2], "ROTATE RIGHT:D");
     EXPECT_STREQ(keys_captured_lines[3], "");
     poll({});
-    EXPECT_EQ(game_state, STATE_MENU);
+    EXPECT_EQ(world.game_state, STATE_MENU);
     EXPECT_EQ(row(0), (std::vector<int>{KEY_W, KEY_A, KEY_D, 6}));
 
     // And the rotation record reads them.
     start_play(1);
     poll({KEY_W, KEY_D});
-    EXPECT_EQ(controls[0].mode, 2);
-    EXPECT_EQ(controls[0].buttons, 4 | 2);
+    EXPECT_EQ(world.controls[0].mode, 2);
+    EXPECT_EQ(world.controls[0].buttons, 4 | 2);
 }
 
 TEST_F(KeyCaptureTest, BackCancelsAndKeepsTheOldRow)
@@ -411,14 +412,14 @@ TEST_F(KeyCaptureTest, BackCancelsAndKeepsTheOldRow)
     EXPECT_STREQ(keys_captured_lines[0], "");
     // Held on, back would leave the control menu as well: wait for it.
     poll({BUTTON_BACK});
-    EXPECT_EQ(game_state, STATE_KEYS);
+    EXPECT_EQ(world.game_state, STATE_KEYS);
     poll({});
-    EXPECT_EQ(game_state, STATE_MENU);
+    EXPECT_EQ(world.game_state, STATE_MENU);
     EXPECT_EQ(menu_selected, 2);
     EXPECT_EQ(read_file("tumbix.keys"), "") << "a cancel writes nothing";
 }
 
-TEST_F(KeyCaptureTest, ButtonsHeldWhenTheScreenOpensOrEndingAPauseAndHelpAreNotTaken)
+TEST_F(KeyCaptureTest, ButtonsHeldWhenTheScreenOpensOrTheGamesOwnButtonsAreNotTaken)
 {
     // Activate and up were down as the screen opened; held on, neither
     // counts, and a held back does not cancel either.
@@ -426,10 +427,11 @@ TEST_F(KeyCaptureTest, ButtonsHeldWhenTheScreenOpensOrEndingAPauseAndHelpAreNotT
     poll({BUTTON_SELECT, BUTTON_UP, BUTTON_BACK});
     poll({BUTTON_UP, BUTTON_BACK});
     EXPECT_EQ(keys_slot, 0);
-    EXPECT_EQ(game_state, STATE_KEYS);
-    poll({BUTTON_HELP});  // toggles the labels, is no key
+    EXPECT_EQ(world.game_state, STATE_KEYS);
+    poll({BUTTON_HELP});  // neither toggles the labels here nor is a key
     EXPECT_EQ(keys_slot, 0);
-    EXPECT_EQ(help_overlay, 1);
+    EXPECT_EQ(help_overlay, 0);
+    EXPECT_STREQ(keys_refused_line, "THE HELP KEY CANNOT STEER");
     poll({});
     poll({BUTTON_UP});  // pressed anew: taken
     EXPECT_EQ(keys_slot, 1);
@@ -441,17 +443,62 @@ TEST_F(KeyCaptureTest, ButtonsHeldWhenTheScreenOpensOrEndingAPauseAndHelpAreNotT
     poll({BUTTON_UP, 477, KEY_W});
     EXPECT_EQ(keys_slot, 2);
 
-    // The button that ends a pause is not taken either, nor while held on.
+    // Pause does not pause over the screen (nothing else would show it
+    // was refused), and is not taken.
     run_script({{BUTTON_PAUSE}, {}, {BUTTON_START}});
     poll_input();
-    EXPECT_EQ(script_updates, 3u);
+    EXPECT_EQ(script_updates, 1u) << "the pause ran";
     pad_set_update_hook(nullptr);
+    keys_screen_draw(1);
     EXPECT_EQ(keys_slot, 2);
-    poll({BUTTON_START});
-    EXPECT_EQ(keys_slot, 2);
+    EXPECT_STREQ(keys_refused_line, "THE PAUSE KEY CANNOT STEER");
     poll({});
     poll({BUTTON_START});
     EXPECT_EQ(player_keys[2][2], BUTTON_START);
+    EXPECT_STREQ(keys_refused_line, "");
+}
+
+// The desktop's keys: one already steering another player, a game button
+// or one already taken on this screen is refused with its reason, and
+// every key is shown by its own name.
+TEST_F(KeyCaptureTest, KeysInUseAreRefusedAndSaidSo)
+{
+    open_change_keys(1);
+    set_desktop_default_keys();
+    start_key_redefinition();  // player 2, its old row W S A D by place
+    struct Step {
+        std::vector<int> press;
+        int slot_after;
+        const char* refused;
+    };
+    const int k_place = position_button(45), w_place = position_button(25), semicolon_place = position_button(47);
+    const Step steps[] = {
+        {{k_place, KEY_BUTTON_BASE + 'k'}, 0, "K IS PLAYER 4'S UP"},
+        {{BUTTON_SELECT}, 0, "THE ACTIVATE KEY CANNOT STEER"},
+        {{BUTTON_VOLUME_UP}, 0, "THE VOLUME UP KEY CANNOT STEER"},
+        {{BUTTON_VOLUME_DOWN}, 0, "THE VOLUME DOWN KEY CANNOT STEER"},
+        {{BUTTON_UP}, 0, "UP IS PLAYER 1'S UP"},
+        {{joy_direction_button(2, 0)}, 0, "PAD3 UP IS PLAYER 3'S UP"},
+        {{w_place, KEY_BUTTON_BASE + 'w'}, 1, ""},  // its own key: taken, by place
+        {{w_place, KEY_BUTTON_BASE + 'w'}, 1, "W IS ALREADY UP"},
+        {{semicolon_place, KEY_BUTTON_BASE + ';'}, 2, ""},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.refused);
+        poll({});
+        for (int b : st.press)
+            pad_force(b, 1);
+        poll_input();
+        keys_screen_draw(1);
+        EXPECT_EQ(keys_slot, st.slot_after);
+        EXPECT_STREQ(keys_refused_line, st.refused);
+    }
+    EXPECT_EQ(player_keys[1][0], w_place);
+    EXPECT_EQ(player_keys[1][1], semicolon_place);
+    EXPECT_STREQ(keys_captured_lines[1], "DOWN:;");
+    char name[24];
+    pad_button_name(KEY_BUTTON_BASE + ';', name, sizeof name);
+    EXPECT_STREQ(name, ";");
 }
 
 // --- Buttons from 19 up in play --------------------------------------------
@@ -481,9 +528,9 @@ TEST_F(InputTest, TwoPlayersOnTheirOwnKeysSteerApart)
         for (int b : c.held)
             pad_force(b, 1);
         poll_input();
-        EXPECT_EQ(controls[0].buttons, c.p1) << c.held[0];
-        EXPECT_EQ(controls[1].buttons, c.p2) << c.held[0];
-        EXPECT_EQ(controls[2].buttons, 0) << "player 3 stays on button 0";
+        EXPECT_EQ(world.controls[0].buttons, c.p1) << c.held[0];
+        EXPECT_EQ(world.controls[1].buttons, c.p2) << c.held[0];
+        EXPECT_EQ(world.controls[2].buttons, 0) << "player 3 stays on button 0";
     }
 }
 
@@ -547,7 +594,7 @@ TEST_F(InputScreenTest, KeyScreenLinesAreDrawnCentred)
     EXPECT_EQ(count_differences(screen, before, 0, 141, 144, 14), 0);
     EXPECT_EQ(count_differences(screen, before, 176, 141, 144, 14), 0);
     SDL_FreeSurface(before);
-    game_state = STATE_MENU;
+    world.game_state = STATE_MENU;
 }
 
 }  // namespace

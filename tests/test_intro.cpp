@@ -21,6 +21,10 @@
 #include "support/game_env.h"
 #include "text/vector_font.h"
 #include "world/world.h"
+#include "platform/platform_seams.h"
+#include "render/render_seams.h"
+#include "text/text_seams.h"
+#include "frontend/frontend_seams.h"
 
 namespace {
 
@@ -30,7 +34,7 @@ namespace {
 int live_particles(int life)
 {
     int n = 0;
-    for (const Particle& p : particles)
+    for (const Particle& p : world.particles)
         n += p.life == life;
     return n;
 }
@@ -47,10 +51,10 @@ TEST_F(Burst, HexagonGathersOnSixPointsFromAbove)
     memset(sound_play_requests, 0, sizeof sound_play_requests);
     hexagon_burst(90);
     EXPECT_EQ(live_particles(100), 306);
-    EXPECT_EQ(particle_next, 306);
+    EXPECT_EQ(world.particle_next, 306);
     EXPECT_EQ(sound_play_requests[SOUND_CREATOR1], 1);
     for (int i = 0; i < 306; i++) {
-        const Particle& p = particles[i];
+        const Particle& p = world.particles[i];
         // 51 particles per point, the first point straight above the
         // centre, then on round by 60 degrees towards the left.
         double a = (i / 51) * M_PI / 3;
@@ -74,9 +78,9 @@ TEST_F(Burst, CentreGathersACreatureInYellow)
     EXPECT_EQ(live_particles(100), 154);
     EXPECT_EQ(sound_play_requests[SOUND_CREATOR1], 0);
     for (int i = 0; i < 154; i++) {
-        EXPECT_NEAR(arrival_x(particles[i]), 160, 1.5);
-        EXPECT_NEAR(arrival_y(particles[i]), 110, 1.5);
-        EXPECT_LT(particles[i].colour, 32);
+        EXPECT_NEAR(arrival_x(world.particles[i]), 160, 1.5);
+        EXPECT_NEAR(arrival_y(world.particles[i]), 110, 1.5);
+        EXPECT_LT(world.particles[i].colour, 32);
     }
 }
 
@@ -275,7 +279,7 @@ TEST_F(Sequence, IntroSceneRunsOnItsLines)
 
 TEST_F(Sequence, EndingOnePlayerStaysInTheMiddle)
 {
-    player_count = 1;
+    world.player_count = 1;
     script = {{1000, 13, 1}, {1001, 13, 0}};
     ending_sequence();
     EXPECT_EQ(crawl_frame_number, 1001);
@@ -291,7 +295,7 @@ TEST_F(Sequence, EndingOnePlayerStaysInTheMiddle)
 
 TEST_F(Sequence, EndingFivePlayersSpreadAndHover)
 {
-    player_count = 5;
+    world.player_count = 5;
     script = {{2000, 13, 1}, {2001, 13, 0}};
     ending_sequence();
     std::map<int, std::vector<CreatureDraw>> by_frame;
@@ -327,7 +331,7 @@ TEST_F(Sequence, EndingFivePlayersSpreadAndHover)
 
 TEST_F(Sequence, EndingLeavesAfterYouKiller)
 {
-    player_count = 2;
+    world.player_count = 2;
     vector_stroke_hook = skip_strokes;
     ending_sequence();
     EXPECT_EQ(crawl_frames_run, 200 * 31 + 1000 + 660);
@@ -350,11 +354,11 @@ TEST_F(Sequence, EndingLeavesAfterYouKiller)
 // downwards, away from its upward heading.
 TEST_F(Sequence, EndingExhaustBlowsDownFromEveryCreature)
 {
-    player_count = 2;
+    world.player_count = 2;
     script = {{-300, 13, 1}, {-299, 13, 0}};  // ends after frame -299
     ending_sequence();
     ASSERT_EQ(crawl_frame_number, -299);
-    ASSERT_EQ(particle_next, 2 * 362);  // frames -660 .. -299
+    ASSERT_EQ(world.particle_next, 2 * 362);  // frames -660 .. -299
     std::vector<CreatureDraw> last;
     for (const CreatureDraw& c : creatures)
         if (c.f == -299)
@@ -363,21 +367,21 @@ TEST_F(Sequence, EndingExhaustBlowsDownFromEveryCreature)
     EXPECT_LT(last[0].x, last[1].x);
     for (int k = 0; k < 2; k++) {
         // Emitted after this frame's drawing: not moved yet.
-        const Particle& p = particles[particle_next - 2 + k];
+        const Particle& p = world.particles[world.particle_next - 2 + k];
         EXPECT_EQ(p.life, 30) << k;
         EXPECT_NEAR(p.x, last[k].x * 256, 256) << k;
         EXPECT_NEAR(p.y, last[k].y * 256, 2 * 256) << k;
     }
     int downwards = 0;
-    for (int i = 0; i < particle_next; i++)
-        downwards += particles[i].vy > 0;
-    EXPECT_GT(downwards, particle_next * 9 / 10);
+    for (int i = 0; i < world.particle_next; i++)
+        downwards += world.particles[i].vy > 0;
+    EXPECT_GT(downwards, world.particle_next * 9 / 10);
 }
 
 // The ending counts buttons only once its second line is up (f = -399).
 TEST_F(Sequence, EndingSkipWaitsForTheSecondLine)
 {
-    player_count = 1;
+    world.player_count = 1;
     pad_force(13, 1);
     script = {{-500, 13, 0}, {-450, 13, 1}, {-420, 13, 0}, {-300, 13, 1}, {-290, 13, 0}};
     ending_sequence();

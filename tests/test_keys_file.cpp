@@ -10,11 +10,14 @@
 
 #include "frontend/input.h"
 #include "frontend/keys_file.h"
+#include "frontend/prefs.h"
 #include "frontend/safe_file.h"
+#include "frontend/title.h"
 #include "platform/buttons.h"
 #include "sim/sim.h"
 #include "support/temp_dir.h"
 #include "world/world.h"
+#include "frontend/frontend_seams.h"
 
 namespace {
 
@@ -68,7 +71,11 @@ void write_text(const char* path, const std::string& text)
 class KeysFileTest : public ::testing::Test {
 protected:
     TempDir dir;
-    void SetUp() override { set_default_keys(); }
+    void SetUp() override
+    {
+        set_default_keys();
+        title_notice_count = 0;
+    }
     void TearDown() override { safe_file_set_before_rename_hook(nullptr); }
 };
 
@@ -108,15 +115,22 @@ TEST_P(DamagedKeysFile, IsReportedAndTodaysTableStands)
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, std::string("damaged key file:tumbix.keys: ") + d.why + "\nusing default keys\n");
     EXPECT_EQ(tables(), todays_table());
+    ASSERT_EQ(title_notice_count, 3) << "the title screen does not show it";
+    EXPECT_STREQ(title_notice_lines[0], "TUMBIX.KEYS DAMAGED:");
+    title_notice_count = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedKeysFile,
     ::testing::Values(
-        Damage{"empty", "", "line 1: empty file; the first line must be \"tumbix keys 1\""},
-        Damage{"no_version", "player 1 0 4 2 6\n", "line 1: the first line must be \"tumbix keys 1\""},
-        Damage{"newer_version", "tumbix keys 2\nplayer 1 0 4 2 6\n",
-               "line 1: the first line must be \"tumbix keys 1\""},
+        Damage{"empty", "", "line 1: empty file; the first line must be \"tumbix keys 2\""},
+        Damage{"no_version", "player 1 0 4 2 6\n", "line 1: the first line must be \"tumbix keys 2\" (or 1)"},
+        Damage{"newer_version", "tumbix keys 3\nplayer 1 0 4 2 6\n",
+               "line 1: the first line must be \"tumbix keys 2\" (or 1)"},
+        // Version 1 knew no keys by position.
+        Damage{"position_in_version_1", "tumbix keys 1\nplayer 2 585 599 598 600\n",
+               "line 2: a button must be -1 to 559"},
+        Damage{"button_816", "tumbix keys 2\nplayer 2 585 599 598 816\n", "line 2: a button must be -1 to 815"},
         Damage{"settings_bytes", std::string("\x05\0\0\0\x02\0\0\0", 8), "not a text file"},
         Damage{"unknown_word", "tumbix keys 1\nplayer 1 0 4 2 6\nplayr 2 0 4 2 6\n",
                "line 3: expected \"player\" or \"also\""},
@@ -163,7 +177,7 @@ TEST_F(KeysFileTest, WrittenTablesReadBackTheSame)
     ASSERT_EQ(save_keys(), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     std::string text = read_file("tumbix.keys");
-    EXPECT_EQ(text.rfind("tumbix keys 1\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("tumbix keys 2\n", 0), 0u) << text;
     EXPECT_NE(text.find("player 2 138 301 301 301  # W | "), std::string::npos) << text;
     EXPECT_EQ(text.find("also 4"), std::string::npos) << "a row of no buttons is left out";
     EXPECT_EQ(directory_entries(), std::vector<std::string>{"tumbix.keys"});
@@ -238,13 +252,14 @@ TEST_F(KeysFileTest, DefaultDesktopFileGivesEachPlayerTheirOwnCluster)
     ASSERT_NE(text, "");
     char error[160] = "";
     ASSERT_EQ(parse_keys_text(text.c_str(), error, sizeof error), 1) << error;
-    auto key = [](char c) { return KEY_BUTTON_BASE + c; };
+    // By place: the X key codes of a US keyboard's W S A D, G B V N, K , M .
+    auto key = [](int code) { return position_button(code); };
     auto pad = [](int j, int d) { return joy_direction_button(j, d); };
     const Table want = {
         0, 4, 2, 6,                                  // arrows and the first gamepad
-        key('w'), key('s'), key('a'), key('d'),      //
-        key('g'), key('b'), key('v'), key('n'),      //
-        key('k'), key(','), key('m'), key('.'),      //
+        key(25), key(39), key(38), key(40),          //
+        key(42), key(56), key(55), key(57),          //
+        key(45), key(59), key(58), key(60),          //
         pad(4, 0), pad(4, 4), pad(4, 2), pad(4, 6),  // fifth gamepad
         -1, -1, -1, -1,                              //
         pad(1, 0), pad(1, 4), pad(1, 2), pad(1, 6),  // second gamepad
@@ -252,6 +267,9 @@ TEST_F(KeysFileTest, DefaultDesktopFileGivesEachPlayerTheirOwnCluster)
         pad(3, 0), pad(3, 4), pad(3, 2), pad(3, 6),  //
         -1, -1, -1, -1,
     };
+    EXPECT_EQ(tables(), want);
+    // The game's own copy, for a desktop whose file is damaged, is the same.
+    set_desktop_default_keys();
     EXPECT_EQ(tables(), want);
     // No two players share a button.
     Table all = tables();
@@ -262,6 +280,54 @@ TEST_F(KeysFileTest, DefaultDesktopFileGivesEachPlayerTheirOwnCluster)
             }
 }
 
+// On the desktop a damaged file gives the desktop's keys, not the start-up
+// table where players 1 and 2 share the arrows; the next CHANGE KEYS keeps
+// the player's hand-edited text beside the new file (never losing an older
+// backup), and a file that could not be read is not written over at all.
+TEST_F(KeysFileTest, ADamagedDesktopFileGivesTheDesktopKeysAndIsKeptBeforeItIsReplaced)
+{
+    prefs_desktop = 1;
+    const std::string damaged = "tumbix keys 1\n# my own\nplayer 2 w s a d\nalso 3 440 444 442 446\n";
+    write_text("tumbix.keys", damaged);
+    write_text("tumbix.keys.damaged", "an older backup\n");
+    testing::internal::CaptureStdout();
+    load_keys();
+    Table desktop = tables();
+    set_desktop_default_keys();
+    EXPECT_EQ(desktop, tables()) << "not the desktop's keys";
+    EXPECT_EQ(title_notice_count, 3);
+    EXPECT_STREQ(title_notice_lines[2], "THE DESKTOP'S DEFAULT KEYS IN USE");
+    player_keys[1][0] = position_button(24);  // CHANGE KEYS gave player 2 the Q place
+    ASSERT_EQ(save_keys(), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("the damaged key file:tumbix.keys is kept as tumbix.keys.damaged2"), std::string::npos)
+        << out;
+    EXPECT_EQ(read_file("tumbix.keys.damaged"), "an older backup\n");
+    EXPECT_EQ(read_file("tumbix.keys.damaged2"), damaged);
+    EXPECT_EQ(read_file("tumbix.keys").rfind("tumbix keys 2\nplayer", 0), std::string::npos);
+    EXPECT_NE(read_file("tumbix.keys").find("player 2 584 "), std::string::npos) << read_file("tumbix.keys");
+    // Once replaced, the file is sound: the next save keeps nothing more.
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(save_keys(), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(read_file("tumbix.keys.damaged3"), "");
+
+    // Not even readable (a directory in its place): left as it is.
+    remove("tumbix.keys");
+    ASSERT_EQ(mkdir("tumbix.keys", 0700), 0);
+    testing::internal::CaptureStdout();
+    load_keys();
+    EXPECT_EQ(save_keys(), 0);
+    const std::string refused = testing::internal::GetCapturedStdout();
+    EXPECT_NE(refused.find("it is not written over"), std::string::npos) << refused;
+    struct stat st;
+    ASSERT_EQ(stat("tumbix.keys", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    rmdir("tumbix.keys");
+    prefs_desktop = 0;
+    title_notice_count = 0;
+}
+
 // The simulator's run enters the menu as the game does: the key file of
 // its working directory is read then. With the desktop default file,
 // player 2 holding D moves right and player 1 stays where he is.
@@ -270,26 +336,26 @@ TEST(KeysFileInGame, DefaultFileLoadedAtStartAndTwoPlayersSteerApart)
     std::string text = read_file("tumbix-default.keys");
     ASSERT_NE(text, "");
     char error[160] = "";
-    ASSERT_EQ(sim_parse_script("1000000 119\n", error, sizeof error), 1) << error;  // D held
+    ASSERT_EQ(sim_parse_script("1000000 600\n", error, sizeof error), 1) << error;  // D's place held
     SimOptions opt;
     opt.seed = 5;
     opt.script = "inline";
     opt.keys_text = text.c_str();
     sim_up(opt);
-    EXPECT_EQ(player_keys[1][3], KEY_BUTTON_BASE + 'd');
+    EXPECT_EQ(player_keys[1][3], position_button(40));
     EXPECT_EQ(player_alt_keys[1][3], joy_direction_button(1, BUTTON_RIGHT));
 
     sim_start_game(MODE_COOPERATIVE, 2, DIFFICULTY_MEDIUM, 0);
-    ASSERT_EQ(game_state, STATE_PLAYING);
-    const float x1 = objects[0].x, y1 = objects[0].y, x2 = objects[1].x, y2 = objects[1].y;
+    ASSERT_EQ(world.game_state, STATE_PLAYING);
+    const float x1 = world.objects[0].x, y1 = world.objects[0].y, x2 = world.objects[1].x, y2 = world.objects[1].y;
     SimStatus st;
     ASSERT_TRUE(sim_run(25, 1, 0, nullptr, &st)) << st.why;
-    EXPECT_EQ(controls[1].buttons, 6);  // right
-    EXPECT_EQ(controls[0].buttons, 0);
-    EXPECT_GT(objects[1].x - x2, 20.0f);
-    EXPECT_NEAR(objects[1].y, y2, 5.0f);
-    EXPECT_NEAR(objects[0].x, x1, 5.0f);
-    EXPECT_NEAR(objects[0].y, y1, 5.0f);
+    EXPECT_EQ(world.controls[1].buttons, 6);  // right
+    EXPECT_EQ(world.controls[0].buttons, 0);
+    EXPECT_GT(world.objects[1].x - x2, 20.0f);
+    EXPECT_NEAR(world.objects[1].y, y2, 5.0f);
+    EXPECT_NEAR(world.objects[0].x, x1, 5.0f);
+    EXPECT_NEAR(world.objects[0].y, y1, 5.0f);
     sim_down();
 }
 

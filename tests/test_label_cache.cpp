@@ -13,7 +13,7 @@
 #include "render/framebuffer.h"
 #include "render/label_cache.h"
 #include "sdl/SFont.h"
-#include "world/random.h"
+#include "world/world_state.h"
 #include "support/game_env.h"
 #include "support/render_helpers.h"
 

@@ -9,6 +9,7 @@
 #include "support/temp_dir.h"
 #include "support/world_helpers.h"
 #include "world/world.h"
+#include "frontend/settings.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ protected:
     {
         WorldTest::SetUp();
         reset_world_extras();
-        game_state = STATE_PLAYING;
+        world.game_state = STATE_PLAYING;
     }
     TempDir tmp;  // set-up may save the settings here
 };
@@ -32,16 +33,16 @@ void logic_tick()
 
 void expect_placed_apart()
 {
-    for (int i = 0; i < object_count; i++) {
-        const Object& a = objects[i];
+    for (int i = 0; i < world.object_count; i++) {
+        const Object& a = world.objects[i];
         if (a.live == 0 && a.type != TYPE_CREATOR)
             continue;
         ASSERT_GE(a.x, 30);
         ASSERT_LT(a.x, 610);
         ASSERT_GE(a.y, 30);
         ASSERT_LT(a.y, 410);
-        for (int j = i + 1; j < object_count; j++) {
-            const Object& b = objects[j];
+        for (int j = i + 1; j < world.object_count; j++) {
+            const Object& b = world.objects[j];
             if (b.live == 0 && b.type != TYPE_CREATOR)
                 continue;
             float dx = a.x - b.x, dy = a.y - b.y;
@@ -62,13 +63,13 @@ class CooperativeSizes : public Level, public ::testing::WithParamInterface<Size
 TEST_P(CooperativeSizes, TableHoldsPlayersBigBallsAndBalls)
 {
     const SizeCase& c = GetParam();
-    player_count = c.players;
-    level = c.level;
+    world.player_count = c.players;
+    world.level = c.level;
     level_setup();
-    ASSERT_EQ(object_count, c.count);
+    ASSERT_EQ(world.object_count, c.count);
     const int bballs = c.level / 90;
-    for (int s = 0; s < object_count; s++) {
-        const Object& o = objects[s];
+    for (int s = 0; s < world.object_count; s++) {
+        const Object& o = world.objects[s];
         int type = s < c.players ? TYPE_PLAYER : s < c.players + bballs ? TYPE_BBALL : TYPE_BALL;
         ASSERT_EQ(o.type, type) << s;
         ASSERT_EQ(o.live, s < c.players ? 5 : 1);
@@ -80,7 +81,7 @@ TEST_P(CooperativeSizes, TableHoldsPlayersBigBallsAndBalls)
         ASSERT_EQ(o.letter, ' ');
     }
     expect_placed_apart();
-    EXPECT_EQ(spawn_delay, 1000 / (c.level + 1) + 100);
+    EXPECT_EQ(world.spawn_delay, 1000 / (c.level + 1) + 100);
     EXPECT_EQ(start_level, c.level);
     EXPECT_EQ(max_level, c.level);
 }
@@ -115,24 +116,24 @@ TEST_F(Level, PlayersAreHeavierOnEasyLevels)
     };
     for (const MassCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "level " << c.level);
-        level = c.level;
-        difficulty = c.difficulty;
+        world.level = c.level;
+        world.difficulty = c.difficulty;
         level_setup();
-        EXPECT_FLOAT_EQ(objects[0].mass, c.mass);
-        EXPECT_FLOAT_EQ(objects[1].mass, 3);
+        EXPECT_FLOAT_EQ(world.objects[0].mass, c.mass);
+        EXPECT_FLOAT_EQ(world.objects[1].mass, 3);
     }
 }
 
 TEST_F(Level, SetUpLoadsTheDifficultyAndKeepsScores)
 {
-    difficulty = DIFFICULTY_VERY_EASY;
-    objects[0].score = 321;
-    level = 3;
+    world.difficulty = DIFFICULTY_VERY_EASY;
+    world.objects[0].score = 321;
+    world.level = 3;
     level_setup();
-    EXPECT_FLOAT_EQ(bounce, 15);
-    EXPECT_FLOAT_EQ(player_accel, 2);
-    EXPECT_FLOAT_EQ(objects[0].accel, 2);
-    EXPECT_EQ(objects[0].score, 321);
+    EXPECT_FLOAT_EQ(world.bounce, 15);
+    EXPECT_FLOAT_EQ(world.player_accel, 2);
+    EXPECT_FLOAT_EQ(world.objects[0].accel, 2);
+    EXPECT_EQ(world.objects[0].score, 321);
 }
 
 TEST_F(Level, DeathMatchRoundsForSeveralPlayers)
@@ -140,58 +141,58 @@ TEST_F(Level, DeathMatchRoundsForSeveralPlayers)
     const int base[] = {0, 0, 8, 11, 14, 17};
     for (int n = 2; n <= 5; n++) {
         SCOPED_TRACE(n);
-        world_reset();
+        reset_test_world();
         reset_world_extras();
-        game_state = STATE_PLAYING;
-        game_mode = MODE_DEATH_MATCH;
-        player_count = n;
-        balls_cleared = 1;
+        world.game_state = STATE_PLAYING;
+        world.game_mode = MODE_DEATH_MATCH;
+        world.player_count = n;
+        world.balls_cleared = 1;
         level_setup();
         const int holes = n / 3 + 1;
-        ASSERT_EQ(object_count, base[n] + holes + 2);
+        ASSERT_EQ(world.object_count, base[n] + holes + 2);
         for (int s = 0; s < base[n]; s++) {
-            ASSERT_EQ(objects[s].type, s < n ? TYPE_PLAYER : TYPE_BALL);
-            ASSERT_EQ(objects[s].live, 1);
-            ASSERT_EQ(objects[s].timer, s < n ? 99 : 0);
+            ASSERT_EQ(world.objects[s].type, s < n ? TYPE_PLAYER : TYPE_BALL);
+            ASSERT_EQ(world.objects[s].live, 1);
+            ASSERT_EQ(world.objects[s].timer, s < n ? 99 : 0);
         }
         for (int k = 0; k < holes; k++)
-            EXPECT_EQ(objects[base[n] + k].create_type, TYPE_BLACK_HOLE);
-        EXPECT_EQ(objects[base[n] + holes].create_type, TYPE_INSPECTOR);
-        EXPECT_EQ(objects[base[n] + holes + 1].create_type, TYPE_MAGNETIC_HOLE);
-        EXPECT_EQ(objects[base[n]].type, TYPE_CREATOR);
-        EXPECT_EQ(spit_enabled, 1);
-        EXPECT_EQ(spit_chance, 40);
-        EXPECT_EQ(balls_cleared, 0);
+            EXPECT_EQ(world.objects[base[n] + k].create_type, TYPE_BLACK_HOLE);
+        EXPECT_EQ(world.objects[base[n] + holes].create_type, TYPE_INSPECTOR);
+        EXPECT_EQ(world.objects[base[n] + holes + 1].create_type, TYPE_MAGNETIC_HOLE);
+        EXPECT_EQ(world.objects[base[n]].type, TYPE_CREATOR);
+        EXPECT_EQ(world.spit_enabled, 1);
+        EXPECT_EQ(world.spit_chance, 40);
+        EXPECT_EQ(world.balls_cleared, 0);
         expect_placed_apart();
     }
 }
 
 TEST_F(Level, DeathMatchAloneAgainstATiedLunatic)
 {
-    game_mode = MODE_DEATH_MATCH;
+    world.game_mode = MODE_DEATH_MATCH;
     level_setup();
-    ASSERT_EQ(object_count, 2);
-    EXPECT_EQ(objects[0].type, TYPE_PLAYER);
-    EXPECT_EQ(objects[0].timer, 99);
-    EXPECT_EQ(objects[0].live, 1);
-    EXPECT_EQ(objects[1].type, TYPE_LUNATIC);
-    EXPECT_EQ(objects[1].link, 0);
-    EXPECT_FLOAT_EQ(objects[1].mass, 3.14f);
+    ASSERT_EQ(world.object_count, 2);
+    EXPECT_EQ(world.objects[0].type, TYPE_PLAYER);
+    EXPECT_EQ(world.objects[0].timer, 99);
+    EXPECT_EQ(world.objects[0].live, 1);
+    EXPECT_EQ(world.objects[1].type, TYPE_LUNATIC);
+    EXPECT_EQ(world.objects[1].link, 0);
+    EXPECT_FLOAT_EQ(world.objects[1].mass, 3.14f);
 }
 
 TEST_F(Level, FinalLevelHoldsTheApplepolisher)
 {
     for (int n = 1; n <= 5; n++) {
         SCOPED_TRACE(n);
-        world_reset();
+        reset_test_world();
         reset_world_extras();
-        game_state = STATE_PLAYING;
-        player_count = n;
-        level = 99;
-        spit_enabled = 1;
+        world.game_state = STATE_PLAYING;
+        world.player_count = n;
+        world.level = 99;
+        world.spit_enabled = 1;
         level_setup();
-        ASSERT_EQ(object_count, n + 10);
-        const Object& boss = objects[n];
+        ASSERT_EQ(world.object_count, n + 10);
+        const Object& boss = world.objects[n];
         EXPECT_EQ(boss.type, TYPE_APPLEPOLISHER);
         EXPECT_EQ(boss.x, 320);
         EXPECT_EQ(boss.y, 220);
@@ -199,16 +200,16 @@ TEST_F(Level, FinalLevelHoldsTheApplepolisher)
         EXPECT_FLOAT_EQ(boss.mass, 34);
         for (int i = 0; i < n; i++) {
             double theta = 2 * 3.14159265358979323846 * i / n;
-            EXPECT_FLOAT_EQ(objects[i].x, (float)(std::sin(theta) * 440 / 3 + 320));
-            EXPECT_FLOAT_EQ(objects[i].y, (float)(std::cos(theta) * 440 / 3 + 220));
-            EXPECT_EQ(objects[i].live, 5);
-            EXPECT_EQ(objects[i].timer, 100);
+            EXPECT_FLOAT_EQ(world.objects[i].x, (float)(std::sin(theta) * 440 / 3 + 320));
+            EXPECT_FLOAT_EQ(world.objects[i].y, (float)(std::cos(theta) * 440 / 3 + 220));
+            EXPECT_EQ(world.objects[i].live, 5);
+            EXPECT_EQ(world.objects[i].timer, 100);
         }
         for (int s = n + 1; s < n + 10; s++) {
-            EXPECT_EQ(objects[s].type, TYPE_BALL);
-            EXPECT_FLOAT_EQ(objects[s].accel, ball_accel);
+            EXPECT_EQ(world.objects[s].type, TYPE_BALL);
+            EXPECT_FLOAT_EQ(world.objects[s].accel, world.ball_accel);
         }
-        EXPECT_EQ(spit_enabled, 0);
+        EXPECT_EQ(world.spit_enabled, 0);
         expect_placed_apart();
     }
 }
@@ -217,199 +218,199 @@ TEST_F(Level, FailedPlacementStopsTheFillingAndLeavesNoStaleCreature)
 {
     // A stale record later in the table, with a huge radius, blocks every
     // candidate until its own slot is rewritten.
-    player_count = 1;
-    level = 99;
-    objects[10].radius = 2000;
-    objects[10].x = 320;
-    objects[10].y = 220;
-    objects[5].type = TYPE_CREATOR;  // a creator left over from before
-    objects[5].timer = 20;
-    level_action_timer = 7;
+    world.player_count = 1;
+    world.level = 99;
+    world.objects[10].radius = 2000;
+    world.objects[10].x = 320;
+    world.objects[10].y = 220;
+    world.objects[5].type = TYPE_CREATOR;  // a creator left over from before
+    world.objects[5].timer = 20;
+    world.level_action_timer = 7;
     level_setup();
-    EXPECT_EQ(object_count, 11);
-    EXPECT_EQ(objects[0].live, 5);
-    EXPECT_EQ(objects[1].type, TYPE_APPLEPOLISHER);
+    EXPECT_EQ(world.object_count, 11);
+    EXPECT_EQ(world.objects[0].live, 5);
+    EXPECT_EQ(world.objects[1].type, TYPE_APPLEPOLISHER);
     for (int s = 2; s < 11; s++) {
-        EXPECT_EQ(objects[s].live, 0) << s;
-        EXPECT_NE(objects[s].type, TYPE_CREATOR) << s;
+        EXPECT_EQ(world.objects[s].live, 0) << s;
+        EXPECT_NE(world.objects[s].type, TYPE_CREATOR) << s;
     }
-    EXPECT_EQ(level_action_timer, 7);  // not reset after an early stop
+    EXPECT_EQ(world.level_action_timer, 7);  // not reset after an early stop
     recount_types();
-    EXPECT_EQ(ball_count, 0);
-    EXPECT_EQ(applepolisher_count, 1);
+    EXPECT_EQ(world.live_count[TYPE_BALL], 0);
+    EXPECT_EQ(world.live_count[TYPE_APPLEPOLISHER], 1);
 }
 
 TEST_F(Level, FailedDeathMatchPlacementCreatesNoHoles)
 {
-    game_mode = MODE_DEATH_MATCH;
-    player_count = 2;
-    objects[7].radius = 2000;
-    objects[7].x = 320;
-    objects[7].y = 220;
-    objects[3].live = 1;  // a ball from the last round
-    objects[3].type = TYPE_BALL;
+    world.game_mode = MODE_DEATH_MATCH;
+    world.player_count = 2;
+    world.objects[7].radius = 2000;
+    world.objects[7].x = 320;
+    world.objects[7].y = 220;
+    world.objects[3].live = 1;  // a ball from the last round
+    world.objects[3].type = TYPE_BALL;
     level_setup();
-    EXPECT_EQ(object_count, 8);
+    EXPECT_EQ(world.object_count, 8);
     for (int s = 0; s < 8; s++) {
-        EXPECT_EQ(objects[s].live, 0) << s;
-        EXPECT_NE(objects[s].type, TYPE_CREATOR) << s;
+        EXPECT_EQ(world.objects[s].live, 0) << s;
+        EXPECT_NE(world.objects[s].type, TYPE_CREATOR) << s;
     }
 }
 
 TEST_F(Level, LevelZeroNeverSpawnsAndClearingItAdvances)
 {
-    level = 0;
+    world.level = 0;
     level_setup();
-    ASSERT_EQ(object_count, 3);
+    ASSERT_EQ(world.object_count, 3);
     for (int t = 0; t < 3000; t++)
         logic_tick();
-    EXPECT_EQ(object_count, 3);
-    EXPECT_EQ(level_action_timer, 0);
+    EXPECT_EQ(world.object_count, 3);
+    EXPECT_EQ(world.level_action_timer, 0);
 
     // Both balls knocked out: 50 ticks later the next sector is set up.
-    objects[1].live = 0;
-    objects[2].live = 0;
-    objects[0].live = 3;
+    world.objects[1].live = 0;
+    world.objects[2].live = 0;
+    world.objects[0].live = 3;
     logic_tick();
-    EXPECT_EQ(level_action, 3);
-    EXPECT_EQ(level_action_timer, 50);
+    EXPECT_EQ(world.level_action, 3);
+    EXPECT_EQ(world.level_action_timer, 50);
     for (int t = 0; t < 49; t++)
         logic_tick();
-    EXPECT_EQ(level, 0);
+    EXPECT_EQ(world.level, 0);
     logic_tick();
-    EXPECT_EQ(level, 1);
-    EXPECT_EQ(object_count, 4);
-    EXPECT_EQ(objects[0].score, 60);  // 20 per life left
-    EXPECT_EQ(objects[0].live, 5);
-    EXPECT_EQ(level_action_timer, 0);
+    EXPECT_EQ(world.level, 1);
+    EXPECT_EQ(world.object_count, 4);
+    EXPECT_EQ(world.objects[0].score, 60);  // 20 per life left
+    EXPECT_EQ(world.objects[0].live, 5);
+    EXPECT_EQ(world.level_action_timer, 0);
 }
 
 TEST_F(Level, NothingElseHappensWhileAnActionIsPending)
 {
-    level = 50;
+    world.level = 50;
     level_setup();
-    level_action_timer = 10;
-    level_action = 3;
-    const int delay = spawn_delay;
+    world.level_action_timer = 10;
+    world.level_action = 3;
+    const int delay = world.spawn_delay;
     world_srand(4);
     int next = world_rand();
     world_srand(4);
     for (int t = 0; t < 9; t++)
         logic_tick();
-    EXPECT_EQ(spawn_delay, delay);
+    EXPECT_EQ(world.spawn_delay, delay);
     EXPECT_EQ(world_rand(), next);
 }
 
 TEST_F(Level, HatchingBallKeepsTheLevelGoing)
 {
-    level = 3;
+    world.level = 3;
     level_setup();
-    for (int s = 1; s < object_count; s++)
-        objects[s].live = 0;
-    objects[1].type = TYPE_CREATOR;
-    objects[1].create_type = TYPE_BALL;
+    for (int s = 1; s < world.object_count; s++)
+        world.objects[s].live = 0;
+    world.objects[1].type = TYPE_CREATOR;
+    world.objects[1].create_type = TYPE_BALL;
     logic_tick();
-    EXPECT_EQ(level_action_timer, 0);
+    EXPECT_EQ(world.level_action_timer, 0);
 }
 
 TEST_F(Level, CreatureBornDuringTheCountdownCancelsTheWin)
 {
-    level = 3;
+    world.level = 3;
     level_setup();
-    for (int s = 1; s < object_count; s++)
-        objects[s].live = 0;
+    for (int s = 1; s < world.object_count; s++)
+        world.objects[s].live = 0;
     logic_tick();
-    ASSERT_EQ(level_action_timer, 50);
+    ASSERT_EQ(world.level_action_timer, 50);
     create_object(TYPE_BALL);
     for (int t = 0; t < 50; t++)
         logic_tick();
-    EXPECT_EQ(level, 3);
-    EXPECT_EQ(level_action_timer, 0);
-    EXPECT_EQ(objects[0].score, 0);
+    EXPECT_EQ(world.level, 3);
+    EXPECT_EQ(world.level_action_timer, 0);
+    EXPECT_EQ(world.objects[0].score, 0);
 }
 
 TEST_F(Level, AllPlayersDeadRestartsTheLevel)
 {
-    player_count = 2;
-    level = 7;
+    world.player_count = 2;
+    world.level = 7;
     level_setup();
-    objects[0].live = 0;
-    objects[1].live = 0;
-    objects[0].score = 250;
+    world.objects[0].live = 0;
+    world.objects[1].live = 0;
+    world.objects[0].score = 250;
     logic_tick();
-    ASSERT_EQ(level_action, 4);
+    ASSERT_EQ(world.level_action, 4);
     for (int t = 0; t < 50; t++)
         logic_tick();
-    EXPECT_EQ(level, 7);
-    EXPECT_EQ(objects[0].score, 150);
-    EXPECT_EQ(objects[1].score, -100);
-    EXPECT_EQ(objects[0].live, 5);
-    EXPECT_EQ(objects[1].live, 5);
-    EXPECT_EQ(level_restart, 0);
+    EXPECT_EQ(world.level, 7);
+    EXPECT_EQ(world.objects[0].score, 150);
+    EXPECT_EQ(world.objects[1].score, -100);
+    EXPECT_EQ(world.objects[0].live, 5);
+    EXPECT_EQ(world.objects[1].live, 5);
+    EXPECT_EQ(world.level_restart, 0);
 }
 
 TEST_F(Level, RebornPlayerStillCounts)
 {
-    level = 7;
+    world.level = 7;
     level_setup();
-    objects[0].live = 0;
-    objects[0].type = TYPE_CREATOR;
-    objects[0].create_type = TYPE_PLAYER;
-    objects[0].timer = 30;
+    world.objects[0].live = 0;
+    world.objects[0].type = TYPE_CREATOR;
+    world.objects[0].create_type = TYPE_PLAYER;
+    world.objects[0].timer = 30;
     logic_tick();
-    EXPECT_EQ(level_action_timer, 0);
+    EXPECT_EQ(world.level_action_timer, 0);
 }
 
 TEST_F(Level, LosingOutweighsWinningInTheSameTick)
 {
-    level = 2;
+    world.level = 2;
     level_setup();
-    for (int s = 0; s < object_count; s++)
-        objects[s].live = 0;
+    for (int s = 0; s < world.object_count; s++)
+        world.objects[s].live = 0;
     logic_tick();
-    EXPECT_EQ(level_action, 4);
+    EXPECT_EQ(world.level_action, 4);
 }
 
 TEST_F(Level, WinningTheLastLevelEndsTheGame)
 {
-    level = 99;
+    world.level = 99;
     level_setup();
-    objects[1].live = 0;  // the applepolisher
+    world.objects[1].live = 0;  // the applepolisher
     logic_tick();
-    ASSERT_EQ(level_action, 2);
+    ASSERT_EQ(world.level_action, 2);
     for (int t = 0; t < 50; t++)
         logic_tick();
-    EXPECT_EQ(game_state, STATE_MENU);
+    EXPECT_EQ(world.game_state, STATE_MENU);
     EXPECT_EQ(start_level, 0);
-    EXPECT_EQ(level, 1);
+    EXPECT_EQ(world.level, 1);
 }
 
 TEST_F(Level, WavesStartAfterTheSpawnDelay)
 {
-    level = 60;
+    world.level = 60;
     level_setup();
-    const int delay = spawn_delay;
-    const int count = object_count;
+    const int delay = world.spawn_delay;
+    const int count = world.object_count;
     for (int t = 0; t <= delay; t++)
         logic_tick();
-    EXPECT_EQ(object_count, count);  // no creature before the delay runs out
-    EXPECT_EQ(spawn_delay, -1);
+    EXPECT_EQ(world.object_count, count);  // no creature before the delay runs out
+    EXPECT_EQ(world.spawn_delay, -1);
     int creators = 0;
     for (int t = 0; t < 3000; t++) {
         logic_tick();
-        for (int s = 0; s < object_count; s++)
-            if (objects[s].type == TYPE_CREATOR) {
+        for (int s = 0; s < world.object_count; s++)
+            if (world.objects[s].type == TYPE_CREATOR) {
                 creators++;
-                objects[s].type = objects[s].create_type;  // hatch at once
-                objects[s].live = 1;
+                world.objects[s].type = world.objects[s].create_type;  // hatch at once
+                world.objects[s].live = 1;
             }
     }
     EXPECT_GT(creators, 0);
     recount_types();
-    EXPECT_LE(magnetic_hole_count, 60 / 20 + 1);
-    EXPECT_LE(black_hole_count, 4 * 60 - 20);
-    EXPECT_EQ(lunatic_count, 0);  // not before level 81
-    EXPECT_EQ(inspector_count, 0);  // not before level 70
+    EXPECT_LE(world.live_count[TYPE_MAGNETIC_HOLE], 60 / 20 + 1);
+    EXPECT_LE(world.live_count[TYPE_BLACK_HOLE], 4 * 60 - 20);
+    EXPECT_EQ(world.live_count[TYPE_LUNATIC], 0);  // not before level 81
+    EXPECT_EQ(world.live_count[TYPE_INSPECTOR], 0);  // not before level 70
 }
 
 // How many world_rand() values were taken since world_srand(seed): the next value of
@@ -464,26 +465,26 @@ TEST_F(Level, EachSpawnDrawsOnlyWhenItsConditionHolds)
     for (const DrawCase& c : cases) {
         SCOPED_TRACE(c.name);
         reset_world_extras();
-        game_state = c.state;
-        game_mode = c.mode;
-        level = c.level;
-        player_count = c.players;
-        spawn_delay = c.delay;
-        object_count = MAX_OBJECTS;
+        world.game_state = c.state;
+        world.game_mode = c.mode;
+        world.level = c.level;
+        world.player_count = c.players;
+        world.spawn_delay = c.delay;
+        world.object_count = MAX_OBJECTS;
         for (int s = 0; s < MAX_OBJECTS; s++)
             put_object(s, s < c.players ? TYPE_PLAYER : TYPE_BALL, 100, 100);
-        players_alive = c.players;
-        applepolisher_count = 1;
-        ball_count = c.counts.balls;
-        lunatic_count = c.counts.lunatics;
-        black_hole_count = c.counts.black_holes;
-        bball_count = c.counts.bballs;
-        inspector_count = c.counts.inspectors;
-        magnetic_hole_count = c.counts.magnetic_holes;
+        world.live_count[TYPE_PLAYER] = c.players;
+        world.live_count[TYPE_APPLEPOLISHER] = 1;
+        world.live_count[TYPE_BALL] = c.counts.balls;
+        world.live_count[TYPE_LUNATIC] = c.counts.lunatics;
+        world.live_count[TYPE_BLACK_HOLE] = c.counts.black_holes;
+        world.live_count[TYPE_BBALL] = c.counts.bballs;
+        world.live_count[TYPE_INSPECTOR] = c.counts.inspectors;
+        world.live_count[TYPE_MAGNETIC_HOLE] = c.counts.magnetic_holes;
         world_srand(11);
         level_logic();
         EXPECT_EQ(draws_since(11), c.draws);
-        EXPECT_EQ(object_count, MAX_OBJECTS);
+        EXPECT_EQ(world.object_count, MAX_OBJECTS);
     }
 }
 
@@ -515,23 +516,23 @@ TEST_F(Level, SpawnChancesFollowTheLevel)
         for (unsigned seed = 1; seed <= 20000; seed++) {
             world_srand(seed);
             const bool expected = world_rand() % c.n == 0;
-            world_reset(seed);
+            reset_test_world(seed);
             reset_world_extras();
-            game_state = STATE_PLAYING;
-            level = c.level;
-            player_count = c.players;
+            world.game_state = STATE_PLAYING;
+            world.level = c.level;
+            world.player_count = c.players;
             for (int s = 0; s < c.players; s++)
                 put_player(s, 40.0f + 40 * s, 40);
-            players_alive = c.players;
-            ball_count = c.counts.balls;
-            lunatic_count = c.counts.lunatics;
-            black_hole_count = c.counts.black_holes;
-            bball_count = c.counts.bballs;
-            inspector_count = c.counts.inspectors;
-            magnetic_hole_count = c.counts.magnetic_holes;
+            world.live_count[TYPE_PLAYER] = c.players;
+            world.live_count[TYPE_BALL] = c.counts.balls;
+            world.live_count[TYPE_LUNATIC] = c.counts.lunatics;
+            world.live_count[TYPE_BLACK_HOLE] = c.counts.black_holes;
+            world.live_count[TYPE_BBALL] = c.counts.bballs;
+            world.live_count[TYPE_INSPECTOR] = c.counts.inspectors;
+            world.live_count[TYPE_MAGNETIC_HOLE] = c.counts.magnetic_holes;
             level_logic();
-            const Object& o = objects[c.players];
-            const bool created = object_count == c.players + 1 && o.type == TYPE_CREATOR &&
+            const Object& o = world.objects[c.players];
+            const bool created = world.object_count == c.players + 1 && o.type == TYPE_CREATOR &&
                                  o.create_type == c.type;
             ASSERT_EQ(created, expected) << "seed " << seed;
             hits += created;
@@ -555,88 +556,88 @@ TEST_F(Level, DeathMatchAloneScoresTheRound)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world_reset();
+        reset_test_world();
         reset_world_extras();
-        game_state = STATE_PLAYING;
-        game_mode = MODE_DEATH_MATCH;
+        world.game_state = STATE_PLAYING;
+        world.game_mode = MODE_DEATH_MATCH;
         level_setup();
-        objects[0].live = c.player_live;
-        objects[1].live = c.lunatic_live;
+        world.objects[0].live = c.player_live;
+        world.objects[1].live = c.lunatic_live;
         logic_tick();
-        EXPECT_EQ(objects[0].score, c.score);
-        EXPECT_EQ(level_action, 1);
-        EXPECT_EQ(level_action_timer, 50);
+        EXPECT_EQ(world.objects[0].score, c.score);
+        EXPECT_EQ(world.level_action, 1);
+        EXPECT_EQ(world.level_action_timer, 50);
         for (int t = 0; t < 50; t++)
             logic_tick();
-        EXPECT_EQ(objects[0].live, 1);  // a new round
-        EXPECT_EQ(objects[1].live, 1);
+        EXPECT_EQ(world.objects[0].live, 1);  // a new round
+        EXPECT_EQ(world.objects[1].live, 1);
     }
 }
 
 TEST_F(Level, DeathMatchRoundEndsWithOneSurvivor)
 {
-    game_mode = MODE_DEATH_MATCH;
-    player_count = 3;
+    world.game_mode = MODE_DEATH_MATCH;
+    world.player_count = 3;
     level_setup();
-    objects[0].live = 0;
+    world.objects[0].live = 0;
     logic_tick();
-    EXPECT_EQ(level_action_timer, 0);
-    objects[1].live = 0;
+    EXPECT_EQ(world.level_action_timer, 0);
+    world.objects[1].live = 0;
     logic_tick();
-    EXPECT_EQ(level_action, 1);
-    EXPECT_EQ(level_action_timer, 50);
+    EXPECT_EQ(world.level_action, 1);
+    EXPECT_EQ(world.level_action_timer, 50);
 }
 
 TEST_F(Level, DeathMatchHazardsOnlyOnceTheBallsAreGone)
 {
-    game_mode = MODE_DEATH_MATCH;
-    player_count = 2;
+    world.game_mode = MODE_DEATH_MATCH;
+    world.player_count = 2;
     level_setup();
     // Hatch the holes and the inspector out of the way.
-    for (int s = 0; s < object_count; s++)
-        if (objects[s].type == TYPE_CREATOR)
-            objects[s].timer = 1;
-    for (int s = 0; s < object_count; s++)
+    for (int s = 0; s < world.object_count; s++)
+        if (world.objects[s].type == TYPE_CREATOR)
+            world.objects[s].timer = 1;
+    for (int s = 0; s < world.object_count; s++)
         hatch_creator(s);
-    const int count = object_count;
+    const int count = world.object_count;
     for (int t = 0; t < 400; t++) {
         logic_tick();
-        for (int s = 0; s < object_count; s++)
-            if (objects[s].type == TYPE_CREATOR && objects[s].create_type != TYPE_LUNATIC)
+        for (int s = 0; s < world.object_count; s++)
+            if (world.objects[s].type == TYPE_CREATOR && world.objects[s].create_type != TYPE_LUNATIC)
                 FAIL() << "hazard before the balls are gone";
     }
-    EXPECT_EQ(balls_cleared, 0);
-    for (int s = player_count; s < count; s++)
-        if (objects[s].type == TYPE_BALL)
-            objects[s].live = 0;
+    EXPECT_EQ(world.balls_cleared, 0);
+    for (int s = world.player_count; s < count; s++)
+        if (world.objects[s].type == TYPE_BALL)
+            world.objects[s].live = 0;
     logic_tick();
-    EXPECT_EQ(balls_cleared, 1);
+    EXPECT_EQ(world.balls_cleared, 1);
     // Balls coming back do not turn the hazards off again.
-    objects[2].live = 1;
-    objects[2].type = TYPE_BALL;
+    world.objects[2].live = 1;
+    world.objects[2].type = TYPE_BALL;
     logic_tick();
-    EXPECT_EQ(balls_cleared, 1);
+    EXPECT_EQ(world.balls_cleared, 1);
 }
 
 TEST_F(Level, AttractModeFillsTheArenaBehindTheMenu)
 {
-    game_state = STATE_MENU;
-    object_count = 8;  // as the game starts: eight empty slots
+    world.game_state = STATE_MENU;
+    world.object_count = 8;  // as the game starts: eight empty slots
     int max_balls = 0, max_lunatics = 0, max_bballs = 0, lost = 0;
     int was_live[MAX_OBJECTS] = {};
     for (int t = 0; t < 5000; t++) {
         world_tick();
         recount_types();
-        if (ball_count > max_balls)
-            max_balls = ball_count;
-        if (lunatic_count > max_lunatics)
-            max_lunatics = lunatic_count;
-        if (bball_count > max_bballs)
-            max_bballs = bball_count;
-        for (int s = 0; s < object_count; s++) {
-            if (was_live[s] && objects[s].live == 0)
+        if (world.live_count[TYPE_BALL] > max_balls)
+            max_balls = world.live_count[TYPE_BALL];
+        if (world.live_count[TYPE_LUNATIC] > max_lunatics)
+            max_lunatics = world.live_count[TYPE_LUNATIC];
+        if (world.live_count[TYPE_BBALL] > max_bballs)
+            max_bballs = world.live_count[TYPE_BBALL];
+        for (int s = 0; s < world.object_count; s++) {
+            if (was_live[s] && world.objects[s].live == 0)
                 lost++;
-            was_live[s] = objects[s].live;
+            was_live[s] = world.objects[s].live;
         }
     }
     EXPECT_GT(max_balls, 0);
@@ -645,37 +646,37 @@ TEST_F(Level, AttractModeFillsTheArenaBehindTheMenu)
     EXPECT_LE(max_lunatics, 5);
     EXPECT_LE(max_bballs, 4);
     EXPECT_GT(lost, 0);  // things fall off the edge
-    EXPECT_EQ(objects[0].type, 0);  // the player slot is left alone
+    EXPECT_EQ(world.objects[0].type, 0);  // the player slot is left alone
 }
 
 TEST_F(Level, CooperativeLevelZeroPlaysOut)
 {
     // The player in slot 0 pushes towards each ball in turn; knocking both
     // out moves the game to the next sector.
-    level = 0;
+    world.level = 0;
     level_setup();
-    ASSERT_EQ(object_count, 3);
+    ASSERT_EQ(world.object_count, 3);
     int t = 0;
-    for (; t < 20000 && level == 0; t++) {
-        const Object& p = objects[0];
+    for (; t < 20000 && world.level == 0; t++) {
+        const Object& p = world.objects[0];
         int target = -1;
-        for (int s = 1; s < object_count; s++)
-            if (objects[s].live)
+        for (int s = 1; s < world.object_count; s++)
+            if (world.objects[s].live)
                 target = s;
-        controls[0] = {1, 0};
+        world.controls[0] = {1, 0};
         if (target >= 0 && p.type == TYPE_PLAYER) {
-            float dx = objects[target].x - p.x, dy = objects[target].y - p.y;
+            float dx = world.objects[target].x - p.x, dy = world.objects[target].y - p.y;
             int code;
             if (std::fabs(dx) > std::fabs(dy))
                 code = dx > 0 ? 6 : 5;
             else
                 code = dy > 0 ? 8 : 7;
-            controls[0] = {1, code};
+            world.controls[0] = {1, code};
         }
         world_tick();
     }
-    EXPECT_EQ(level, 1) << "after " << t << " ticks";
-    EXPECT_EQ(object_count, 4);
+    EXPECT_EQ(world.level, 1) << "after " << t << " ticks";
+    EXPECT_EQ(world.object_count, 4);
 }
 
 }  // namespace

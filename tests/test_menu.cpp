@@ -12,6 +12,8 @@
 #include "frontend/title.h"
 #include "support/game_env.h"
 #include "world/world.h"
+#include "frontend/settings.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -44,7 +46,7 @@ protected:
 
 TEST_F(MenuTest, MainMenuItemsAndSliders)
 {
-    player_count = 3;
+    world.player_count = 3;
     max_level = 40;
     start_level = 11;
     menu_enter();
@@ -59,8 +61,8 @@ TEST_F(MenuTest, MainMenuItemsAndSliders)
         int32_t* value;
     };
     const Expect sliders[] = {
-        {slider_dec[0], 120, 100, 1, 5, 1, &player_count},
-        {slider_inc[0], 136, 100, 1, 5, 1, &player_count},
+        {slider_dec[0], 120, 100, 1, 5, 1, &world.player_count},
+        {slider_inc[0], 136, 100, 1, 5, 1, &world.player_count},
         {slider_dec[1], 165, 110, 0, 40, 2, &start_level},
         {slider_inc[1], 193, 110, 0, 40, 2, &start_level},
     };
@@ -108,7 +110,7 @@ TEST_F(MenuTest, EnteringTheMenuTakesTheSoundWishFromTheGame)
 
 TEST_F(MenuTest, ControlMenuWithFivePlayers)
 {
-    player_count = 5;
+    world.player_count = 5;
     control_scheme[2] = 1;
     menu_enter();
     build_control_menu();
@@ -133,7 +135,7 @@ TEST_F(MenuTest, OpeningControlKeepsTheSelectionIfItFits)
     };
     for (const Case& c : {Case{1, 0, "BACK TO MAIN MENU"}, Case{2, 3, "PLAYER 2:KEYBOARD"},
                           Case{4, 3, "PLAYER 2:KEYBOARD"}}) {
-        player_count = c.players;
+        world.player_count = c.players;
         menu_enter();
         menu_selected = 3;
         menu_items[3].action();  // "CONTROL"
@@ -146,7 +148,7 @@ TEST_F(MenuTest, OpeningControlKeepsTheSelectionIfItFits)
 TEST_F(MenuTest, ModeMenuAlwaysStartsOnCooperative)
 {
     for (int mode : {0, 1}) {
-        game_mode = mode;
+        world.game_mode = mode;
         menu_enter();
         menu_items[4].action();  // "GAME MODE"
         EXPECT_EQ(item_texts(), (std::vector<std::string>{"DEATH MATCH(DOOM)", "COOPERATIVE"}));
@@ -154,17 +156,17 @@ TEST_F(MenuTest, ModeMenuAlwaysStartsOnCooperative)
         EXPECT_EQ(slider_count, 0);
     }
     menu_items[0].action();
-    EXPECT_EQ(game_mode, MODE_DEATH_MATCH);
+    EXPECT_EQ(world.game_mode, MODE_DEATH_MATCH);
     EXPECT_EQ(slider_count, 2);
     EXPECT_EQ(menu_selected, 0);
     build_mode_menu();
     menu_items[1].action();
-    EXPECT_EQ(game_mode, MODE_COOPERATIVE);
+    EXPECT_EQ(world.game_mode, MODE_COOPERATIVE);
 }
 
 TEST_F(MenuTest, DifficultyMenuStartsOnMediumAndStoresTheChoice)
 {
-    difficulty = DIFFICULTY_HARD;
+    world.difficulty = DIFFICULTY_HARD;
     menu_enter();
     menu_items[5].action();  // "DIFFICULTY"
     EXPECT_EQ(item_texts(), (std::vector<std::string>{"NIGHTMARE", "HARD", "MEDIUM", "EASY", "VERY EASY"}));
@@ -172,7 +174,7 @@ TEST_F(MenuTest, DifficultyMenuStartsOnMediumAndStoresTheChoice)
     for (int d = 0; d < 5; d++) {
         build_difficulty_menu();
         menu_items[d].action();
-        EXPECT_EQ(difficulty, d);
+        EXPECT_EQ(world.difficulty, d);
         EXPECT_EQ(slider_count, 2);  // back in the main menu
         EXPECT_EQ(menu_selected, 0);
     }

@@ -35,19 +35,19 @@ TEST_F(Motion, CollisionNeedsTheDiscsToOverlap)
     const OverlapCase cases[] = {{16.0f, false}, {15.9f, true}, {17.0f, false}};
     for (const OverlapCase& c : cases) {
         SCOPED_TRACE(c.distance);
-        world_reset();
+        reset_test_world();
         put_object(1, TYPE_BALL, 200, 200);
         put_object(2, TYPE_BALL, 200 + c.distance, 200);
         collide_all();
         if (c.collides) {
             // Equal masses: ratio 1, both kicked apart by `bounce`.
-            EXPECT_FLOAT_EQ(objects[1].vx, -20);
-            EXPECT_FLOAT_EQ(objects[2].vx, 20);
+            EXPECT_FLOAT_EQ(world.objects[1].vx, -20);
+            EXPECT_FLOAT_EQ(world.objects[2].vx, 20);
         } else {
-            EXPECT_EQ(objects[1].vx, 0);
-            EXPECT_EQ(objects[2].vx, 0);
+            EXPECT_EQ(world.objects[1].vx, 0);
+            EXPECT_EQ(world.objects[2].vx, 0);
         }
-        EXPECT_EQ(objects[1].vy, 0);
+        EXPECT_EQ(world.objects[1].vy, 0);
     }
 }
 
@@ -56,9 +56,9 @@ TEST_F(Motion, LighterPartnerIsKickedHarder)
     put_player(0, 200, 200);
     put_object(1, TYPE_BALL, 200, 210);
     collide_all();
-    EXPECT_NEAR(objects[1].vy, 4.0 / 3.0 * 20, 1e-4);
-    EXPECT_NEAR(objects[0].vy, -15, 1e-4);
-    EXPECT_EQ(objects[0].score, 1);  // the cooperative touch point
+    EXPECT_NEAR(world.objects[1].vy, 4.0 / 3.0 * 20, 1e-4);
+    EXPECT_NEAR(world.objects[0].vy, -15, 1e-4);
+    EXPECT_EQ(world.objects[0].score, 1);  // the cooperative touch point
 }
 
 TEST_F(Motion, BlackHoleSwallowsABallAndStaysPut)
@@ -67,7 +67,7 @@ TEST_F(Motion, BlackHoleSwallowsABallAndStaysPut)
     Object& b = put_object(2, TYPE_BALL, 310, 300);
     b.vx = -2;
     collide_all();
-    const Object& h = objects[1];
+    const Object& h = world.objects[1];
     EXPECT_TRUE(destroyed_or_letter(b, TYPE_BALL));
     EXPECT_EQ(h.type, TYPE_BLACK_HOLE);
     EXPECT_EQ(h.live, 1);
@@ -81,7 +81,7 @@ TEST_F(Motion, ApplepolisherPassesThroughABlackHole)
     // Order does not matter: hole first or second.
     for (int hole_first = 0; hole_first < 2; hole_first++) {
         SCOPED_TRACE(hole_first);
-        world_reset();
+        reset_test_world();
         reset_world_extras();
         put_object(hole_first ? 1 : 2, TYPE_BLACK_HOLE, 300, 300);
         Object& a = put_object(hole_first ? 2 : 1, TYPE_APPLEPOLISHER, 320, 300);
@@ -89,8 +89,8 @@ TEST_F(Motion, ApplepolisherPassesThroughABlackHole)
         collide_all();
         EXPECT_EQ(a.live, 1);
         EXPECT_EQ(a.vx, 1);  // no impulse
-        EXPECT_EQ(objects[hole_first ? 1 : 2].vx, 0);
-        EXPECT_EQ(collision_sound_delay, 3);  // it still counts as a collision
+        EXPECT_EQ(world.objects[hole_first ? 1 : 2].vx, 0);
+        EXPECT_EQ(world.collision_sound_delay, 3);  // it still counts as a collision
     }
 }
 
@@ -98,7 +98,7 @@ TEST_F(Motion, MagneticHolePerishesWithWhatItSwallows)
 {
     for (int hole_first = 0; hole_first < 2; hole_first++) {
         SCOPED_TRACE(hole_first);
-        world_reset();
+        reset_test_world();
         Object& h = put_object(hole_first ? 1 : 2, TYPE_MAGNETIC_HOLE, 300, 300);
         Object& b = put_object(hole_first ? 2 : 1, TYPE_BALL, 310, 300);
         collide_all();
@@ -112,9 +112,9 @@ TEST_F(Motion, MagneticHoleTakesAPlayersLife)
     put_player(0, 300, 300, 1);
     put_object(1, TYPE_MAGNETIC_HOLE, 310, 300);
     collide_all();
-    EXPECT_EQ(objects[0].live, 0);
-    EXPECT_EQ(objects[0].type, TYPE_PLAYER);
-    EXPECT_EQ(objects[0].score, 0);  // no touch point for a hole
+    EXPECT_EQ(world.objects[0].live, 0);
+    EXPECT_EQ(world.objects[0].type, TYPE_PLAYER);
+    EXPECT_EQ(world.objects[0].score, 0);  // no touch point for a hole
 }
 
 TEST_F(Motion, PlayerInGraceStopsDeadButThePartnerBounces)
@@ -131,13 +131,13 @@ TEST_F(Motion, PlayerInGraceStopsDeadButThePartnerBounces)
 
 TEST_F(Motion, GracePlayerAsSecondPartnerStopsToo)
 {
-    player_count = 2;
+    world.player_count = 2;
     put_player(0, 200, 200);
     Object& q = put_player(1, 210, 200);
     q.timer = 9;
     collide_all();
     EXPECT_EQ(q.vx, 0);
-    EXPECT_FLOAT_EQ(objects[0].vx, -20);
+    EXPECT_FLOAT_EQ(world.objects[0].vx, -20);
 }
 
 TEST_F(Motion, InspectorStopsAndThrowsThePlayerBack)
@@ -163,14 +163,14 @@ TEST_F(Motion, LunaticPullsInsteadOfPushing)
     const LunaticCase cases[] = {{"lunatic second", 2}, {"lunatic first", 1}};
     for (const LunaticCase& c : cases) {
         SCOPED_TRACE(c.name);
-        world_reset();
+        reset_test_world();
         int other = 3 - c.lunatic_slot;
         // The lunatic lies to the right of its partner.
         put_object(c.lunatic_slot, TYPE_LUNATIC, 210, 200);
         put_object(other, TYPE_BALL, 200, 200);
         collide_all();
-        EXPECT_NEAR(objects[c.lunatic_slot].vx, -4 / 3.14 * 20, 1e-3);  // towards the ball
-        EXPECT_NEAR(objects[other].vx, 3.14 / 4 * 20, 1e-3);             // towards the lunatic
+        EXPECT_NEAR(world.objects[c.lunatic_slot].vx, -4 / 3.14 * 20, 1e-3);  // towards the ball
+        EXPECT_NEAR(world.objects[other].vx, 3.14 / 4 * 20, 1e-3);             // towards the lunatic
     }
 }
 
@@ -180,15 +180,15 @@ TEST_F(Motion, CollisionSoundAtMostEveryFourTicks)
     put_object(2, TYPE_BALL, 205, 200);
     const int expected[] = {3, 2, 1, 0, 3, 2};
     for (int t = 0; t < 6; t++) {
-        objects[1].x = 200;
-        objects[2].x = 205;
+        world.objects[1].x = 200;
+        world.objects[2].x = 205;
         collide_all();
-        EXPECT_EQ(collision_sound_delay, expected[t]) << "tick " << t;
+        EXPECT_EQ(world.collision_sound_delay, expected[t]) << "tick " << t;
     }
     // Without a collision the delay still runs out.
-    objects[2].x = 400;
+    world.objects[2].x = 400;
     collide_all();
-    EXPECT_EQ(collision_sound_delay, 1);
+    EXPECT_EQ(world.collision_sound_delay, 1);
 }
 
 TEST_F(Motion, DestroyedFirstPartnerKeepsCollidingInItsRow)
@@ -199,8 +199,8 @@ TEST_F(Motion, DestroyedFirstPartnerKeepsCollidingInItsRow)
     put_object(1, TYPE_BLACK_HOLE, 290, 300);
     put_object(2, TYPE_BLACK_HOLE, 310, 300);
     collide_all();
-    EXPECT_EQ(objects[0].type, TYPE_CREATOR);  // reborn after the first hole
-    EXPECT_EQ(objects[0].saved_live, 1);
+    EXPECT_EQ(world.objects[0].type, TYPE_CREATOR);  // reborn after the first hole
+    EXPECT_EQ(world.objects[0].saved_live, 1);
 }
 
 TEST_F(Motion, MagneticHoleGoneMidRowStillSwallowsTheRestOfIt)
@@ -210,33 +210,33 @@ TEST_F(Motion, MagneticHoleGoneMidRowStillSwallowsTheRestOfIt)
     int exploded = 0;
     for (unsigned seed = 1; seed <= 40; seed++) {
         SCOPED_TRACE(seed);
-        world_reset(seed);
+        reset_test_world(seed);
         put_object(1, TYPE_MAGNETIC_HOLE, 300, 300);
         put_object(2, TYPE_BALL, 290, 300);
         put_object(3, TYPE_BALL, 310, 300);  // 20 from the other ball: no contact
         collide_all();
-        if (objects[1].type != TYPE_MAGNETIC_HOLE)
+        if (world.objects[1].type != TYPE_MAGNETIC_HOLE)
             continue;  // it turned into a letter, which swallows nothing
-        ASSERT_EQ(objects[1].live, 0);
+        ASSERT_EQ(world.objects[1].live, 0);
         exploded++;
-        EXPECT_TRUE(destroyed_or_letter(objects[3], TYPE_BALL));
+        EXPECT_TRUE(destroyed_or_letter(world.objects[3], TYPE_BALL));
     }
     EXPECT_GT(exploded, 0);
 }
 
 TEST_F(Motion, PlayerOnItsLastLifeDiesOnlyOnceInAPass)
 {
-    game_state = STATE_PLAYING;
+    world.game_state = STATE_PLAYING;
     put_player(0, 300, 300, 1);
     put_object(1, TYPE_BLACK_HOLE, 290, 300);
     put_object(2, TYPE_BLACK_HOLE, 310, 300);
     collide_all();
-    EXPECT_EQ(objects[0].type, TYPE_PLAYER);
-    EXPECT_EQ(objects[0].live, 0);
-    EXPECT_EQ(objects[0].saved_live, 0);
-    EXPECT_EQ(particle_next, 154);  // one explosion
+    EXPECT_EQ(world.objects[0].type, TYPE_PLAYER);
+    EXPECT_EQ(world.objects[0].live, 0);
+    EXPECT_EQ(world.objects[0].saved_live, 0);
+    EXPECT_EQ(world.particle_next, 154);  // one explosion
     recount_types();
-    EXPECT_EQ(players_alive, 0);
+    EXPECT_EQ(world.live_count[TYPE_PLAYER], 0);
 }
 
 struct EdgeCase {
@@ -250,7 +250,7 @@ class Edges : public Motion, public ::testing::WithParamInterface<EdgeCase> {};
 TEST_P(Edges, OnlyTheInsideIsSafe)
 {
     const EdgeCase& c = GetParam();
-    game_state = STATE_PLAYING;
+    world.game_state = STATE_PLAYING;
     Object& p = put_player(0, c.x, c.y, 1);  // one life: destruction is final
     check_edges();
     EXPECT_EQ(p.live, c.stays ? 1 : 0);
@@ -310,8 +310,8 @@ TEST_F(Motion, LinkForceByDistance)
     };
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.name);
-        world_reset();
-        game_mode = c.mode;
+        reset_test_world();
+        world.game_mode = c.mode;
         Object& p = put_player(0, 200, 200);
         p.timer = 5;  // keeps magnetic pull out of it
         Object& h = put_object(1, TYPE_INSPECTOR, 200 + c.distance, 200);
@@ -328,7 +328,7 @@ TEST_F(Motion, BadLinksAreClearedWithoutForce)
     const int links[] = {1, 2, 300, -5, 200};  // self, dead, out of the table
     for (int l : links) {
         SCOPED_TRACE(l);
-        world_reset();
+        reset_test_world();
         put_player(0, 100, 100).timer = 5;
         Object& h = put_object(1, TYPE_INSPECTOR, 400, 100);
         put_object(2, TYPE_INSPECTOR, 500, 300).live = 0;
@@ -336,7 +336,7 @@ TEST_F(Motion, BadLinksAreClearedWithoutForce)
         apply_forces();
         EXPECT_EQ(h.link, -1);
         EXPECT_EQ(h.vx, 0);
-        EXPECT_EQ(objects[2].vx, 0);
+        EXPECT_EQ(world.objects[2].vx, 0);
     }
 }
 
@@ -397,8 +397,8 @@ TEST_F(Motion, CreatorsTakeNoPartInCollisions)
     c.radius = 8;
     put_object(2, TYPE_BALL, 205, 200);
     collide_all();
-    EXPECT_EQ(objects[2].vx, 0);
-    EXPECT_EQ(collision_sound_delay, 0);
+    EXPECT_EQ(world.objects[2].vx, 0);
+    EXPECT_EQ(world.collision_sound_delay, 0);
 }
 
 }  // namespace

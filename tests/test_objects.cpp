@@ -23,7 +23,7 @@ protected:
 int live_particles()
 {
     int n = 0;
-    for (const Particle& p : particles)
+    for (const Particle& p : world.particles)
         n += p.life != 0;
     return n;
 }
@@ -56,18 +56,18 @@ TEST_F(Objects, LoadPhysicsTakesTheDifficultyColumn)
     for (const PhysicsCase& c : cases) {
         SCOPED_TRACE(c.column);
         load_physics(c.column);
-        EXPECT_FLOAT_EQ(player_mass, c.player_mass);
-        EXPECT_FLOAT_EQ(applepolisher_mass, c.applepolisher_mass);
-        EXPECT_FLOAT_EQ(bounce, c.bounce);
-        EXPECT_FLOAT_EQ(friction, c.friction);
-        EXPECT_FLOAT_EQ(player_accel, c.player_accel);
-        EXPECT_FLOAT_EQ(heavy_mass, 8);
-        EXPECT_FLOAT_EQ(ball_mass, 3);
-        EXPECT_FLOAT_EQ(letter_mass, 3);
-        EXPECT_FLOAT_EQ(ball_accel, 1.2f);
-        EXPECT_FLOAT_EQ(bball_accel, 1.2f);
-        EXPECT_FLOAT_EQ(lunatic_mass, 3.14f);
-        EXPECT_FLOAT_EQ(inspector_mass, 2);
+        EXPECT_FLOAT_EQ(world.player_mass, c.player_mass);
+        EXPECT_FLOAT_EQ(world.applepolisher_mass, c.applepolisher_mass);
+        EXPECT_FLOAT_EQ(world.bounce, c.bounce);
+        EXPECT_FLOAT_EQ(world.friction, c.friction);
+        EXPECT_FLOAT_EQ(world.player_accel, c.player_accel);
+        EXPECT_FLOAT_EQ(world.heavy_mass, 8);
+        EXPECT_FLOAT_EQ(world.ball_mass, 3);
+        EXPECT_FLOAT_EQ(world.letter_mass, 3);
+        EXPECT_FLOAT_EQ(world.ball_accel, 1.2f);
+        EXPECT_FLOAT_EQ(world.bball_accel, 1.2f);
+        EXPECT_FLOAT_EQ(world.lunatic_mass, 3.14f);
+        EXPECT_FLOAT_EQ(world.inspector_mass, 2);
         // type_mass reads the table at call time.
         EXPECT_FLOAT_EQ(type_mass(TYPE_PLAYER), c.player_mass);
         EXPECT_FLOAT_EQ(type_mass(TYPE_APPLEPOLISHER), c.applepolisher_mass);
@@ -128,12 +128,12 @@ TEST_F(Objects, CreateObjectIntoAFullTableDoesNothing)
 {
     for (int s = 0; s < MAX_OBJECTS; s++)
         put_object(s, TYPE_BALL, 0, 0);
-    ASSERT_EQ(object_count, 255);
+    ASSERT_EQ(world.object_count, 255);
     create_object(TYPE_BALL);
-    EXPECT_EQ(object_count, 255);
+    EXPECT_EQ(world.object_count, 255);
     for (int s = 0; s < MAX_OBJECTS; s++)
-        ASSERT_EQ(objects[s].type, TYPE_BALL) << s;
-    EXPECT_EQ(particle_next, 0);
+        ASSERT_EQ(world.objects[s].type, TYPE_BALL) << s;
+    EXPECT_EQ(world.particle_next, 0);
 }
 
 TEST_F(Objects, CreateObjectUsesSlot254AndGrowsTheTable)
@@ -141,11 +141,11 @@ TEST_F(Objects, CreateObjectUsesSlot254AndGrowsTheTable)
     // Everything parked in the corner, out of the candidates' reach.
     for (int s = 0; s < 254; s++)
         put_object(s, TYPE_BALL, 0, 0);
-    objects[254].score = 77;
-    objects[254].has_toolkit = 1;
+    world.objects[254].score = 77;
+    world.objects[254].has_toolkit = 1;
     create_object(TYPE_BBALL);
-    ASSERT_EQ(object_count, 255);
-    const Object& o = objects[254];
+    ASSERT_EQ(world.object_count, 255);
+    const Object& o = world.objects[254];
     EXPECT_EQ(o.type, TYPE_CREATOR);
     EXPECT_EQ(o.create_type, TYPE_BBALL);
     EXPECT_EQ(o.live, 0);
@@ -154,30 +154,30 @@ TEST_F(Objects, CreateObjectUsesSlot254AndGrowsTheTable)
     EXPECT_EQ(o.link, -1);
     EXPECT_EQ(o.radius, 16);
     EXPECT_FLOAT_EQ(o.mass, 8);
-    EXPECT_FLOAT_EQ(o.accel, player_accel);
+    EXPECT_FLOAT_EQ(o.accel, world.player_accel);
     EXPECT_EQ(o.letter, ' ');
     EXPECT_EQ(o.score, 77);
     EXPECT_EQ(o.has_toolkit, 0);  // a new creature never inherits a toolkit
     EXPECT_GE(o.x, 30);
     EXPECT_LT(o.x, 610);
     // 16^2 pi / 4 implosion particles.
-    EXPECT_EQ(particle_next, 201);
+    EXPECT_EQ(world.particle_next, 201);
 }
 
 TEST_F(Objects, CreateObjectReusesTheFirstFreeSlotButNotCreatorsOrPlayers)
 {
-    player_count = 2;
+    world.player_count = 2;
     put_object(0, TYPE_PLAYER, 0, 0).live = 0;  // a dead player: never reused
     put_object(1, TYPE_PLAYER, 0, 0);
     put_object(2, TYPE_CREATOR, 0, 0).live = 0;  // hatching: not free
     put_object(3, TYPE_BALL, 0, 0).live = 0;     // gone: free
     put_object(4, TYPE_BALL, 0, 0);
     create_object(TYPE_LUNATIC);
-    EXPECT_EQ(object_count, 5);
-    EXPECT_EQ(objects[3].type, TYPE_CREATOR);
-    EXPECT_EQ(objects[3].create_type, TYPE_LUNATIC);
-    EXPECT_EQ(objects[0].type, TYPE_PLAYER);
-    EXPECT_EQ(objects[2].create_type, 0);
+    EXPECT_EQ(world.object_count, 5);
+    EXPECT_EQ(world.objects[3].type, TYPE_CREATOR);
+    EXPECT_EQ(world.objects[3].create_type, TYPE_LUNATIC);
+    EXPECT_EQ(world.objects[0].type, TYPE_PLAYER);
+    EXPECT_EQ(world.objects[2].create_type, 0);
 }
 
 struct HatchCase {
@@ -196,27 +196,27 @@ TEST_P(Hatching, HatchesExactlyFiftyTicksAfterCreation)
     if (c.type == TYPE_PLAYER) {
         put_player(0, 0, 0, c.lives);
         respawn_player(0);
-        EXPECT_EQ(objects[0].saved_live, c.lives);
+        EXPECT_EQ(world.objects[0].saved_live, c.lives);
     } else {
-        object_count = 1;  // slot 0 is the (absent) player's
+        world.object_count = 1;  // slot 0 is the (absent) player's
         create_object(c.type);
     }
     const int s = c.type == TYPE_PLAYER ? 0 : 1;
-    ASSERT_EQ(objects[s].type, TYPE_CREATOR);
+    ASSERT_EQ(world.objects[s].type, TYPE_CREATOR);
     for (int t = 1; t < 50; t++) {
         move_objects();
-        ASSERT_EQ(objects[s].type, TYPE_CREATOR) << "tick " << t;
-        ASSERT_EQ(objects[s].live, 0);
+        ASSERT_EQ(world.objects[s].type, TYPE_CREATOR) << "tick " << t;
+        ASSERT_EQ(world.objects[s].live, 0);
     }
-    float x = objects[s].x;
-    objects[s].vx = 5;  // hatching is that slot's whole move for the tick
+    float x = world.objects[s].x;
+    world.objects[s].vx = 5;  // hatching is that slot's whole move for the tick
     move_objects();
-    EXPECT_EQ(objects[s].type, c.type);
-    EXPECT_EQ(objects[s].live, c.lives);
-    EXPECT_EQ(objects[s].timer, c.timer_after);
-    EXPECT_EQ(objects[s].radius, c.radius);
-    EXPECT_FLOAT_EQ(objects[s].mass, type_mass(c.type));
-    EXPECT_EQ(objects[s].x, x);
+    EXPECT_EQ(world.objects[s].type, c.type);
+    EXPECT_EQ(world.objects[s].live, c.lives);
+    EXPECT_EQ(world.objects[s].timer, c.timer_after);
+    EXPECT_EQ(world.objects[s].radius, c.radius);
+    EXPECT_FLOAT_EQ(world.objects[s].mass, type_mass(c.type));
+    EXPECT_EQ(world.objects[s].x, x);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, Hatching,
@@ -239,24 +239,24 @@ TEST_F(Objects, RespawnResetsBonusesAndLeavesTheScore)
     EXPECT_EQ(p.saved_live, 2);
     EXPECT_EQ(p.live, 0);
     EXPECT_EQ(p.timer, 50);
-    EXPECT_FLOAT_EQ(p.mass, player_mass);
-    EXPECT_FLOAT_EQ(p.accel, player_accel);
+    EXPECT_FLOAT_EQ(p.mass, world.player_mass);
+    EXPECT_FLOAT_EQ(p.accel, world.player_accel);
     EXPECT_EQ(p.has_toolkit, 0);
     EXPECT_EQ(p.link, -1);
     EXPECT_EQ(p.score, 55);
-    EXPECT_EQ(particle_next, 153);
-    EXPECT_EQ(particles[0].colour / 32, player_colours[0] / 32);
+    EXPECT_EQ(world.particle_next, 153);
+    EXPECT_EQ(world.particles[0].colour / 32, player_colours[0] / 32);
 }
 
 TEST_F(Objects, PlayerWithOneLifeStaysDead)
 {
-    game_state = STATE_PLAYING;
+    world.game_state = STATE_PLAYING;
     Object& p = put_player(0, 200, 200, 1);
     destroy_object(0);
     EXPECT_EQ(p.type, TYPE_PLAYER);
     EXPECT_EQ(p.live, 0);
     EXPECT_EQ(p.saved_live, 0);
-    EXPECT_EQ(particle_next, 154);
+    EXPECT_EQ(world.particle_next, 154);
 }
 
 TEST_F(Objects, PlayerWithLivesLeftIsReborn)
@@ -268,7 +268,7 @@ TEST_F(Objects, PlayerWithLivesLeftIsReborn)
     EXPECT_EQ(p.saved_live, 2);
     EXPECT_EQ(p.live, 0);
     EXPECT_EQ(p.vx, 0);
-    EXPECT_EQ(particle_next, 154 + 153);
+    EXPECT_EQ(world.particle_next, 154 + 153);
 }
 
 struct SurvivorCase {
@@ -289,34 +289,34 @@ TEST_F(Objects, DeathMatchSurvivorsScore)
     };
     for (const SurvivorCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.players << " players, victim " << c.victim);
-        world_reset();
+        reset_test_world();
         reset_world_extras();
-        game_state = STATE_PLAYING;
-        game_mode = MODE_DEATH_MATCH;
-        player_count = c.players;
+        world.game_state = STATE_PLAYING;
+        world.game_mode = MODE_DEATH_MATCH;
+        world.player_count = c.players;
         for (int k = 0; k < c.players; k++)
             put_player(k, 100 + 100 * k, 200, 1);
         if (c.already_dead >= 0)
-            objects[c.already_dead].live = 0;
+            world.objects[c.already_dead].live = 0;
         destroy_object(c.victim);
         for (int k = 0; k < c.players; k++)
-            EXPECT_EQ(objects[k].score, c.gain[k]) << "player " << k;
+            EXPECT_EQ(world.objects[k].score, c.gain[k]) << "player " << k;
     }
 }
 
 TEST_F(Objects, NoSurvivorPointsOutsidePlayOrInCooperative)
 {
-    player_count = 2;
+    world.player_count = 2;
     put_player(0, 100, 200, 1);
     put_player(1, 300, 200, 1);
-    game_mode = MODE_DEATH_MATCH;
-    game_state = STATE_MENU;
+    world.game_mode = MODE_DEATH_MATCH;
+    world.game_state = STATE_MENU;
     destroy_object(0);
-    game_mode = MODE_COOPERATIVE;
-    game_state = STATE_PLAYING;
-    objects[0].live = 1;
+    world.game_mode = MODE_COOPERATIVE;
+    world.game_state = STATE_PLAYING;
+    world.objects[0].live = 1;
     destroy_object(0);
-    EXPECT_EQ(objects[1].score, 0);
+    EXPECT_EQ(world.objects[1].score, 0);
 }
 
 TEST_F(Objects, BlackHoleSurvivesDestruction)
@@ -328,7 +328,7 @@ TEST_F(Objects, BlackHoleSurvivesDestruction)
     EXPECT_EQ(h.live, 1);
     EXPECT_FLOAT_EQ(h.x, 13);  // pushed back to r + 1
     EXPECT_FLOAT_EQ(h.vx, 1);
-    EXPECT_EQ(particle_next, 0);
+    EXPECT_EQ(world.particle_next, 0);
 }
 
 struct LetterCase {
@@ -350,7 +350,7 @@ TEST_F(Objects, DestroyedCreatureWithBonusBecomesALetterInPlace)
     ASSERT_NE(seed, 0u);
     for (const LetterCase& c : cases) {
         SCOPED_TRACE(c.name);
-        world_reset(seed);
+        reset_test_world(seed);
         reset_world_extras();
         Object& o = put_object(1, c.type, 636, 200);  // past the right edge
         o.vx = 3;
@@ -360,11 +360,11 @@ TEST_F(Objects, DestroyedCreatureWithBonusBecomesALetterInPlace)
         EXPECT_EQ(o.letter, 'A');
         EXPECT_EQ(o.live, 1);
         EXPECT_EQ(o.radius, c.radius);
-        EXPECT_FLOAT_EQ(o.mass, letter_mass);
+        EXPECT_FLOAT_EQ(o.mass, world.letter_mass);
         EXPECT_FLOAT_EQ(o.x, 640 - c.radius - 1);
         EXPECT_FLOAT_EQ(o.vx, -3);
         EXPECT_FLOAT_EQ(o.vy, -2);
-        EXPECT_EQ(particle_next, 0);  // no explosion
+        EXPECT_EQ(world.particle_next, 0);  // no explosion
     }
 }
 
@@ -377,7 +377,7 @@ TEST_F(Objects, DestroyedCreatureWithoutBonusExplodes)
     destroy_object(1);
     EXPECT_EQ(o.live, 0);
     EXPECT_EQ(o.type, TYPE_BALL);
-    EXPECT_EQ(particle_next, 51);
+    EXPECT_EQ(world.particle_next, 51);
 }
 
 struct ThiefCase {
@@ -396,17 +396,17 @@ TEST_F(Objects, ThiefLetterReturnsAsGoodieLateOrInDeathMatch)
     };
     for (const ThiefCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " level " << c.level);
-        world_reset();
-        game_mode = c.mode;
-        level = c.level;
+        reset_test_world();
+        world.game_mode = c.mode;
+        world.level = c.level;
         Object& o = put_object(1, TYPE_LETTER, 300, 436);
         o.letter = 'T';
         destroy_object(1);
         EXPECT_EQ(o.live, c.live_after);
         EXPECT_EQ(o.letter, c.letter_after);
         EXPECT_FLOAT_EQ(o.y, 440 - 8 - 1);
-        EXPECT_EQ(particle_next, 51);
-        EXPECT_GE(particles[0].colour, 192);  // the thief's own colours
+        EXPECT_EQ(world.particle_next, 51);
+        EXPECT_GE(world.particles[0].colour, 192);  // the thief's own colours
     }
 }
 
@@ -414,8 +414,8 @@ TEST_F(Objects, ApplepolisherExplodes)
 {
     put_object(1, TYPE_APPLEPOLISHER, 320, 220);
     destroy_object(1);
-    EXPECT_EQ(objects[1].live, 0);
-    EXPECT_EQ(particle_next, 805);
+    EXPECT_EQ(world.objects[1].live, 0);
+    EXPECT_EQ(world.particle_next, 805);
 }
 
 TEST_F(Objects, ChooseBonusStaysInRange)
@@ -432,9 +432,9 @@ TEST_F(Objects, ChooseBonusStaysInRange)
     };
     for (const BonusCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " level " << c.level);
-        game_mode = c.mode;
-        level = c.level;
-        spawn_delay = c.spawn_delay;
+        world.game_mode = c.mode;
+        world.level = c.level;
+        world.spawn_delay = c.spawn_delay;
         int seen[6] = {};
         for (int n = 0; n < 20000; n++) {
             int b = choose_bonus();
@@ -449,9 +449,9 @@ TEST_F(Objects, ChooseBonusStaysInRange)
 
 TEST_F(Objects, GoodiesOnlyAfterTheSpawnDelay)
 {
-    game_mode = MODE_COOPERATIVE;
-    level = 99;
-    spawn_delay = 5;
+    world.game_mode = MODE_COOPERATIVE;
+    world.level = 99;
+    world.spawn_delay = 5;
     for (int n = 0; n < 20000; n++)
         ASSERT_NE(choose_bonus(), 4);
 }
@@ -460,16 +460,16 @@ TEST_F(Objects, ParticleRingWrapsAndOverwritesTheOldest)
 {
     for (int n = 0; n < MAX_PARTICLES; n++)
         add_particle(n * 2, 0, 0, 0, 1, 5);
-    EXPECT_EQ(particle_next, 0);
+    EXPECT_EQ(world.particle_next, 0);
     add_particle(-7, 9, -3, 5, 42, 8);
-    EXPECT_EQ(particle_next, 1);
-    EXPECT_EQ(particles[0].x, -3);  // divisions truncate toward zero
-    EXPECT_EQ(particles[0].y, 4);
-    EXPECT_EQ(particles[0].vx, -1);
-    EXPECT_EQ(particles[0].vy, 2);
-    EXPECT_EQ(particles[0].colour, 42);
-    EXPECT_EQ(particles[0].life, 8);
-    EXPECT_EQ(particles[1].x, 1);
+    EXPECT_EQ(world.particle_next, 1);
+    EXPECT_EQ(world.particles[0].x, -3);  // divisions truncate toward zero
+    EXPECT_EQ(world.particles[0].y, 4);
+    EXPECT_EQ(world.particles[0].vx, -1);
+    EXPECT_EQ(world.particles[0].vy, 2);
+    EXPECT_EQ(world.particles[0].colour, 42);
+    EXPECT_EQ(world.particles[0].life, 8);
+    EXPECT_EQ(world.particles[1].x, 1);
     clear_particles();
     EXPECT_EQ(live_particles(), 0);
 }
@@ -491,11 +491,11 @@ TEST_F(Objects, ExplosionCountsAndFigures)
     };
     for (const ExplodeCase& c : cases) {
         SCOPED_TRACE(c.type);
-        particle_next = 0;
+        world.particle_next = 0;
         explode(100, 50, c.type, ' ', 1);
-        ASSERT_EQ(particle_next, c.count);
+        ASSERT_EQ(world.particle_next, c.count);
         for (int n = 0; n < c.count; n++) {
-            const Particle& p = particles[n];
+            const Particle& p = world.particles[n];
             ASSERT_EQ(p.x, 100 * 128);
             ASSERT_EQ(p.y, 50 * 128);
             ASSERT_GE(p.colour, c.colour_base);
@@ -518,11 +518,11 @@ TEST_F(Objects, CreationEffectConvergesOnTheNewObject)
     const ImplosionCase cases[] = {{14, 153}, {8, 50}, {32, 804}};
     for (const ImplosionCase& c : cases) {
         SCOPED_TRACE(c.r);
-        particle_next = 0;
+        world.particle_next = 0;
         creation_effect(c.r, 500, 100, 64);
-        ASSERT_EQ(particle_next, c.count);
+        ASSERT_EQ(world.particle_next, c.count);
         for (int n = 0; n < c.count; n++) {
-            const Particle& p = particles[n];
+            const Particle& p = world.particles[n];
             ASSERT_EQ(p.life, 50);
             ASSERT_GE(p.colour, 64);
             ASSERT_LT(p.colour, 96);
@@ -544,7 +544,7 @@ TEST_F(Objects, ParticleFiguresFollowTheRandomStream)
     const unsigned seeds[] = {3, 99};
     for (unsigned seed : seeds) {
         SCOPED_TRACE(seed);
-        particle_next = 0;
+        world.particle_next = 0;
         world_srand(seed);
         explode(100, 50, TYPE_BALL, ' ', 0);
         world_srand(seed);
@@ -553,7 +553,7 @@ TEST_F(Objects, ParticleFiguresFollowTheRandomStream)
             int speed = world_rand() % 3096 + 10;
             int colour = 64 + world_rand() % 32;
             int life = world_rand() % 100 + 10;
-            const Particle& p = particles[n];
+            const Particle& p = world.particles[n];
             EXPECT_EQ(p.vx, (int)(std::sin((double)a) * speed) / 2) << n;
             EXPECT_EQ(p.vy, (int)(std::cos((double)a) * speed) / 2) << n;
             EXPECT_EQ(p.colour, colour) << n;
@@ -561,7 +561,7 @@ TEST_F(Objects, ParticleFiguresFollowTheRandomStream)
             a = (float)(a + 2 * 3.14159265358979323846 * 4 / 64.0 / 3.14159265358979323846);
         }
 
-        particle_next = 0;
+        world.particle_next = 0;
         world_srand(seed);
         creation_effect(8, 500, 100, 64);
         world_srand(seed);
@@ -572,7 +572,7 @@ TEST_F(Objects, ParticleFiguresFollowTheRandomStream)
                 py = world_rand() % 440;
             } while ((px - 320) * (px - 320) + (py - 220) * (py - 220) > 220 * 220);
             int colour = 64 + world_rand() % 32;
-            const Particle& p = particles[n];
+            const Particle& p = world.particles[n];
             EXPECT_EQ(p.x, px * 128) << n;
             EXPECT_EQ(p.y, py * 128) << n;
             EXPECT_EQ(p.colour, colour) << n;

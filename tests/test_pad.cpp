@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/pad.h"
+#include "platform/platform_seams.h"
 
 namespace {
 
@@ -169,7 +170,8 @@ TEST(PadNames, EveryKindOfButtonHasAShortUpperCaseName)
     } cases[] = {
         {0, "UP"},         {13, "SELECT"},     {19 + 'w', "W"},    {19 + SDLK_F1, "F1"},
         {406, "PAD2 RIGHT"}, {441, "PAD3 UP-LEFT"}, {531, "PAD5 B3"}, {-1, "NONE"},
-        {560, "NONE"},
+        {19 + ';', ";"},   {560 + 25, "W"},  {560 + 47, ";"},  {560 + 65, "SPACE"},
+        {816, "NONE"},
     };
     for (const auto& c : cases) {
         char name[24];

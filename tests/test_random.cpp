@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "world/random.h"
+#include "world/world_state.h"
 
 // The first draws of seed 1, written down so that a platform whose C
 // library has another rand() still checks the generator itself.

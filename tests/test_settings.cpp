@@ -19,6 +19,7 @@
 #include "support/game_env.h"
 #include "support/temp_dir.h"
 #include "world/world.h"
+#include "frontend/frontend_seams.h"
 
 namespace {
 
@@ -43,16 +44,16 @@ const Values initial = {0, 0, 1, 1, 2};
 
 Values current()
 {
-    return {max_level, start_level, player_count, game_mode, difficulty};
+    return {max_level, start_level, world.player_count, world.game_mode, world.difficulty};
 }
 
 void set_current(const Values& v)
 {
     max_level = v.max_level;
     start_level = v.start_level;
-    player_count = v.player_count;
-    game_mode = v.game_mode;
-    difficulty = v.difficulty;
+    world.player_count = v.player_count;
+    world.game_mode = v.game_mode;
+    world.difficulty = v.difficulty;
 }
 
 std::string encode(const std::vector<int32_t>& fields)
@@ -110,7 +111,7 @@ class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        world_reset();
+        reset_test_world();
         set_current(initial);
         ASSERT_FALSE(dir.path().empty());
         safe_file_set_before_rename_hook(nullptr);

@@ -6,6 +6,8 @@
 #include "platform/tick_clock.h"
 #include "support/game_env.h"
 #include "world/world.h"
+#include "frontend/input.h"
+#include "platform/platform_seams.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ class TickSchedule : public ::testing::TestWithParam<ScheduleCase> {};
 TEST_P(TickSchedule, DrawsAndSleepsAsScheduled)
 {
     const ScheduleCase& c = GetParam();
-    world_reset();
+    reset_test_world();
     resync_timer = 0;
     clock_use_fake(c.start);
     tick_start = c.scheduled_start;
@@ -61,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TickSchedule, LateTickLeavesLessBudgetForTheNext)
 {
-    world_reset();
+    reset_test_world();
     resync_timer = 0;
     clock_use_fake(50000);  // 10 000 us past the end of the tick at 0
     tick_start = 0;
@@ -77,7 +79,7 @@ TEST(TickSchedule, LateTickLeavesLessBudgetForTheNext)
 
 TEST(TickSchedule, ResyncDrawsSleepsOneTickAndRestartsFromNow)
 {
-    world_reset();
+    reset_test_world();
     // A blocking screen took five seconds and set the flag.
     clock_use_fake(5 * 1000000 + 123456);
     tick_start = 0;

@@ -244,7 +244,7 @@ TEST_P(SimBadScripts, NameTheLineAndTheFault)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SimBadScripts,
     ::testing::Values(
-        BadScript{"button_560", "10 13\n5 559\n5 560\n", "line 3: button numbers run from 0 to 559, found 560"},
+        BadScript{"button_816", "10 13\n5 815\n5 816\n", "line 3: button numbers run from 0 to 815, found 816"},
         BadScript{"nine_desktop_buttons", "1 19 20 21 22 23 24 25 26 0 27\n",
                   "line 1: at most 8 buttons from 19 up in a line, found 27"},
         BadScript{"count_zero", "# start\n0 13\n", "line 2: the step count must be 1 or more"},
@@ -346,16 +346,16 @@ void PrintTo(const Breakage& b, std::ostream* os) { *os << b.name; }
 
 void playing_world()
 {
-    world_reset(1);
-    game_state = STATE_PLAYING;
-    player_count = 2;
-    object_count = 4;
+    reset_test_world(1);
+    world.game_state = STATE_PLAYING;
+    world.player_count = 2;
+    world.object_count = 4;
     for (int i = 0; i < 4; i++) {
-        objects[i].type = i < 2 ? TYPE_PLAYER : TYPE_BALL;
-        objects[i].live = 1;
-        objects[i].link = -1;
-        objects[i].x = 100.0f + 50 * i;
-        objects[i].y = 100.0f;
+        world.objects[i].type = i < 2 ? TYPE_PLAYER : TYPE_BALL;
+        world.objects[i].live = 1;
+        world.objects[i].link = -1;
+        world.objects[i].x = 100.0f + 50 * i;
+        world.objects[i].y = 100.0f;
     }
 }
 
@@ -374,40 +374,40 @@ TEST_P(SimInvariants, CatchABrokenWorld)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SimInvariants,
     ::testing::Values(
-        Breakage{"count_high", [] { object_count = 256; }, "object_count is 256"},
-        Breakage{"count_negative", [] { object_count = -1; }, "object_count is -1"},
-        Breakage{"nan_x", [] { objects[2].x = NAN; }, "slot 2 (type 2)"},
-        Breakage{"inf_vy", [] { objects[0].vy = INFINITY; }, "not a finite number"},
-        Breakage{"type_11", [] { objects[3].type = 11; }, "slot 3 has type code 11"},
-        Breakage{"type_0_live", [] { objects[3].type = 0; }, "slot 3 has type 0 with live 1"},
+        Breakage{"count_high", [] { world.object_count = 256; }, "object_count is 256"},
+        Breakage{"count_negative", [] { world.object_count = -1; }, "object_count is -1"},
+        Breakage{"nan_x", [] { world.objects[2].x = NAN; }, "slot 2 (type 2)"},
+        Breakage{"inf_vy", [] { world.objects[0].vy = INFINITY; }, "not a finite number"},
+        Breakage{"type_11", [] { world.objects[3].type = 11; }, "slot 3 has type code 11"},
+        Breakage{"type_0_live", [] { world.objects[3].type = 0; }, "slot 3 has type 0 with live 1"},
         Breakage{"creator_of_creator",
-                 [] { objects[2].type = TYPE_CREATOR; objects[2].create_type = TYPE_CREATOR; },
+                 [] { world.objects[2].type = TYPE_CREATOR; world.objects[2].create_type = TYPE_CREATOR; },
                  "creator in slot 2 hatches into type 4"},
-        Breakage{"ball_in_player_slot", [] { objects[1].type = TYPE_BALL; },
+        Breakage{"ball_in_player_slot", [] { world.objects[1].type = TYPE_BALL; },
                  "player slot 1 holds type 2"},
-        Breakage{"player_above_slots", [] { objects[3].type = TYPE_PLAYER; },
+        Breakage{"player_above_slots", [] { world.objects[3].type = TYPE_PLAYER; },
                  "slot 3 above the 2 player slots"},
-        Breakage{"too_few_slots", [] { object_count = 1; }, "below player_count"},
-        Breakage{"particle_ring", [] { particle_next = MAX_PARTICLES; }, "particle_next is 4000"},
-        Breakage{"level_100", [] { level = 100; }, "level is 100"},
-        Breakage{"link", [] { objects[2].link = 255; }, "slot 2 is linked to slot 255"}),
+        Breakage{"too_few_slots", [] { world.object_count = 1; }, "below player_count"},
+        Breakage{"particle_ring", [] { world.particle_next = MAX_PARTICLES; }, "particle_next is 4000"},
+        Breakage{"level_100", [] { world.level = 100; }, "level is 100"},
+        Breakage{"link", [] { world.objects[2].link = 255; }, "slot 2 is linked to slot 255"}),
     [](const ::testing::TestParamInfo<Breakage>& i) { return std::string(i.param.name); });
 
 TEST(SimInvariantsAccept, NeverUsedSlotsAndPlayersBeingReborn)
 {
     playing_world();
-    object_count = 8;  // slots 4..7 were never used: all zeros
-    objects[1].type = TYPE_CREATOR;
-    objects[1].create_type = TYPE_PLAYER;
-    objects[1].live = 0;
-    objects[3].live = 0;  // a ball that has gone
+    world.object_count = 8;  // slots 4..7 were never used: all zeros
+    world.objects[1].type = TYPE_CREATOR;
+    world.objects[1].create_type = TYPE_PLAYER;
+    world.objects[1].live = 0;
+    world.objects[3].live = 0;  // a ball that has gone
     char why[256];
     EXPECT_EQ(world_check(why, sizeof why), 1) << why;
     // Behind the menu, players of an earlier game may fill any slot.
-    game_state = STATE_MENU;
-    player_count = 1;
-    objects[1].type = TYPE_PLAYER;
-    objects[1].live = 3;
+    world.game_state = STATE_MENU;
+    world.player_count = 1;
+    world.objects[1].type = TYPE_PLAYER;
+    world.objects[1].live = 3;
     EXPECT_EQ(world_check(why, sizeof why), 1) << why;
 }
 
@@ -449,7 +449,7 @@ TEST(SimScript, ButtonsFrom19UpComeWithTheirStepInRisingOrder)
 
 TEST(SimRandomStream, NeverTouchesTheGamesRandomNumbers)
 {
-    world_reset(1);
+    reset_test_world(1);
     world_srand(77);
     int expected = world_rand();
     world_srand(77);
@@ -461,8 +461,8 @@ TEST(SimRandomStream, NeverTouchesTheGamesRandomNumbers)
 
 TEST(SimRandomStream, SameSeedSameButtons)
 {
-    world_reset(1);
-    game_state = STATE_PLAYING;
+    reset_test_world(1);
+    world.game_state = STATE_PLAYING;
     std::vector<uint32_t> a, b, c;
     sim_use_random(3);
     for (int i = 0; i < 500; i++)
@@ -481,9 +481,9 @@ TEST(SimRandomStream, SameSeedSameButtons)
 // step down onto "QUIT" nor activation on it. Elsewhere they all occur.
 TEST(SimRandomStream, NeverQuitsFromTheMainMenu)
 {
-    world_reset(1);
+    reset_test_world(1);
     sim_use_random(8);
-    game_state = STATE_MENU;
+    world.game_state = STATE_MENU;
     build_main_menu();
     const int quit = menu_quit_item();
     ASSERT_GE(quit, 1);
@@ -524,7 +524,7 @@ TEST(SimRandomStream, NeverQuitsFromTheMainMenu)
     }
     build_main_menu();
 
-    game_state = STATE_PLAYING;
+    world.game_state = STATE_PLAYING;
     uint32_t seen_play = 0;
     for (int i = 0; i < 400000; i++)
         seen_play |= sim_next_buttons();

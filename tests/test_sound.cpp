@@ -20,6 +20,7 @@
 #include "support/game_env.h"
 #include "support/temp_dir.h"
 #include "world/world.h"
+#include "platform/platform_seams.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ TEST_F(SoundTest, VolumeDownAtZeroStillReappliesIt)
 {
     copy_effects();
     init_output();
-    world_reset();
+    reset_test_world();
     menu_enter();
     Mix_Volume(-1, 50);  // channels out of step with the setting
     volume = 0.0f;

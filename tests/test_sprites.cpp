@@ -52,12 +52,12 @@ const int ball8[8][8] = {
 
 TEST_F(Sprites, BallShadesMatchPixelForPixel)
 {
-    ASSERT_EQ(ball_sprite->w, 8);
-    ASSERT_EQ(ball_sprite->h, 8);
+    ASSERT_EQ(type_sprites[TYPE_BALL]->w, 8);
+    ASSERT_EQ(type_sprites[TYPE_BALL]->h, 8);
     for (int j = 0; j < 8; j++)
         for (int i = 0; i < 8; i++) {
             unsigned want = ball8[j][i] < 0 ? 0 : pixel_palette[64 + ball8[j][i]];
-            EXPECT_EQ(read_pixel(ball_sprite, i, j), want) << "row " << j << " col " << i;
+            EXPECT_EQ(read_pixel(type_sprites[TYPE_BALL], i, j), want) << "row " << j << " col " << i;
         }
 }
 
@@ -100,17 +100,17 @@ TEST_F(Sprites, SizesDiscsAndShadingRanges)
         {"player 1", player_sprites[1], 14, 137, 160, 191, 0},
         {"player 2", player_sprites[2], 14, 137, 64, 95, 0},
         {"player 4", player_sprites[4], 14, 137, 128, 159, 0},
-        {"ball", ball_sprite, 8, 37, 64, 95, 0},
-        {"big ball", big_ball_sprite, 16, 177, 128, 159, 0},
-        {"inspector", inspector_sprite, 14, 137, 160, 191, 0},
-        {"lunatic", lunatic_sprite, 6, 21, 208, 223, 1},
+        {"ball", type_sprites[TYPE_BALL], 8, 37, 64, 95, 0},
+        {"big ball", type_sprites[TYPE_BBALL], 16, 177, 128, 159, 0},
+        {"inspector", type_sprites[TYPE_INSPECTOR], 14, 137, 160, 191, 0},
+        {"lunatic", type_sprites[TYPE_LUNATIC], 6, 21, 208, 223, 1},
         {"bonus A", bonus_sprites[0], 8, 37, 128, 159, 0},
         {"bonus M", bonus_sprites[1], 8, 37, 160, 191, 0},
         {"bonus T", bonus_sprites[2], 8, 37, 208, 223, 1},
         {"bonus G", bonus_sprites[3], 8, 37, 16, 31, 1},
         {"bonus S", bonus_sprites[4], 8, 37, 107, 122, 1},
-        {"black hole", black_hole_sprite, 12, 25, 65, 86, 1},
-        {"magnetic hole", magnetic_hole_sprite, 12, 25, 129, 150, 1},
+        {"black hole", type_sprites[TYPE_BLACK_HOLE], 12, 25, 65, 86, 1},
+        {"magnetic hole", type_sprites[TYPE_MAGNETIC_HOLE], 12, 25, 129, 150, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,43 +156,43 @@ TEST_F(Sprites, SmallBallIsBrightestAtItsHighlight)
 
 TEST_F(Sprites, HoleDiscsRunFromCentreToRim)
 {
-    EXPECT_EQ(read_pixel(black_hole_sprite, 6, 6), pixel_palette[65]);
-    EXPECT_EQ(read_pixel(magnetic_hole_sprite, 6, 6), pixel_palette[129]);
+    EXPECT_EQ(read_pixel(type_sprites[TYPE_BLACK_HOLE], 6, 6), pixel_palette[65]);
+    EXPECT_EQ(read_pixel(type_sprites[TYPE_MAGNETIC_HOLE], 6, 6), pixel_palette[129]);
     // d2 = 8 is the rim: 24 * 8 / 9 = 21.
-    EXPECT_EQ(read_pixel(black_hole_sprite, 8, 8), pixel_palette[86]);
-    EXPECT_EQ(read_pixel(magnetic_hole_sprite, 4, 8), pixel_palette[150]);
-    EXPECT_EQ(read_pixel(black_hole_sprite, 9, 6), 0u);  // d2 = 9 is outside
+    EXPECT_EQ(read_pixel(type_sprites[TYPE_BLACK_HOLE], 8, 8), pixel_palette[86]);
+    EXPECT_EQ(read_pixel(type_sprites[TYPE_MAGNETIC_HOLE], 4, 8), pixel_palette[150]);
+    EXPECT_EQ(read_pixel(type_sprites[TYPE_BLACK_HOLE], 9, 6), 0u);  // d2 = 9 is outside
 }
 
 TEST_F(Sprites, AppleLeavesItsTopAndBottomRowsTransparent)
 {
-    ASSERT_EQ(apple_sprite->w, 32);
-    ASSERT_EQ(apple_sprite->h, 32);
+    ASSERT_EQ(type_sprites[TYPE_APPLEPOLISHER]->w, 32);
+    ASSERT_EQ(type_sprites[TYPE_APPLEPOLISHER]->h, 32);
     for (int x = 0; x < 32; x++)
         for (int y : {0, 1, 2, 30, 31})
-            EXPECT_EQ(read_pixel(apple_sprite, x, y), 0u) << x << "," << y;
+            EXPECT_EQ(read_pixel(type_sprites[TYPE_APPLEPOLISHER], x, y), 0u) << x << "," << y;
     int top = 0, bottom = 0;
     for (int x = 0; x < 32; x++) {
-        top += read_pixel(apple_sprite, x, 3) != 0;
-        bottom += read_pixel(apple_sprite, x, 29) != 0;
+        top += read_pixel(type_sprites[TYPE_APPLEPOLISHER], x, 3) != 0;
+        bottom += read_pixel(type_sprites[TYPE_APPLEPOLISHER], x, 29) != 0;
     }
     EXPECT_GT(top, 0);
     EXPECT_GT(bottom, 0);
     // The middle column reaches only 13 rows up and down: the notch.
-    EXPECT_EQ(read_pixel(apple_sprite, 16, 3), 0u);
-    EXPECT_NE(read_pixel(apple_sprite, 16, 4), 0u);
+    EXPECT_EQ(read_pixel(type_sprites[TYPE_APPLEPOLISHER], 16, 3), 0u);
+    EXPECT_NE(read_pixel(type_sprites[TYPE_APPLEPOLISHER], 16, 4), 0u);
     // Never the three brightest reds.
-    EXPECT_TRUE(only_uses(apple_sprite, entries(67, 95)));
-    EXPECT_EQ(key_flags_of(apple_sprite), (Uint32)(SDL_SRCCOLORKEY | SDL_RLEACCEL));
-    EXPECT_EQ(read_pixel(apple_sprite, 12, 4), pixel_palette[67]);
+    EXPECT_TRUE(only_uses(type_sprites[TYPE_APPLEPOLISHER], entries(67, 95)));
+    EXPECT_EQ(key_flags_of(type_sprites[TYPE_APPLEPOLISHER]), (Uint32)(SDL_SRCCOLORKEY | SDL_RLEACCEL));
+    EXPECT_EQ(read_pixel(type_sprites[TYPE_APPLEPOLISHER], 12, 4), pixel_palette[67]);
 }
 
 TEST_F(Sprites, FreeSpritesReleasesAndClearsEveryPointer)
 {
     free_sprites();
-    SDL_Surface* all[] = {ball_sprite,      big_ball_sprite,      inspector_sprite,
-                          lunatic_sprite,   apple_sprite,         black_hole_sprite,
-                          magnetic_hole_sprite};
+    SDL_Surface* all[] = {type_sprites[TYPE_BALL],      type_sprites[TYPE_BBALL],      type_sprites[TYPE_INSPECTOR],
+                          type_sprites[TYPE_LUNATIC],   type_sprites[TYPE_APPLEPOLISHER],         type_sprites[TYPE_BLACK_HOLE],
+                          type_sprites[TYPE_MAGNETIC_HOLE]};
     for (SDL_Surface* s : all)
         EXPECT_EQ(s, nullptr);
     for (int k = 0; k < 5; k++) {

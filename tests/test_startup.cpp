@@ -16,6 +16,7 @@
 #include "support/game_env.h"
 #include "support/temp_dir.h"
 #include "world/world.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ TEST(Startup, PrintsItsStagesInOrder)
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << s << "\n" << out;
         at = found;
     }
-    EXPECT_EQ(game_state, STATE_MENU);
-    EXPECT_EQ(player_count, 1);
+    EXPECT_EQ(world.game_state, STATE_MENU);
+    EXPECT_EQ(world.player_count, 1);
 }
 
 TEST(Startup, NamesTheMissingFontOnStandardOutput)
@@ -72,7 +73,7 @@ TEST(Startup, RunsSilentlyWithoutTheSoundFiles)
     game_env_up();
     EXPECT_EQ(sound_available, 0);
     EXPECT_EQ(sound_on, 0);
-    EXPECT_EQ(game_state, STATE_MENU);
+    EXPECT_EQ(world.game_state, STATE_MENU);
     game_env_down();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Problem loading WAVs from sound/ dir. Sound disabled."), std::string::npos);
@@ -119,6 +120,70 @@ TEST(Startup, AFatalErrorUnderLoadAlwaysExits255WithItsLine)
             }
             EXPECT_NE(read_file(outputs[k]).find("Error loading font_blackonwhite.bmp\n"),
                       std::string::npos);
+        }
+    }
+}
+
+// The game as a player starts it, with its outputs and exit status: no
+// display anywhere (and no driver asked for) stops at once instead of
+// running for ever unseen; an unknown argument prints the usage on
+// standard error and starts nothing.
+TEST(Startup, NoDisplayOrAnUnknownOptionEndsAtOnceWithItsStatus)
+{
+    TempDir dir;
+    ASSERT_TRUE(dir.entered());
+    ASSERT_TRUE(dir.link_from_origin("font"));
+    ASSERT_TRUE(dir.link_from_origin("sounds"));
+    const std::string game = own_program("tumbix");
+    struct Case {
+        const char* name;
+        std::vector<const char*> args;
+        int no_display;  // DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER unset
+        int status;
+        const char* out_has;  // on standard output, or null
+        const char* err_has;  // on standard error, or null
+    };
+    const Case cases[] = {
+        {"no_display", {}, 1, 255, "No display to show the game on", nullptr},
+        {"unknown_option", {"--fullscreen"}, 0, 2, nullptr, "unknown option --fullscreen\nUsage: tumbix"},
+        {"stray_argument", {"level5"}, 0, 2, nullptr, "Usage: tumbix [--help] [--version] [--intro]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir.path() + "/out", err = dir.path() + "/err";
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (o < 0 || e < 0)
+                _exit(120);
+            dup2(o, 1);
+            dup2(e, 2);
+            if (c.no_display) {
+                unsetenv("DISPLAY");
+                unsetenv("WAYLAND_DISPLAY");
+                unsetenv("SDL_VIDEODRIVER");
+            }
+            if (c.args.empty())
+                exec_own_program(game, {});
+            else
+                exec_own_program(game, {c.args[0]});
+            _exit(121);
+        }
+        int status = 0;
+        ASSERT_TRUE(wait_or_kill(pid, &status, 20000)) << "still running after 20 s";
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        const std::string got_out = read_file(out), got_err = read_file(err);
+        if (c.out_has) {
+            EXPECT_NE(got_out.find(c.out_has), std::string::npos) << got_out;
+        }
+        if (c.err_has) {
+            EXPECT_NE(got_err.find(c.err_has), std::string::npos) << got_err;
+        }
+        if (c.status == 2) {
+            EXPECT_EQ(got_out, "") << "an unknown option started the game";
         }
     }
 }

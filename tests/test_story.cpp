@@ -24,6 +24,10 @@
 #include "support/temp_dir.h"
 #include "text/vector_font.h"
 #include "world/world.h"
+#include "frontend/input.h"
+#include "platform/platform_seams.h"
+#include "text/text_seams.h"
+#include "frontend/frontend_seams.h"
 
 namespace {
 
@@ -64,7 +68,7 @@ void on_poll()
 {
     int f = crawl_frame_number;
     polled_frames.push_back(f);
-    state_during_crawl.push_back(game_state);
+    state_during_crawl.push_back(world.game_state);
     for (const PadEvent& e : script)
         if (e.f == f)
             pad_force(e.button, e.down);
@@ -266,17 +270,17 @@ class LevelStart : public InTempDir, public ::testing::WithParamInterface<StartC
 TEST_P(LevelStart, SoundTitleStoryAndSave)
 {
     const StartCase& c = GetParam();
-    game_mode = c.mode;
-    player_count = c.players;
-    level = c.lvl;
-    game_state = c.state;
+    world.game_mode = c.mode;
+    world.player_count = c.players;
+    world.level = c.lvl;
+    world.game_state = c.state;
     sound_on = 1;
     memset(sound_play_requests, 0, sizeof sound_play_requests);
     int64_t start = clock_fake_now();
 
     level_start_screen(c.restarted);
 
-    EXPECT_EQ(game_state, STATE_PLAYING);
+    EXPECT_EQ(world.game_state, STATE_PLAYING);
     EXPECT_EQ(resync_timer, 1);
     for (int id = 0; id < SOUND_COUNT; id++)
         EXPECT_EQ(sound_play_requests[id], id == c.sound ? 1 : 0) << "sound " << id;
@@ -318,11 +322,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Every one of the twelve messages runs at its level and only there.
 TEST_F(InTempDir, StoriesAtTheirLevelsOnly)
 {
-    game_mode = MODE_COOPERATIVE;
+    world.game_mode = MODE_COOPERATIVE;
     std::set<int> with_story;
     auto try_level = [&](int players, int lvl) {
-        player_count = players;
-        level = lvl;
+        world.player_count = players;
+        world.level = lvl;
         crawl_frames_run = 0;
         level_start_screen(0);
         if (crawl_frames_run > 0)
@@ -359,9 +363,9 @@ TEST_P(Message, RunsAllItsLines)
     keep_strokes = 1;
     keep_frame[0] = -599;
     keep_frame[1] = 200 * (c.lines - 1) - 599;
-    game_mode = MODE_COOPERATIVE;
-    player_count = c.players;
-    level = c.lvl;
+    world.game_mode = MODE_COOPERATIVE;
+    world.player_count = c.players;
+    world.level = c.lvl;
     level_start_screen(0);
     keep_strokes = 0;
     EXPECT_EQ(crawl_frames_run, 200 * c.lines + 1460);
@@ -419,10 +423,10 @@ protected:
 
 TEST_F(HeadlessStart, KeepsSideEffectsAndDoesNotWait)
 {
-    game_mode = MODE_COOPERATIVE;
-    game_state = STATE_PLAYING;
+    world.game_mode = MODE_COOPERATIVE;
+    world.game_state = STATE_PLAYING;
     sound_on = 1;
-    level = 6;
+    world.level = 6;
     resync_timer = 0;
     crawl_frames_run = 0;
     memset(sound_play_requests, 0, sizeof sound_play_requests);
@@ -430,14 +434,14 @@ TEST_F(HeadlessStart, KeepsSideEffectsAndDoesNotWait)
 
     level_start_screen(0);
 
-    EXPECT_EQ(game_state, STATE_PLAYING);
+    EXPECT_EQ(world.game_state, STATE_PLAYING);
     EXPECT_EQ(resync_timer, 1);
     EXPECT_EQ(sound_play_requests[SOUND_START], 1);
     EXPECT_EQ(access(".tumbix-levels", F_OK), 0);
     EXPECT_EQ(clock_fake_slept(), 0);
     EXPECT_EQ(crawl_frames_run, 0);
     // The story would have cleared the particles; so does its stand-in.
-    for (const Particle& p : particles)
+    for (const Particle& p : world.particles)
         EXPECT_EQ(p.life, 0);
 }
 

@@ -18,6 +18,8 @@
 #include "sound/sound.h"
 #include "support/game_env.h"
 #include "world/world.h"
+#include "frontend/settings.h"
+#include "platform/platform_seams.h"
 
 namespace {
 
@@ -108,7 +110,7 @@ TEST_F(TitleTest, NoClickWhenTheMenuIsSilenced)
     select(1);
     sound_wanted = 0;
     pass({6});
-    EXPECT_EQ(player_count, 2);
+    EXPECT_EQ(world.player_count, 2);
     EXPECT_EQ(clicks(), 0);
 }
 
@@ -133,7 +135,7 @@ TEST_P(SliderClamps, HeldArrowStopsAtTheBound)
     max_level = c.max_level_value;
     pass({});
     settle();
-    int32_t* value = c.item == 1 ? &player_count : &start_level;
+    int32_t* value = c.item == 1 ? &world.player_count : &start_level;
     *value = c.start_value;
     update_players_text();
     select(c.item);
@@ -166,7 +168,7 @@ TEST_F(TitleTest, ArrowsOnlyMoveTheSelectedItemsSlider)
         for (int p = 0; p < 10; p++)
             pass({6});
     }
-    EXPECT_EQ(player_count, 1);
+    EXPECT_EQ(world.player_count, 1);
     EXPECT_EQ(start_level, 0);
     EXPECT_EQ(clicks(), 0);
 }
@@ -334,7 +336,7 @@ protected:
     {
         GameTest::SetUp();
         max_level = start_level = 0;
-        player_count = 1;
+        world.player_count = 1;
         menu_enter();
         while (box_steps_left > 0)
             menu_draw(0);

@@ -19,6 +19,7 @@
 #include "support/render_helpers.h"
 #include "support/scripted_pad.h"
 #include "world/world.h"
+#include "platform/platform_seams.h"
 
 namespace {
 
@@ -47,24 +48,45 @@ std::string env(const char* name)
     return v ? v : "(unset)";
 }
 
+// The area a window may fill: a work area less a title bar, or without one
+// the screen less a tenth of its height, and the scale that then fits.
+TEST(WindowScale, TheWorkAreaLessATitleBarOrNineTenthsOfTheScreen)
+{
+    struct Case {
+        int screen_w, screen_h, work_w, work_h;
+        int scale;
+    };
+    const Case cases[] = {
+        {1920, 1080, 0, 0, 4},        // 972 rows left: 4 x 240 = 960
+        {1280, 720, 0, 0, 2},         // 648 rows: not the whole 720 at 3
+        {1280, 720, 1280, 692, 2},    // a 28-row panel
+        {1920, 1080, 1920, 1048, 4},  // 1008 rows under a 32-row panel
+        {1280, 1024, 1280, 994, 3},   // 954 rows: 4 would hide the status strip
+        {1440, 900, 1440, 900, 3},
+        {1440, 900, 1440, 700, 2},
+        {320, 240, 0, 0, 1},          // never below 1
+    };
+    for (const Case& c : cases) {
+        int w = 0, h = 0;
+        window_usable_area(c.screen_w, c.screen_h, c.work_w, c.work_h, &w, &h);
+        EXPECT_EQ(window_scale_for(w, h), c.scale)
+            << c.screen_w << "x" << c.screen_h << " work " << c.work_w << "x" << c.work_h;
+    }
+}
+
 TEST(WindowScale, ThePlayersOwnChoiceWinsOverNearestWholeScale)
 {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
-    const SDL_VideoInfo* info = SDL_GetVideoInfo();
-    ASSERT_NE(info, nullptr);
-    const std::string fit = std::to_string(window_scale_for(info->current_w, info->current_h));
-
     struct Case {
         const char* scaling;  // as the player set them, or null
         const char* method;
         std::string want_scaling, want_method;
     };
+    // For an area of 1000 x 500 rows: 2 whole times.
     const Case cases[] = {
-        {nullptr, nullptr, fit, "nearest"},
-        {"2", nullptr, "2", "(unset)"},
-        {"1.5", nullptr, "1.5", "(unset)"},
-        {nullptr, "linear", "(unset)", "linear"},
+        {nullptr, nullptr, "2", "nearest"},
+        {"3", nullptr, "3", "nearest"},
+        {"1.5", nullptr, "1.5", "nearest"},
+        {nullptr, "linear", "2", "linear"},
         {"3", "linear", "3", "linear"},
     };
     for (const Case& c : cases) {
@@ -74,13 +96,12 @@ TEST(WindowScale, ThePlayersOwnChoiceWinsOverNearestWholeScale)
             setenv(scaling_var, c.scaling, 1);
         if (c.method)
             setenv(method_var, c.method, 1);
-        window_choose_scaling();
+        window_choose_scaling_for(1000, 500);
         EXPECT_EQ(env(scaling_var), c.want_scaling);
         EXPECT_EQ(env(method_var), c.want_method);
     }
     unsetenv(scaling_var);
     unsetenv(method_var);
-    SDL_Quit();
 }
 
 // --- Alt+Return ----------------------------------------------------------
@@ -182,11 +203,11 @@ protected:
 
     void start_play()
     {
-        player_count = 1;
-        objects[0].type = TYPE_PLAYER;
-        objects[0].live = 3;
-        object_count = 1;
-        game_state = STATE_PLAYING;
+        world.player_count = 1;
+        world.objects[0].type = TYPE_PLAYER;
+        world.objects[0].live = 3;
+        world.object_count = 1;
+        world.game_state = STATE_PLAYING;
     }
 };
 
@@ -200,7 +221,7 @@ TEST_F(FocusTest, LosingFocusInPlayPausesUntilAPauseSetButton)
     poll_input();
     EXPECT_EQ(script_updates, 4u);
     EXPECT_EQ(resync_timer, 1);
-    EXPECT_EQ(game_state, STATE_PLAYING);
+    EXPECT_EQ(world.game_state, STATE_PLAYING);
 
     // Taken once: the next poll plays on.
     run_script({{}});

@@ -13,6 +13,7 @@
 
 #include "../render/framebuffer.h"
 #include "../world/world.h"
+#include "text_seams.h"
 
 int vector_text_colour = 0;
 int vector_text_measuring = 0;

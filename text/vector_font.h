@@ -30,7 +30,3 @@ void arc_circle(int cx, int cy, int r);
 // The glyph step of one character (text/glyphs.cpp); returns the pen
 // correction to add to x (0 for most characters).
 int draw_glyph(unsigned char c, int x, int y, int s);
-
-// Test seam: when set, strokes are reported here (plane coordinates)
-// instead of being drawn. kind 0 = segment, 1 = dot (x2, y2 unused).
-extern void (*vector_stroke_hook)(int kind, int x1, int y1, int x2, int y2);

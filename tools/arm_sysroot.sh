@@ -6,7 +6,8 @@
 # own, is kept beside it in usr/lib/arm-linux-gnueabi/native-sdl/ for
 # measuring.
 #
-#   tools/arm_sysroot.sh [DIR]      (default build-armel-sysroot/)
+#   tools/arm_sysroot.sh            (makes build-armel-sysroot/, where the
+#                                   toolchain files look for it)
 #
 # armel packages are downloaded and unpacked, not installed: multiarch
 # needs the same libc6 version for amd64 and armel, which the archive does
@@ -15,7 +16,11 @@
 # when the sysroot was made from this same package list.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(realpath -m "${1:-build-armel-sysroot}")
+if [ $# -ne 0 ]; then
+    echo "usage: tools/arm_sysroot.sh (it always makes build-armel-sysroot/)" >&2
+    exit 2
+fi
+root=$(realpath -m build-armel-sysroot)
 
 # Headers and link libraries, then what they load at run time (found by
 # following the libraries' NEEDED entries; the check below keeps it true).

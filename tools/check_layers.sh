@@ -28,7 +28,12 @@ for dir in world platform sound sdl render text frontend shell sim; do
     while IFS= read -r hit; do
         file=${hit%%:*}
         inc=$(sed -E 's/.*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/' <<<"${hit#*:}")
+        # As the compiler looks: beside the including file first, then from
+        # the source root, which the build puts on the include path.
         target=$(realpath -m --relative-to=. "$(dirname "$file")/$inc")
+        if [ ! -e "$target" ]; then
+            target=$(realpath -m --relative-to=. "$inc")
+        fi
         top=${target%%/*}
         [ "$top" = "$target" ] && continue      # not in a folder of ours
         theirs=$(rank "$top")

@@ -16,12 +16,27 @@ binary=${TUMBIX_GAME_BINARY:-$here/../lib/tumbix/tumbix}
 data=${TUMBIX_GAME_DATA:-$here/../share/tumbix}
 unset TUMBIX_GAME_BINARY TUMBIX_GAME_DATA
 
-# --help and --version only print: no game directory for them.
+# --help and --version only print, and an unknown option only earns the
+# usage: no game directory for them.
 for arg in "$@"; do
     case $arg in
-        --help|--version) exec "$binary" "$@" ;;
+        --intro) ;;
+        *) exec "$binary" "$@" ;;
     esac
 done
+
+# Without its data the game could not start: say what is missing and where.
+for d in font sounds; do
+    if [ ! -d "$data/$d" ]; then
+        echo "tumbix: the game's data is missing: no $d/ in $data" >&2
+        echo "tumbix: reinstall the game, or set TUMBIX_GAME_DATA to the directory that holds font/ and sounds/" >&2
+        exit 1
+    fi
+done
+if [ ! -x "$binary" ]; then
+    echo "tumbix: the game is missing: no program $binary" >&2
+    exit 1
+fi
 
 game_dir=${XDG_DATA_HOME:-$HOME/.local/share}/tumbix
 mkdir -p "$game_dir"
@@ -40,6 +55,14 @@ done
 # survive every update.
 if [ -f "$data/tumbix-default.keys" ] && [ ! -e "$game_dir/tumbix.keys" ]; then
     cp "$data/tumbix-default.keys" "$game_dir/tumbix.keys"
+fi
+
+# A preferences file marks the desktop's game directory: the game then
+# keeps its volume, fullscreen and the intro seen there. The first one
+# holds only its version line, so the game's desktop defaults stand.
+prefs=$game_dir/tumbix.prefs
+if [ ! -e "$prefs" ] && [ ! -L "$prefs" ]; then
+    { printf 'tumbix prefs 1\n' >"$prefs"; } 2>/dev/null || true
 fi
 
 cd "$game_dir"

@@ -3,17 +3,22 @@
 # missing. Sourced by ./play and ./test.
 set -euo pipefail
 
+# What the game itself builds with (all ./play needs).
 tumbix_packages=(cmake g++ make pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev
-                 libsdl-gfx1.2-dev libgtest-dev libbenchmark-dev)
+                 libsdl-gfx1.2-dev)
+# The tests and the benchmarks.
+tumbix_test_packages=(libgtest-dev libbenchmark-dev)
 # What ./test needs beyond the build: clang with libFuzzer's runtime for the
 # fuzz targets, and valgrind.
-tumbix_test_packages=(clang libclang-rt-14-dev valgrind)
+tumbix_test_packages+=(clang libclang-rt-14-dev valgrind)
 # The install check: the desktop entry, AppStream and man page validators,
-# file for the icons, dpkg-dev for the package and its dependencies.
-tumbix_test_packages+=(desktop-file-utils appstream man-db file dpkg-dev)
+# file for the icons, dpkg-dev for the package and its dependencies,
+# lintian for Debian's verdict on the package.
+tumbix_test_packages+=(desktop-file-utils appstream man-db file dpkg-dev lintian)
 # The window check: a headless X server, a window manager that can do
-# fullscreen, xdotool to press keys, x11-utils to read the window back.
-tumbix_test_packages+=(xvfb evilwm xdotool x11-utils)
+# fullscreen, xdotool to press keys, x11-utils to read the window back,
+# x11-apps for xwd, the screenshots whose colours are counted.
+tumbix_test_packages+=(xvfb evilwm xdotool x11-utils x11-apps)
 # The browser build and its test: emscripten (with Node for its tools and
 # the test's DevTools client) and headless chromium.
 tumbix_web_packages=(emscripten nodejs chromium)

@@ -8,14 +8,14 @@
 
 void home_on_player(int i)
 {
-    Object& o = objects[i];
+    Object& o = world.objects[i];
 
     // Players in their grace period, hatching or out of lives are not
     // chased; with nobody to chase everything drifts to the centre.
     float best = 409600;  // 640 squared: a player that far is never chosen
     int target = -1;
-    for (int p = 0; p < player_count && p < MAX_OBJECTS; p++) {
-        const Object& pl = objects[p];
+    for (int p = 0; p < world.player_count && p < MAX_OBJECTS; p++) {
+        const Object& pl = world.objects[p];
         if (pl.live == 0 || pl.timer != 0)
             continue;
         float dx = pl.x - o.x, dy = pl.y - o.y;
@@ -27,8 +27,8 @@ void home_on_player(int i)
     }
     float tx, ty;
     if (target >= 0) {
-        tx = objects[target].x;
-        ty = objects[target].y;
+        tx = world.objects[target].x;
+        ty = world.objects[target].y;
     } else {
         tx = arena_width / 2;
         ty = arena_height / 2;
@@ -45,23 +45,23 @@ void home_on_player(int i)
         }
     }
 
-    set_length(&dx, &dy, o.type == TYPE_BBALL ? bball_accel : ball_accel);
+    set_length(&dx, &dy, o.type == TYPE_BBALL ? world.bball_accel : world.ball_accel);
     o.vx += dx;
     o.vy += dy;
 }
 
 void magnetic_pull(int i)
 {
-    Object& o = objects[i];
-    const int pull = (game_mode == MODE_COOPERATIVE) ? 200 : 50;
-    const float cap = ball_accel * 4 / 5;
-    for (int k = 0; k < object_count; k++) {
-        const Object& h = objects[k];
+    Object& o = world.objects[i];
+    const int pull = (world.game_mode == MODE_COOPERATIVE) ? 200 : 50;
+    const float cap = world.ball_accel * 4 / 5;
+    for (int k = 0; k < world.object_count; k++) {
+        const Object& h = world.objects[k];
         if (h.live == 0 || h.timer != 0 || h.type != TYPE_MAGNETIC_HOLE)
             continue;
         float dx = h.x - o.x, dy = h.y - o.y;
         int d = (int)sqrt((double)(dx * dx + dy * dy));
-        float f = (d == 0) ? cap : pull * ball_accel / d;
+        float f = (d == 0) ? cap : pull * world.ball_accel / d;
         if (f > cap)
             f = cap;
         set_length(&dx, &dy, f);
@@ -73,8 +73,8 @@ void magnetic_pull(int i)
 // i is a player, j its partner (never a hole).
 void player_contact(int i, int j)
 {
-    Object& p = objects[i];
-    Object& q = objects[j];
+    Object& p = world.objects[i];
+    Object& q = world.objects[j];
 
     // Two toolkits cancel out into a swap of masses.
     if (p.has_toolkit && q.has_toolkit) {
@@ -86,25 +86,25 @@ void player_contact(int i, int j)
     }
     // A toolkit steals everything above the victim's base values.
     if (q.type == TYPE_BBALL && p.has_toolkit) {
-        p.mass += q.mass - ball_mass;
-        q.mass = ball_mass;
+        p.mass += q.mass - world.ball_mass;
+        q.mass = world.ball_mass;
         p.has_toolkit = 0;
     } else if (q.type == TYPE_PLAYER && p.has_toolkit) {
-        p.mass += q.mass - player_mass;
-        p.accel += q.accel - player_accel;
+        p.mass += q.mass - world.player_mass;
+        p.accel += q.accel - world.player_accel;
         p.has_toolkit = 0;
-        q.mass = player_mass;
-        q.accel = (float)(player_accel - 0.13);
+        q.mass = world.player_mass;
+        q.accel = (float)(world.player_accel - 0.13);
     }
     if (q.has_toolkit) {
-        q.mass += p.mass - player_mass;
-        q.accel += p.accel - player_accel;
+        q.mass += p.mass - world.player_mass;
+        q.accel += p.accel - world.player_accel;
         q.has_toolkit = 0;
         p.mass = type_mass(q.type);
-        p.accel = (float)(player_accel - 0.13);
+        p.accel = (float)(world.player_accel - 0.13);
     }
 
-    if (game_mode == MODE_COOPERATIVE)
+    if (world.game_mode == MODE_COOPERATIVE)
         p.score += 1;
 
     switch (q.letter) {
@@ -117,8 +117,8 @@ void player_contact(int i, int j)
         p.score += 10;
         break;
     case 'T':
-        p.mass = player_mass;
-        p.accel = (float)(player_accel - 0.13);
+        p.mass = world.player_mass;
+        p.accel = (float)(world.player_accel - 0.13);
         p.score -= 30;
         break;
     case 'G': {
@@ -142,12 +142,12 @@ void player_contact(int i, int j)
 
     // "Spit": a touched ball may stay tied to the player. A chance of 0
     // would divide by zero, so it means no links.
-    if (q.type == TYPE_BALL && spit_enabled && spit_chance > 0) {
-        if (world_rand() % spit_chance == 0)
+    if (q.type == TYPE_BALL && world.spit_enabled && world.spit_chance > 0) {
+        if (world_rand() % world.spit_chance == 0)
             q.link = i;
     }
-    if (game_mode == MODE_DEATH_MATCH && q.type == TYPE_PLAYER && spit_enabled && spit_chance > 0) {
-        if (world_rand() % (2 * spit_chance) == 0)
+    if (world.game_mode == MODE_DEATH_MATCH && q.type == TYPE_PLAYER && world.spit_enabled && world.spit_chance > 0) {
+        if (world_rand() % (2 * world.spit_chance) == 0)
             q.link = i;
     }
 }

@@ -37,19 +37,19 @@ static int valid_hatch_type(int t)
 
 int world_check(char* why, int size)
 {
-    if (object_count < 0 || object_count > MAX_OBJECTS)
-        return broken(why, size, "object_count is %d, outside 0..255", object_count);
-    if (particle_next < 0 || particle_next >= MAX_PARTICLES)
-        return broken(why, size, "particle_next is %d, outside 0..3999", particle_next);
-    if (level < 0 || level > FINAL_LEVEL)
-        return broken(why, size, "level is %d, outside 0..%d", level, FINAL_LEVEL);
-    if (player_count < 1 || player_count > MAX_PLAYERS)
-        return broken(why, size, "player_count is %d, outside 1..5", player_count);
-    if (game_state < STATE_MENU || game_state > STATE_PLAYING)
-        return broken(why, size, "game_state is %d", game_state);
+    if (world.object_count < 0 || world.object_count > MAX_OBJECTS)
+        return broken(why, size, "object_count is %d, outside 0..255", world.object_count);
+    if (world.particle_next < 0 || world.particle_next >= MAX_PARTICLES)
+        return broken(why, size, "particle_next is %d, outside 0..3999", world.particle_next);
+    if (world.level < 0 || world.level > FINAL_LEVEL)
+        return broken(why, size, "level is %d, outside 0..%d", world.level, FINAL_LEVEL);
+    if (world.player_count < 1 || world.player_count > MAX_PLAYERS)
+        return broken(why, size, "player_count is %d, outside 1..5", world.player_count);
+    if (world.game_state < STATE_MENU || world.game_state > STATE_PLAYING)
+        return broken(why, size, "game_state is %d", world.game_state);
 
-    for (int i = 0; i < object_count; i++) {
-        const Object& o = objects[i];
+    for (int i = 0; i < world.object_count; i++) {
+        const Object& o = world.objects[i];
         if (!finite_object(o))
             return broken(why, size, "slot %d (type %d) has a position, velocity, angle, "
                           "mass or thrust that is not a finite number", i, o.type);
@@ -69,20 +69,20 @@ int world_check(char* why, int size)
 
     // Play keeps the players in the first player_count slots, and nobody
     // else there.
-    if (game_state == STATE_PLAYING) {
-        if (object_count < player_count)
+    if (world.game_state == STATE_PLAYING) {
+        if (world.object_count < world.player_count)
             return broken(why, size, "object_count %d is below player_count %d",
-                          object_count, player_count);
-        for (int i = 0; i < object_count; i++) {
-            const Object& o = objects[i];
+                          world.object_count, world.player_count);
+        for (int i = 0; i < world.object_count; i++) {
+            const Object& o = world.objects[i];
             int player = o.type == TYPE_PLAYER ||
                          (o.type == TYPE_CREATOR && o.create_type == TYPE_PLAYER);
-            if (i < player_count && !player)
+            if (i < world.player_count && !player)
                 return broken(why, size, "player slot %d holds type %d (creating %d)", i,
                               o.type, o.create_type);
-            if (i >= player_count && player && (o.live != 0 || o.type == TYPE_CREATOR))
+            if (i >= world.player_count && player && (o.live != 0 || o.type == TYPE_CREATOR))
                 return broken(why, size, "slot %d above the %d player slots holds a player "
-                              "(type %d)", i, player_count, o.type);
+                              "(type %d)", i, world.player_count, o.type);
         }
     }
     return 1;

@@ -24,19 +24,17 @@ const float direction_angle[9] = {
 constexpr double rotate_step = 0.17453292519943295;  // ten degrees
 }  // namespace
 
-Control controls[MAX_PLAYERS];
-
 void apply_controls()
 {
     // Only the players in this game: a record above player_count is left
     // over from a larger earlier game.
-    int players = player_count < MAX_PLAYERS ? player_count : MAX_PLAYERS;
+    int players = world.player_count < MAX_PLAYERS ? world.player_count : MAX_PLAYERS;
     for (int i = 0; i < players; i++) {
-        Object& o = objects[i];
+        Object& o = world.objects[i];
         // A hatching player (a creator) cannot steer.
         if (o.live == 0 || o.type != TYPE_PLAYER)
             continue;
-        const Control& c = controls[i];
+        const Control& c = world.controls[i];
         if (c.mode == 1) {
             if (c.buttons >= 1 && c.buttons <= 8) {
                 o.angle = direction_angle[c.buttons];
@@ -60,7 +58,7 @@ float exhaust_spread()
 
 void thrust(int i, double power)
 {
-    Object& o = objects[i];
+    Object& o = world.objects[i];
     o.timer = 0;
     o.vx = (float)(o.vx + sin((double)o.angle) * power * o.accel);
     o.vy = (float)(o.vy + cos((double)o.angle) * power * o.accel);

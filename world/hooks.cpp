@@ -30,3 +30,9 @@ void world_save_settings()
     if (hooks.save_settings)
         hooks.save_settings();
 }
+
+void world_set_start_level(int level)
+{
+    if (hooks.set_start_level)
+        hooks.set_start_level(level);
+}

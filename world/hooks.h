@@ -14,6 +14,7 @@ struct WorldHooks {
     void (*level_start_screen)(int restarted);
     void (*ending_sequence)();
     void (*save_settings)();
+    void (*set_start_level)(int level);       // where the next game starts
 };
 
 // Replaces the whole table; a null entry keeps doing nothing.
@@ -24,3 +25,5 @@ int world_play_sound(int id);
 void world_level_start_screen(int restarted);
 void world_ending_sequence();
 void world_save_settings();
+// Set-up reports each level it begins, and the won game the first level.
+void world_set_start_level(int level);

@@ -6,8 +6,7 @@
 
 #include "hooks.h"
 #include "world.h"
-
-int collision_sound_delay = 0;
+#include "world_seams.h"
 
 namespace {
 
@@ -21,24 +20,24 @@ bool is_hole(int type)
 // match the line is slack up to 127 units.
 void link_force(int i)
 {
-    Object& o = objects[i];
+    Object& o = world.objects[i];
     int l = o.link;
     // The link is an index: anything that does not name another live slot
     // of the world is dropped rather than followed.
-    if (l < 0 || l >= object_count || l == i || objects[l].live == 0) {
+    if (l < 0 || l >= world.object_count || l == i || world.objects[l].live == 0) {
         o.link = -1;
         return;
     }
-    Object& t = objects[l];
+    Object& t = world.objects[l];
     float dx = o.x - t.x, dy = o.y - t.y;
     int d = (int)sqrt((double)(dx * dx + dy * dy));
-    if (!(d > 127 || game_mode == MODE_COOPERATIVE))
+    if (!(d > 127 || world.game_mode == MODE_COOPERATIVE))
         return;
     int k = d - 64;
     if (k < 0)
         k = 3 * k;
     k = k / 8;
-    float f = k * ball_accel;
+    float f = k * world.ball_accel;
     set_length(&dx, &dy, f / o.mass);
     o.vx -= dx;
     o.vy -= dy;
@@ -51,8 +50,8 @@ void link_force(int i)
 // whatever it swallows (and a black hole survives its own destruction).
 void swallow(int hole, int other)
 {
-    const bool magnetic = objects[hole].type == TYPE_MAGNETIC_HOLE;
-    if (objects[other].type != TYPE_APPLEPOLISHER)
+    const bool magnetic = world.objects[hole].type == TYPE_MAGNETIC_HOLE;
+    if (world.objects[other].type != TYPE_APPLEPOLISHER)
         destroy_object(other);
     if (magnetic)
         destroy_object(hole);
@@ -68,8 +67,8 @@ void stop(Object& o)
 
 void apply_forces()
 {
-    for (int i = 0; i < object_count; i++) {
-        Object& o = objects[i];
+    for (int i = 0; i < world.object_count; i++) {
+        Object& o = world.objects[i];
         if (o.live == 0)
             continue;
         if (o.link != -1)
@@ -82,8 +81,8 @@ void apply_forces()
         }
         if (valid_type(o.type) && creature_types[o.type].homes)
             home_on_player(i);
-        o.vx = o.vx * friction;
-        o.vy = o.vy * friction;
+        o.vx = o.vx * world.friction;
+        o.vy = o.vy * world.friction;
     }
 }
 
@@ -102,8 +101,8 @@ inline bool touching(const Object& a, const Object& b)
 // reborn player is placed anew); *moved is then set.
 void collide_pair(int i, int j, int* moved)
 {
-    Object& a = objects[i];
-    Object& b = objects[j];
+    Object& a = world.objects[i];
+    Object& b = world.objects[j];
     float dx = b.x - a.x, dy = b.y - a.y;
 
     // Holes swallow; no impulse for a pair with a hole in it.
@@ -123,18 +122,18 @@ void collide_pair(int i, int j, int* moved)
     // ratio turns the push into a pull.
     float m;
     if (b.type == TYPE_LUNATIC)
-        m = -player_mass / lunatic_mass;
+        m = -world.player_mass / world.lunatic_mass;
     else if (a.type == TYPE_LUNATIC)
-        m = -lunatic_mass / player_mass;
+        m = -world.lunatic_mass / world.player_mass;
     else
         m = a.mass / b.mass;
     float kx = dx, ky = dy;
-    set_length(&kx, &ky, m * bounce);
+    set_length(&kx, &ky, m * world.bounce);
     b.vx += kx;
     b.vy += ky;
     kx = dx;
     ky = dy;
-    set_length(&kx, &ky, (1 / m) * bounce);
+    set_length(&kx, &ky, (1 / m) * world.bounce);
     a.vx -= kx;
     a.vy -= ky;
 
@@ -156,13 +155,13 @@ void collide_pair(int i, int j, int* moved)
 int collide_pairs_full()
 {
     int collided = 0, moved = 0;
-    for (int i = 0; i < object_count; i++) {
+    for (int i = 0; i < world.object_count; i++) {
         // Tested once: a partner destroyed below stays the first partner
         // for the rest of its row.
-        if (objects[i].live == 0)
+        if (world.objects[i].live == 0)
             continue;
-        for (int j = i + 1; j < object_count; j++)
-            if (objects[j].live != 0 && touching(objects[i], objects[j])) {
+        for (int j = i + 1; j < world.object_count; j++)
+            if (world.objects[j].live != 0 && touching(world.objects[i], world.objects[j])) {
                 collide_pair(i, j, &moved);
                 collided = 1;
             }
@@ -207,13 +206,13 @@ int cell_of(float v, float cell, int cells)
 int collide_pairs_grid()
 {
     // A small table is cheaper to test pair by pair than to file.
-    const int n = object_count;
+    const int n = world.object_count;
     if (n <= GRID_MIN_OBJECTS || n > MAX_OBJECTS)
         return collide_pairs_full();
     const int words = (n + 63) / 64;
     int max_radius = 0;
     for (int k = 0; k < n; k++) {
-        int r = objects[k].radius;
+        int r = world.objects[k].radius;
         if (r < 0 || r > MAX_GRID_RADIUS)
             return collide_pairs_full();
         max_radius = r > max_radius ? r : max_radius;
@@ -232,7 +231,7 @@ int collide_pairs_grid()
             cell_filled[y][x] = 0;
         }
     for (int k = 0; k < n; k++) {
-        int cx = cell_of(objects[k].x, cell, cols), cy = cell_of(objects[k].y, cell, rows);
+        int cx = cell_of(world.objects[k].x, cell, cols), cy = cell_of(world.objects[k].y, cell, rows);
         cell_x[k] = (uint8_t)cx;
         cell_y[k] = (uint8_t)cy;
         grid[cy][cx].w[k >> 6] |= 1ull << (k & 63);
@@ -242,7 +241,7 @@ int collide_pairs_grid()
     SlotSet moved_set{};
     int collided = 0;
     for (int i = 0; i < n; i++) {
-        if (objects[i].live == 0)
+        if (world.objects[i].live == 0)
             continue;
         // Every later partner is a candidate once the row's own object has
         // moved, before this row or in it.
@@ -277,7 +276,7 @@ int collide_pairs_grid()
                 bits &= bits - 1;
                 if (j >= n)
                     break;
-                if (objects[j].live == 0 || !touching(objects[i], objects[j]))
+                if (world.objects[j].live == 0 || !touching(world.objects[i], world.objects[j]))
                     continue;
                 int moved = 0;
                 collide_pair(i, j, &moved);
@@ -302,20 +301,19 @@ void collide_all()
 {
     int collided = collide_full_loop ? collide_pairs_full() : collide_pairs_grid();
 
-    if (collided && collision_sound_delay == 0) {
-        if (sound_on)
-            world_play_sound(SOUND_COLIZE);
-        collision_sound_delay = 4;
+    if (collided && world.collision_sound_delay == 0) {
+        world_play_sound(SOUND_COLIZE);
+        world.collision_sound_delay = 4;
     }
-    if (collision_sound_delay != 0)
-        collision_sound_delay--;
+    if (world.collision_sound_delay != 0)
+        world.collision_sound_delay--;
 }
 
 void move_objects()
 {
     const double step = (arena_width / 640 + 1) * 0.5;
-    for (int i = 0; i < object_count; i++) {
-        Object& o = objects[i];
+    for (int i = 0; i < world.object_count; i++) {
+        Object& o = world.objects[i];
         if (o.type == TYPE_CREATOR) {
             hatch_creator(i);
         } else if (o.live != 0) {
@@ -327,8 +325,8 @@ void move_objects()
 
 void check_edges()
 {
-    for (int i = 0; i < object_count; i++) {
-        Object& o = objects[i];
+    for (int i = 0; i < world.object_count; i++) {
+        Object& o = world.objects[i];
         if (o.live == 0)
             continue;
         float r = (float)o.radius;

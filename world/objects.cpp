@@ -10,42 +10,40 @@
 #include "hooks.h"
 #include "world.h"
 
-// radius, mass, hatch colour, explosion colour, homes on players, count
-const CreatureType creature_types[TYPE_COUNT] = {
-    {0, nullptr, 0, 0, 0, nullptr},                                              // 0: empty
-    {PLAYER_RADIUS, &player_mass, RAMP_YELLOW, RAMP_YELLOW, 0, &players_alive},  // TYPE_PLAYER
-    {8, &ball_mass, RAMP_RED, RAMP_RED, 1, &ball_count},                         // TYPE_BALL
-    {8, &ball_mass, RAMP_GREEN, RAMP_GREEN, 1, &ball_count},                     // TYPE_LETTER
-    {0, nullptr, 0, 0, 0, nullptr},                                              // TYPE_CREATOR
-    {12, &heavy_mass, RAMP_RED, RAMP_RED, 0, &black_hole_count},                 // TYPE_BLACK_HOLE
-    {16, &heavy_mass, RAMP_GREEN, RAMP_GREEN, 1, &bball_count},                  // TYPE_BBALL
-    {32, &applepolisher_mass, RAMP_RED, RAMP_RED, 0, &applepolisher_count},      // TYPE_APPLEPOLISHER
-    {14, &inspector_mass, RAMP_BLUE, RAMP_BLUE, 0, &inspector_count},            // TYPE_INSPECTOR
-    {12, &heavy_mass, RAMP_GREEN, RAMP_GREEN, 0, &magnetic_hole_count},          // TYPE_MAGNETIC_HOLE
-    {6, &lunatic_mass, RAMP_YELLOW, RAMP_YELLOW, 1, &lunatic_count},             // TYPE_LUNATIC
-};
+static void player_thrown_out(int i);
+static void letter_thrown_out(int i);
 
-Object objects[MAX_OBJECTS];
-int object_count = 8;
+#define DESTROY_NONE -1, 0, 0, nullptr
+const CreatureType creature_types[] = {
+    // radius, mass, hatch colour, explosion colour, homes, counts as,
+    // then destroy sound, may become a bonus, bursts, thrown out
+    {0, nullptr, 0, 0, 0, 0, DESTROY_NONE},  // 0: empty
+    {PLAYER_RADIUS, &WorldState::player_mass, RAMP_YELLOW, RAMP_YELLOW, 0, TYPE_PLAYER,
+     -1, 0, 0, player_thrown_out},  // TYPE_PLAYER: its sound only while it has a life
+    {8, &WorldState::ball_mass, RAMP_RED, RAMP_RED, 1, TYPE_BALL,
+     SOUND_DESTROY1, 1, 1, nullptr},  // TYPE_BALL
+    {8, &WorldState::ball_mass, RAMP_GREEN, RAMP_GREEN, 1, TYPE_BALL,
+     SOUND_DESTROY1, 0, 1, letter_thrown_out},  // TYPE_LETTER
+    {0, nullptr, 0, 0, 0, 0, DESTROY_NONE},  // TYPE_CREATOR
+    {12, &WorldState::heavy_mass, RAMP_RED, RAMP_RED, 0, TYPE_BLACK_HOLE,
+     DESTROY_NONE},  // TYPE_BLACK_HOLE
+    {16, &WorldState::heavy_mass, RAMP_GREEN, RAMP_GREEN, 1, TYPE_BBALL,
+     SOUND_DESTROY1, 1, 1, nullptr},  // TYPE_BBALL
+    {32, &WorldState::applepolisher_mass, RAMP_RED, RAMP_RED, 0, TYPE_APPLEPOLISHER,
+     SOUND_DESTROY2, 0, 1, nullptr},  // TYPE_APPLEPOLISHER
+    {14, &WorldState::inspector_mass, RAMP_BLUE, RAMP_BLUE, 0, TYPE_INSPECTOR,
+     SOUND_DESTROY1, 1, 1, nullptr},  // TYPE_INSPECTOR
+    {12, &WorldState::heavy_mass, RAMP_GREEN, RAMP_GREEN, 0, TYPE_MAGNETIC_HOLE,
+     SOUND_DESTROY1, 1, 1, nullptr},  // TYPE_MAGNETIC_HOLE
+    {6, &WorldState::lunatic_mass, RAMP_YELLOW, RAMP_YELLOW, 1, TYPE_LUNATIC,
+     SOUND_DESTROY1, 1, 1, nullptr},  // TYPE_LUNATIC
+};
+#undef DESTROY_NONE
+static_assert(sizeof creature_types / sizeof creature_types[0] == TYPE_COUNT,
+              "one row per type code");
+
 const uint8_t player_colours[MAX_PLAYERS] = {RAMP_YELLOW, RAMP_BLUE, RAMP_RED, RAMP_YELLOW,
                                               RAMP_GREEN};
-
-// The MEDIUM column until the first level set-up loads the real one.
-float player_mass = 4;
-float lunatic_mass = 3.14f;
-float inspector_mass = 2;
-float applepolisher_mass = 34;
-float heavy_mass = 8;
-float letter_mass = 3;
-float ball_mass = 3;
-float bounce = 20;
-float friction = 0.8f;
-float bball_accel = 1.2f;
-float ball_accel = 1.2f;
-float player_accel = 1.2f;
-
-Particle particles[MAX_PARTICLES];
-int particle_next = 0;
 
 // ---------------------------------------------------------------------------
 // Physics columns, NIGHTMARE .. VERY EASY. Lunatic and inspector masses are
@@ -96,16 +94,16 @@ void load_physics(int column)
     if (column < 0 || column > 4)
         column = DIFFICULTY_MEDIUM;
     const PhysicsColumn& c = physics_columns[column];
-    player_mass = c.player_mass;
-    applepolisher_mass = c.applepolisher_mass;
-    heavy_mass = c.heavy_mass;
-    letter_mass = c.letter_mass;
-    ball_mass = c.ball_mass;
-    bounce = c.bounce;
-    friction = c.friction;
-    bball_accel = c.bball_accel;
-    ball_accel = c.ball_accel;
-    player_accel = c.player_accel;
+    world.player_mass = c.player_mass;
+    world.applepolisher_mass = c.applepolisher_mass;
+    world.heavy_mass = c.heavy_mass;
+    world.letter_mass = c.letter_mass;
+    world.ball_mass = c.ball_mass;
+    world.bounce = c.bounce;
+    world.friction = c.friction;
+    world.bball_accel = c.bball_accel;
+    world.ball_accel = c.ball_accel;
+    world.player_accel = c.player_accel;
 }
 
 int32_t type_radius(int type)
@@ -115,8 +113,8 @@ int32_t type_radius(int type)
 
 float type_mass(int type)
 {
-    const float* m = valid_type(type) ? creature_types[type].mass : nullptr;
-    return m ? *m : 0;
+    float WorldState::*m = valid_type(type) ? creature_types[type].mass : nullptr;
+    return m ? world.*m : 0;
 }
 
 void set_length(float* dx, float* dy, float length)
@@ -136,8 +134,8 @@ int find_free_place(float* x, float* y, float radius)
         int py = world_rand() % (arena_height - 60) + 30;
         float fx = (float)px, fy = (float)py;
         bool clear = true;
-        for (int k = 0; k < object_count; k++) {
-            const Object& o = objects[k];
+        for (int k = 0; k < world.object_count; k++) {
+            const Object& o = world.objects[k];
             float dx = fx - o.x, dy = fy - o.y;
             float reach = radius + (float)o.radius;
             if (dx * dx + dy * dy < reach * reach) {
@@ -160,9 +158,9 @@ void create_object(int type)
                  : valid_type(type)    ? creature_types[type].hatch_colour
                                        : 0;
 
-    int s = object_count;
-    for (int k = player_count; k < object_count; k++) {
-        if (objects[k].live == 0 && objects[k].type != TYPE_CREATOR) {
+    int s = world.object_count;
+    for (int k = world.player_count; k < world.object_count; k++) {
+        if (world.objects[k].live == 0 && world.objects[k].type != TYPE_CREATOR) {
             s = k;
             break;
         }
@@ -170,12 +168,12 @@ void create_object(int type)
     if (s < 0 || s > MAX_OBJECTS - 1)
         return;
 
-    Object& o = objects[s];
+    Object& o = world.objects[s];
     int32_t radius = type_radius(type);
     if (!find_free_place(&o.x, &o.y, (float)radius))
         return;
-    if (s >= object_count)
-        object_count = s + 1;
+    if (s >= world.object_count)
+        world.object_count = s + 1;
 
     o.type = TYPE_CREATOR;
     o.live = 0;
@@ -186,7 +184,7 @@ void create_object(int type)
     o.timer = CREATOR_TICKS;
     o.vx = o.vy = 0;
     o.mass = type_mass(type);
-    o.accel = player_accel;
+    o.accel = world.player_accel;
     o.letter = ' ';
     // Whatever stood in the slot before may have carried a toolkit; a new
     // creature starts without one.
@@ -195,8 +193,7 @@ void create_object(int type)
     o.radius = radius;
 
     creation_effect(radius, (int)o.x, (int)o.y, colour);
-    if (sound_on)
-        world_play_sound(SOUND_CREATOR1);
+    world_play_sound(SOUND_CREATOR1);
 }
 
 // Rebirth costs every mass and thrust bonus the player had collected.
@@ -204,7 +201,7 @@ void respawn_player(int i)
 {
     if (i < 0 || i >= MAX_OBJECTS)
         return;
-    Object& o = objects[i];
+    Object& o = world.objects[i];
     if (!find_free_place(&o.x, &o.y, PLAYER_RADIUS))
         return;
     o.saved_live = o.live;
@@ -216,8 +213,8 @@ void respawn_player(int i)
     o.letter = ' ';
     o.vx = o.vy = 0;
     o.has_toolkit = 0;
-    o.mass = player_mass;
-    o.accel = player_accel;
+    o.mass = world.player_mass;
+    o.accel = world.player_accel;
     o.live = 0;
     o.radius = PLAYER_RADIUS;
     creation_effect(PLAYER_RADIUS, (int)o.x, (int)o.y, player_colour(i));
@@ -225,14 +222,13 @@ void respawn_player(int i)
 
 void hatch_creator(int i)
 {
-    Object& o = objects[i];
+    Object& o = world.objects[i];
     if (o.type != TYPE_CREATOR)
         return;
     o.timer--;
     if (o.timer > 0)
         return;
-    if (sound_on)
-        world_play_sound(SOUND_CREATOR2);
+    world_play_sound(SOUND_CREATOR2);
     o.live = o.saved_live;
     if (o.create_type == TYPE_PLAYER)
         o.timer = GRACE_TICKS;
@@ -243,7 +239,7 @@ void hatch_creator(int i)
 
 int choose_bonus()
 {
-    if (game_mode == MODE_DEATH_MATCH) {
+    if (world.game_mode == MODE_DEATH_MATCH) {
         if (world_rand() % 100 > 79)
             return 0;
         int n = world_rand() % 100;
@@ -260,11 +256,11 @@ int choose_bonus()
     int n = world_rand() % 4;
     if (n < 3)
         return n;
-    if (level > 40 && world_rand() % 400 < level)
+    if (world.level > 40 && world_rand() % 400 < world.level)
         return 3;
-    if (level > 60 && world_rand() % 600 < level - 20)
+    if (world.level > 60 && world_rand() % 600 < world.level - 20)
         return 5;
-    if (level > 50 && spawn_delay < 0 && world_rand() % 700 < level - 10)
+    if (world.level > 50 && world.spawn_delay < 0 && world_rand() % 700 < world.level - 10)
         return 4;
     return 0;
 }
@@ -273,7 +269,7 @@ void destroy_object(int i)
 {
     if (i < 0 || i >= MAX_OBJECTS)
         return;
-    Object& o = objects[i];
+    Object& o = world.objects[i];
 
     // Back inside the arena first, so a letter or a reborn player starts
     // from a legal position.
@@ -295,80 +291,67 @@ void destroy_object(int i)
         o.vy = -o.vy;
     }
 
-    switch (o.type) {
-    case TYPE_PLAYER: {
-        // A player whose last life has gone can still be reached again in
-        // the same collision pass (it stays the first partner of its row);
-        // it has no life left to lose, so it must not go below zero and
-        // come back as a live player.
-        if (o.live <= 0)
-            break;
-        if (sound_on)
-            world_play_sound(SOUND_DESTROY2);
-        o.saved_live--;
-        o.live--;
-        explode((int)o.x, (int)o.y, o.type, o.letter, i);
-        if (game_state == STATE_PLAYING && game_mode == MODE_DEATH_MATCH && player_count != 1) {
-            int survivors = 0, last = -1;
-            for (int k = 0; k < player_count && k < MAX_OBJECTS; k++) {
-                if (k == i || objects[k].type != TYPE_PLAYER || objects[k].live == 0)
-                    continue;
-                objects[k].score += 100;
-                survivors++;
-                last = k;
-            }
-            if (survivors == 1)
-                objects[last].score += 50;
-        }
-        if (o.live > 0) {
-            o.type = TYPE_PLAYER;
-            o.accel = player_accel;
-            o.angle = 0;
-            o.vx = o.vy = 0;
-            respawn_player(i);
-        }
-        break;
-    }
-    case TYPE_BALL:
-    case TYPE_BBALL:
-    case TYPE_INSPECTOR:
-    case TYPE_MAGNETIC_HOLE:
-    case TYPE_LUNATIC: {
-        if (sound_on)
-            world_play_sound(SOUND_DESTROY1);
-        int b = choose_bonus();
-        if (b == 0) {
-            o.live = 0;
-            explode((int)o.x, (int)o.y, o.type, o.letter, i);
-        } else {
-            // Becomes a letter where it stands, radius and velocity kept.
-            static const char bonus_letters[6] = {' ', 'A', 'M', 'T', 'G', 'S'};
-            o.type = TYPE_LETTER;
-            o.mass = letter_mass;
-            o.letter = bonus_letters[b];
-        }
-        break;
-    }
-    case TYPE_LETTER:
-        if (sound_on)
-            world_play_sound(SOUND_DESTROY1);
+    if (!valid_type(o.type))
+        return;
+    const CreatureType& t = creature_types[o.type];
+    if (t.destroy_sound >= 0)
+        world_play_sound(t.destroy_sound);
+    int bonus = t.may_become_bonus ? choose_bonus() : 0;
+    if (bonus != 0) {
+        // Becomes a letter where it stands, radius and velocity kept.
+        static const char bonus_letters[6] = {' ', 'A', 'M', 'T', 'G', 'S'};
+        o.type = TYPE_LETTER;
+        o.mass = world.letter_mass;
+        o.letter = bonus_letters[bonus];
+    } else if (t.bursts) {
         o.live = 0;
         explode((int)o.x, (int)o.y, o.type, o.letter, i);
-        // A thief thrown out late in the game comes back as a goodie.
-        if (o.letter == 'T' && (level > 50 || game_mode == MODE_DEATH_MATCH)) {
-            o.letter = 'G';
-            o.live = 1;
+    }
+    if (t.thrown_out)
+        t.thrown_out(i);
+}
+
+static void player_thrown_out(int i)
+{
+    Object& o = world.objects[i];
+    // A player whose last life has gone can still be reached again in
+    // the same collision pass (it stays the first partner of its row);
+    // it has no life left to lose, so it must not go below zero and
+    // come back as a live player.
+    if (o.live <= 0)
+        return;
+    world_play_sound(SOUND_DESTROY2);
+    o.saved_live--;
+    o.live--;
+    explode((int)o.x, (int)o.y, o.type, o.letter, i);
+    if (world.game_state == STATE_PLAYING && world.game_mode == MODE_DEATH_MATCH && world.player_count != 1) {
+        int survivors = 0, last = -1;
+        for (int k = 0; k < world.player_count && k < MAX_OBJECTS; k++) {
+            if (k == i || world.objects[k].type != TYPE_PLAYER || world.objects[k].live == 0)
+                continue;
+            world.objects[k].score += 100;
+            survivors++;
+            last = k;
         }
-        break;
-    case TYPE_APPLEPOLISHER:
-        if (sound_on)
-            world_play_sound(SOUND_DESTROY2);
-        o.live = 0;
-        explode((int)o.x, (int)o.y, o.type, o.letter, i);
-        break;
-    default:
-        // Black holes and creators only get put back inside.
-        break;
+        if (survivors == 1)
+            world.objects[last].score += 50;
+    }
+    if (o.live > 0) {
+        o.type = TYPE_PLAYER;
+        o.accel = world.player_accel;
+        o.angle = 0;
+        o.vx = o.vy = 0;
+        respawn_player(i);
+    }
+}
+
+// A thief thrown out late in the game comes back as a goodie.
+static void letter_thrown_out(int i)
+{
+    Object& o = world.objects[i];
+    if (o.letter == 'T' && (world.level > 50 || world.game_mode == MODE_DEATH_MATCH)) {
+        o.letter = 'G';
+        o.live = 1;
     }
 }
 
@@ -377,24 +360,24 @@ void destroy_object(int i)
 
 void add_particle(int x, int y, int vx, int vy, int colour, int life)
 {
-    if (particle_next < 0 || particle_next >= MAX_PARTICLES)
-        particle_next = 0;
-    Particle& p = particles[particle_next];
+    if (world.particle_next < 0 || world.particle_next >= MAX_PARTICLES)
+        world.particle_next = 0;
+    Particle& p = world.particles[world.particle_next];
     p.x = x / arena_scale;
     p.y = y / arena_scale;
     p.vx = vx / arena_scale;
     p.vy = vy / arena_scale;
     p.life = life;
     p.colour = colour;
-    particle_next++;
-    if (particle_next >= MAX_PARTICLES)
-        particle_next = 0;
+    world.particle_next++;
+    if (world.particle_next >= MAX_PARTICLES)
+        world.particle_next = 0;
 }
 
 void clear_particles()
 {
     for (int i = 0; i < MAX_PARTICLES; i++)
-        particles[i].life = 0;
+        world.particles[i].life = 0;
 }
 
 // Particles fly out evenly round the circle, one per 8 / r^2 radians, so

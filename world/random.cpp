@@ -1,8 +1,6 @@
 // random.cpp -- the world's additive feedback generator.
 #include "random.h"
 
-RandomState world_random;
-
 int32_t random_next(RandomState* r)
 {
     // The sum wraps modulo 2^32; the lowest bit is the least random and is

@@ -1,7 +1,8 @@
 // random.h -- the world's own random generator: the additive feedback
 // generator of glibc's rand() (x[i] = x[i-3] + x[i-31]), kept as plain
 // state so that every platform draws the same numbers and a game's state
-// can be compared, saved and restored whole.
+// can be compared, saved and restored whole. The world's stream is
+// world.random, drawn by world_rand() (world_state.h).
 #pragma once
 
 #include <cstdint>
@@ -16,12 +17,5 @@ struct RandomState {
     int32_t rear;   // index of the tap added to it
 };
 
-// The world's stream. Seeding and drawing give exactly what srand() and
-// rand() give under glibc, so recorded games replay unchanged.
-extern RandomState world_random;
-
 void random_seed(RandomState* r, uint32_t seed);
 int32_t random_next(RandomState* r);  // 0 .. RANDOM_MAX
-
-inline void world_srand(uint32_t seed) { random_seed(&world_random, seed); }
-inline int world_rand() { return random_next(&world_random); }

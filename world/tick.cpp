@@ -4,7 +4,7 @@
 
 void world_tick()
 {
-    if (game_state == STATE_PLAYING)
+    if (world.game_state == STATE_PLAYING)
         apply_controls();
     recount_types();
     level_logic();

@@ -10,6 +10,8 @@
 #include "sim/sim.h"
 #include "platform/tick_clock.h"
 #include "world/world.h"
+#include "sound/sound.h"
+#include "platform/platform_seams.h"
 
 void game_env_up()
 {
@@ -27,18 +29,10 @@ void game_env_down()
     shutdown();
 }
 
-void world_reset(unsigned seed)
+void reset_test_world(unsigned seed)
 {
-    memset(objects, 0, sizeof objects);
-    memset(particles, 0, sizeof particles);
-    particle_next = 0;
-    object_count = 0;
-    load_physics(DIFFICULTY_MEDIUM);
-    difficulty = DIFFICULTY_MEDIUM;
-    game_mode = MODE_COOPERATIVE;
-    game_state = STATE_MENU;
-    player_count = 1;
-    level = 0;
+    world_reset();
+    world.object_count = 0;  // an empty table, not the start-up one
     sound_on = 0;
     clock_use_fake(0);
     pad_set_device_input(0);

@@ -10,9 +10,10 @@
 void game_env_up();
 void game_env_down();
 
-// A clean world without SDL: empty object table and particle ring,
-// MEDIUM physics, cooperative mode, one player, menu state, seeded world_rand().
-void world_reset(unsigned seed = 1);
+// A clean world without SDL: the start-up state (MEDIUM physics,
+// cooperative mode, one player, menu state) with an empty object table,
+// sound off, the world's hooks registered and world_rand() seeded.
+void reset_test_world(unsigned seed = 1);
 
 // Reads the 16-bit pixel (x, y) of a surface (locks it if needed).
 struct SDL_Surface;
@@ -26,5 +27,5 @@ protected:
 
 class WorldTest : public ::testing::Test {
 protected:
-    void SetUp() override { world_reset(); }
+    void SetUp() override { reset_test_world(); }
 };

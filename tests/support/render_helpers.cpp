@@ -106,7 +106,7 @@ bool sprite_shown_at(SDL_Surface* dst, SDL_Surface* sprite, int x, int y)
 void render_env_up()
 {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
-    world_reset(1);
+    reset_test_world(1);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
     screen = SDL_SetVideoMode(320, 240, 16, SDL_HWSURFACE | SDL_DOUBLEBUF);
     ASSERT_NE(screen, nullptr);

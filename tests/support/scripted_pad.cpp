@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/pad.h"
+#include "platform/platform_seams.h"
 
 size_t script_updates = 0;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "text/vector_font.h"
+#include "text/text_seams.h"
 
 struct Stroke {
     int kind;  // 0 segment, 1 dot

@@ -3,9 +3,12 @@
 
 #include <cstring>
 
+#include "frontend/input.h"
+#include "frontend/settings.h"
+
 Object& put_object(int slot, int type, float x, float y)
 {
-    Object& o = objects[slot];
+    Object& o = world.objects[slot];
     o.type = type;
     o.has_toolkit = 0;
     o.create_type = 0;
@@ -19,10 +22,10 @@ Object& put_object(int slot, int type, float x, float y)
     o.saved_live = 1;
     o.mass = type_mass(type);
     o.radius = type_radius(type);
-    o.accel = player_accel;
+    o.accel = world.player_accel;
     o.letter = ' ';
-    if (slot >= object_count)
-        object_count = slot + 1;
+    if (slot >= world.object_count)
+        world.object_count = slot + 1;
     return o;
 }
 
@@ -36,16 +39,16 @@ Object& put_player(int slot, float x, float y, int lives)
 
 void reset_world_extras()
 {
-    collision_sound_delay = 0;
-    level_action = 0;
-    level_action_timer = 0;
-    level_restart = 0;
-    balls_cleared = 0;
-    spit_enabled = 0;
-    spit_chance = 0;
-    spawn_delay = 0;
+    world.collision_sound_delay = 0;
+    world.level_action = 0;
+    world.level_action_timer = 0;
+    world.level_restart = 0;
+    world.balls_cleared = 0;
+    world.spit_enabled = 0;
+    world.spit_chance = 0;
+    world.spawn_delay = 0;
+    memset(world.controls, 0, sizeof world.controls);
     start_level = 0;
     max_level = 0;
     resync_timer = 0;
-    memset(controls, 0, sizeof controls);
 }

@@ -1,5 +1,5 @@
 // world_helpers.h -- small tools for world tests: putting an object into a
-// slot by hand, and clearing the world variables world_reset leaves alone.
+// slot by hand, and clearing the level's bookkeeping between cases.
 // (Level set-up may write the settings file into the current directory:
 // such tests run inside a TempDir, support/temp_dir.h.)
 #pragma once
@@ -13,6 +13,7 @@ Object& put_object(int slot, int type, float x, float y);
 // Writes a live player into `slot` (type 1, `lives` lives, no grace).
 Object& put_player(int slot, float x, float y, int lives = 5);
 
-// Clears the world variables that world_reset does not touch: the level
-// action, collision sound delay, links and spit, spawn delay, controls.
+// Clears the level's bookkeeping between the cases of one test: the level
+// action, collision sound delay, spit, spawn delay and controls, and what
+// the world reaches outside itself: the levels reached, the resync request.
 void reset_world_extras();

@@ -1,0 +1,212 @@
+// prefs.cpp -- the desktop's preferences file: read at start-up, applied
+// once the window is up, written atomically whenever one of them changes.
+//
+// The format, line by line ('#' starts a comment, blank lines are fine):
+//   tumbix prefs 1
+//   volume <0-128>          (a decimal fraction is kept: the menu's small steps)
+//   fullscreen <0|1>
+//   intro-seen <0|1>
+#include "prefs.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "../platform/buttons.h"
+#include "../platform/data_file.h"
+#include "../platform/pad.h"
+#include "../platform/window.h"
+#include "../sound/sound.h"
+#include "safe_file.h"
+#include "title.h"
+
+const char prefs_file_name[] = "tumbix.prefs";
+const Prefs desktop_default_prefs = {64.0f, 0, 0};
+Prefs prefs = desktop_default_prefs;
+int prefs_desktop = 0;
+
+static const int max_file_size = 4096;
+// What the file holds now, so that only a change is written.
+static Prefs saved;
+
+static int fail(char* error, int size, int line, const char* what)
+{
+    if (error && size > 0)
+        snprintf(error, (size_t)size, "line %d: %s", line, what);
+    return 0;
+}
+
+int parse_prefs_text(const char* text, Prefs* out, char* error, int size)
+{
+    Prefs p = *out;
+    int line_no = 0, seen_version = 0;
+    const char* at = text;
+    while (*at) {
+        line_no++;
+        const char* nl = strchr(at, '\n');
+        size_t len = nl ? (size_t)(nl - at) : strlen(at);
+        char line[128];
+        if (len >= sizeof line)
+            return fail(error, size, line_no, "line too long");
+        memcpy(line, at, len);
+        line[len] = '\0';
+        at += len + (nl ? 1 : 0);
+        char* hash = strchr(line, '#');
+        if (hash)
+            *hash = '\0';
+
+        char* save = nullptr;
+        char* name = strtok_r(line, " \t\r", &save);
+        char* value = name ? strtok_r(nullptr, " \t\r", &save) : nullptr;
+        char* extra = value ? strtok_r(nullptr, " \t\r", &save) : nullptr;
+        if (!seen_version) {
+            if (!name || strcmp(name, "tumbix") != 0 || !value || strcmp(value, "prefs") != 0 || !extra ||
+                strcmp(extra, "1") != 0 || strtok_r(nullptr, " \t\r", &save))
+                return fail(error, size, line_no, "the first line must be \"tumbix prefs 1\"");
+            seen_version = 1;
+            continue;
+        }
+        if (!name)
+            continue;
+        if (!value || extra)
+            return fail(error, size, line_no, "expected a name and one value");
+        char* end = nullptr;
+        errno = 0;
+        if (strcmp(name, "volume") == 0) {
+            double v = strtod(value, &end);
+            if (end == value || *end || errno || !(v >= 0.0 && v <= 128.0))
+                return fail(error, size, line_no, "the volume must be 0 to 128");
+            p.volume = (float)v;
+        } else if (strcmp(name, "fullscreen") == 0 || strcmp(name, "intro-seen") == 0) {
+            if (strcmp(value, "0") != 0 && strcmp(value, "1") != 0)
+                return fail(error, size, line_no, "expected 0 or 1");
+            (strcmp(name, "fullscreen") == 0 ? p.fullscreen : p.intro_seen) = value[0] - '0';
+        } else {
+            return fail(error, size, line_no, "expected volume, fullscreen or intro-seen");
+        }
+    }
+    if (!seen_version)
+        return fail(error, size, line_no + 1, "empty file; the first line must be \"tumbix prefs 1\"");
+    *out = p;
+    return 1;
+}
+
+int format_prefs_text(const Prefs& p, char* out, int size)
+{
+    int n = snprintf(out, (size_t)size,
+                     "tumbix prefs 1\n"
+                     "# The desktop's preferences, written by the game when one changes.\n"
+                     "volume %g\n"
+                     "fullscreen %d\n"
+                     "intro-seen %d\n",
+                     (double)p.volume, p.fullscreen ? 1 : 0, p.intro_seen ? 1 : 0);
+    return n < 0 || n >= size ? -1 : n;
+}
+
+static void report_damage(const char* why)
+{
+    printf("damaged preferences file:%s: %s\nusing default preferences\n", prefs_file_name, why);
+    fflush(stdout);
+    char line[64];
+    snprintf(line, sizeof line, "%s DAMAGED:", prefs_file_name);
+    title_notice(line);
+    title_notice(why);
+    title_notice("DEFAULT PREFERENCES IN USE");
+}
+
+void load_prefs()
+{
+    remove_stale_temporaries(prefs_file_name);
+    FILE* f = fopen_regular_file(prefs_file_name);
+    if (!f && errno == ENOENT)
+        return;  // not the desktop's game directory
+    prefs_desktop = 1;
+    prefs = desktop_default_prefs;
+    saved = prefs;
+    if (!f) {
+        char why[96];
+        snprintf(why, sizeof why, "could not be read (%s)", strerror(errno));
+        report_damage(why);
+        return;
+    }
+    static char text[max_file_size + 1];
+    size_t got = fread(text, 1, sizeof text, f);
+    int read_error = ferror(f);
+    fclose(f);
+    char error[96];
+    if (read_error)
+        snprintf(error, sizeof error, "could not be read");
+    else if (got > (size_t)max_file_size)
+        snprintf(error, sizeof error, "longer than %d bytes", max_file_size);
+    else if (memchr(text, '\0', got))
+        snprintf(error, sizeof error, "not a text file");
+    else {
+        text[got] = '\0';
+        if (parse_prefs_text(text, &prefs, error, sizeof error)) {
+            saved = prefs;
+            return;
+        }
+        prefs = desktop_default_prefs;
+    }
+    report_damage(error);
+}
+
+void prefs_apply()
+{
+    if (!prefs_desktop)
+        return;
+    set_volume(prefs.volume);
+    if (prefs.fullscreen)
+        window_set_fullscreen(1);
+}
+
+int prefs_want_intro(int asked)
+{
+    if (!prefs_desktop || asked || !prefs.intro_seen)
+        return 1;
+    puts("The intro was seen before: straight to the title menu (tumbix --intro plays it)");
+    fflush(stdout);
+    return 0;
+}
+
+void prefs_intro_seen()
+{
+    if (!prefs_desktop || prefs.intro_seen)
+        return;
+    prefs.intro_seen = 1;
+    save_prefs();
+}
+
+void prefs_note_changes()
+{
+    if (!prefs_desktop)
+        return;
+    // The volume moves a step per tick while its button is held: one save
+    // once it is let go.
+    if (pad_button(BUTTON_VOLUME_UP) || pad_button(BUTTON_VOLUME_DOWN))
+        return;
+    prefs.volume = volume;
+    prefs.fullscreen = window_is_fullscreen();
+    if (prefs.volume != saved.volume || prefs.fullscreen != saved.fullscreen)
+        save_prefs();
+}
+
+int save_prefs()
+{
+    if (!prefs_desktop)
+        return 0;
+    // Tried once per change: a failed save is not retried every tick.
+    saved = prefs;
+    char text[256];
+    remove_stale_temporaries(prefs_file_name);
+    int n = format_prefs_text(prefs, text, sizeof text);
+    if (n >= 0 && write_file_atomically(prefs_file_name, text, (size_t)n))
+        return 1;
+    int saved_errno = n < 0 ? ENOSPC : errno;
+    printf("could not write preferences file:%s\n", prefs_file_name);
+    fflush(stdout);
+    errno = saved_errno;
+    perror("error");
+    return 0;
+}

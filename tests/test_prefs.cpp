@@ -1,0 +1,181 @@
+// test_prefs.cpp -- the desktop's preferences file: its text, the game
+// directory it marks, damage, and the saves a change of volume makes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frontend/prefs.h"
+#include "frontend/title.h"
+#include "platform/buttons.h"
+#include "platform/pad.h"
+#include "platform/platform_seams.h"
+#include "sound/sound.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+void reset_prefs_state()
+{
+    prefs_desktop = 0;
+    prefs = desktop_default_prefs;
+    title_notice_count = 0;
+    title_notice_ticks_left = 0;
+    volume = 1.0f;
+    pad_release_all();
+}
+
+void write_text(const char* name, const std::string& text)
+{
+    FILE* f = fopen(name, "w");
+    ASSERT_NE(f, nullptr);
+    fputs(text.c_str(), f);
+    fclose(f);
+}
+
+TEST(PrefsText, ReadsEveryFieldAndRefusesDamage)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        int ok;
+        Prefs want;         // when ok (from the desktop defaults)
+        const char* error;  // when not
+    };
+    const Case cases[] = {
+        {"all", "tumbix prefs 1\nvolume 7.75\nfullscreen 1\nintro-seen 1\n", 1, {7.75f, 1, 1}, ""},
+        {"version_only", "tumbix prefs 1\n", 1, {64.0f, 0, 0}, ""},
+        {"comments_blanks_crlf", "tumbix prefs 1\r\n# hi\n\n  volume 128 # max\r\n", 1, {128.0f, 0, 0}, ""},
+        {"no_version", "volume 3\n", 0, {}, "line 1: the first line must be \"tumbix prefs 1\""},
+        {"empty", "", 0, {}, "line 1: empty file; the first line must be \"tumbix prefs 1\""},
+        {"loud", "tumbix prefs 1\nvolume 129\n", 0, {}, "line 2: the volume must be 0 to 128"},
+        {"negative", "tumbix prefs 1\nvolume -1\n", 0, {}, "line 2: the volume must be 0 to 128"},
+        {"word", "tumbix prefs 1\nvolume loud\n", 0, {}, "line 2: the volume must be 0 to 128"},
+        {"nan", "tumbix prefs 1\nvolume nan\n", 0, {}, "line 2: the volume must be 0 to 128"},
+        {"fullscreen_2", "tumbix prefs 1\nfullscreen 2\n", 0, {}, "line 2: expected 0 or 1"},
+        {"unknown", "tumbix prefs 1\nbrightness 3\n", 0, {}, "line 2: expected volume, fullscreen or intro-seen"},
+        {"two_values", "tumbix prefs 1\nvolume 3 4\n", 0, {}, "line 2: expected a name and one value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prefs p = desktop_default_prefs;
+        char error[128] = "";
+        ASSERT_EQ(parse_prefs_text(c.text, &p, error, sizeof error), c.ok) << error;
+        if (c.ok) {
+            EXPECT_EQ(p.volume, c.want.volume);
+            EXPECT_EQ(p.fullscreen, c.want.fullscreen);
+            EXPECT_EQ(p.intro_seen, c.want.intro_seen);
+        } else {
+            EXPECT_STREQ(error, c.error);
+            EXPECT_EQ(p.volume, 64.0f) << "a damaged text changed the preferences";
+        }
+    }
+}
+
+TEST(PrefsText, WhatIsWrittenReadsBackTheSame)
+{
+    const Prefs cases[] = {{0.25f, 0, 1}, {64.0f, 1, 0}, {128.0f, 1, 1}, {9.5f, 0, 0}};
+    for (const Prefs& want : cases) {
+        char text[256];
+        ASSERT_GT(format_prefs_text(want, text, sizeof text), 0);
+        Prefs got = {1.0f, 0, 0};
+        char error[128] = "";
+        ASSERT_EQ(parse_prefs_text(text, &got, error, sizeof error), 1) << error << "\n" << text;
+        EXPECT_EQ(got.volume, want.volume);
+        EXPECT_EQ(got.fullscreen, want.fullscreen);
+        EXPECT_EQ(got.intro_seen, want.intro_seen);
+    }
+}
+
+// Without the file the game is the handheld's: nothing changes, the intro
+// always plays, nothing is ever written.
+TEST(PrefsFile, NoFileIsNotTheDesktopAndWritesNothing)
+{
+    TempDir dir;
+    ASSERT_TRUE(dir.entered());
+    reset_prefs_state();
+    load_prefs();
+    EXPECT_EQ(prefs_desktop, 0);
+    prefs_apply();
+    EXPECT_EQ(volume, 1.0f);
+    EXPECT_EQ(prefs_want_intro(0), 1);
+    prefs_intro_seen();
+    volume = 30.0f;
+    prefs_note_changes();
+    EXPECT_EQ(save_prefs(), 0);
+    EXPECT_EQ(read_file(prefs_file_name), "");
+    EXPECT_EQ(title_notice_count, 0);
+}
+
+TEST(PrefsFile, TheLaunchersFirstFileStartsAt64AndTheIntroIsSeenOnce)
+{
+    TempDir dir;
+    ASSERT_TRUE(dir.entered());
+    reset_prefs_state();
+    write_text(prefs_file_name, "tumbix prefs 1\n");
+    load_prefs();
+    EXPECT_EQ(prefs_desktop, 1);
+    prefs_apply();
+    EXPECT_EQ(volume, 64.0f);
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(prefs_want_intro(0), 1);
+    prefs_intro_seen();
+    EXPECT_EQ(prefs_want_intro(0), 0);
+    EXPECT_EQ(prefs_want_intro(1), 1) << "--intro";
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("--intro"), std::string::npos) << out;
+
+    reset_prefs_state();
+    load_prefs();
+    EXPECT_EQ(prefs.intro_seen, 1) << read_file(prefs_file_name);
+    EXPECT_EQ(prefs_want_intro(0), 0);
+}
+
+// The volume moves a step a tick while its button is held: one save when
+// it is let go, none while it is held, none when nothing changed.
+TEST(PrefsFile, AVolumeChangeIsSavedOnceItsButtonIsLetGo)
+{
+    TempDir dir;
+    ASSERT_TRUE(dir.entered());
+    reset_prefs_state();
+    write_text(prefs_file_name, "tumbix prefs 1\nvolume 20\n");
+    load_prefs();
+    prefs_apply();
+    const std::string before = read_file(prefs_file_name);
+
+    pad_force(BUTTON_VOLUME_DOWN, 1);
+    volume = 7.75f;
+    prefs_note_changes();
+    EXPECT_EQ(read_file(prefs_file_name), before) << "saved while the button was held";
+    pad_force(BUTTON_VOLUME_DOWN, 0);
+    prefs_note_changes();
+    EXPECT_NE(read_file(prefs_file_name).find("\nvolume 7.75\n"), std::string::npos) << read_file(prefs_file_name);
+
+    reset_prefs_state();
+    load_prefs();
+    prefs_apply();
+    EXPECT_EQ(volume, 7.75f);
+}
+
+TEST(PrefsFile, ADamagedFileIsReportedOnTheTitleAndTheDefaultsStand)
+{
+    TempDir dir;
+    ASSERT_TRUE(dir.entered());
+    reset_prefs_state();
+    write_text(prefs_file_name, "tumbix prefs 1\nvolume 300\nfullscreen 1\n");
+    testing::internal::CaptureStdout();
+    load_prefs();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("damaged preferences file:tumbix.prefs: line 2: the volume must be 0 to 128"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(prefs_desktop, 1);
+    EXPECT_EQ(prefs.volume, 64.0f);
+    EXPECT_EQ(prefs.fullscreen, 0) << "a line after the damage was taken";
+    ASSERT_GE(title_notice_count, 2);
+    EXPECT_STREQ(title_notice_lines[0], "TUMBIX.PREFS DAMAGED:");
+    EXPECT_STREQ(title_notice_lines[1], "LINE 2: THE VOLUME MUST BE 0 TO 128");
+    EXPECT_EQ(title_notice_ticks_left, TITLE_NOTICE_TICKS);
+}
+
+}  // namespace
