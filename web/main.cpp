@@ -10,19 +10,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../frontend/intro.h"
+#include "../frontend/menu.h"
 #include "../platform/pad.h"
 #include "../platform/web/web.h"
-#include "../shell/main_loop.h"
-#include "../shell/startup.h"
 #include "../world/world.h"
 
-// tools/web_build.sh compiles sim/main.cpp with its main renamed to this.
+// web/web.mk compiles the desktop game's shell/main.cpp and the
+// simulator's sim/main.cpp with their mains renamed to these.
+int tumbix_game_main(int argc, char** argv);
 int tumbix_sim_cli_main(int argc, char** argv);
 
 namespace {
 
-const char* const save_files[] = {".tumbix-levels", "tumbix.keys"};
+const char* const save_files[] = {".tumbix-levels", "tumbix.keys", "tumbix.prefs"};
 
 void copy_file(const char* from, const char* to)
 {
@@ -42,15 +42,27 @@ void copy_file(const char* from, const char* to)
 
 // The game reads and writes its files in the working directory; there
 // they are links into the stored directory, which the game's saves
-// follow. The first visit gets the desktop's default key file.
+// follow. The first visit gets what the desktop's launcher gives a first
+// run: the default key file and a preferences file, so the volume, and
+// that the intro was seen, are kept as on the desktop.
 void link_save_files()
 {
     struct stat st;
     char target[64];
+    int made = 0;
     if (stat(WEB_SAVE_DIR "/tumbix.keys", &st) != 0) {
         copy_file(WEB_DATA_DIR "/tumbix-default.keys", WEB_SAVE_DIR "/tumbix.keys");
-        web_storage_changed();
+        made = 1;
     }
+    if (stat(WEB_SAVE_DIR "/tumbix.prefs", &st) != 0) {
+        if (FILE* f = fopen(WEB_SAVE_DIR "/tumbix.prefs", "w")) {
+            fputs("tumbix prefs 1\n", f);
+            fclose(f);
+        }
+        made = 1;
+    }
+    if (made)
+        web_storage_changed();
     for (const char* name : save_files) {
         snprintf(target, sizeof target, "%s/%s", WEB_SAVE_DIR, name);
         unlink(name);
@@ -61,11 +73,12 @@ void link_save_files()
 
 }  // namespace
 
-int intro_over = 0;
-
-// Where the game is, for the browser test: -1 in the intro, else the
-// world's game_state (menu, keys, playing).
-extern "C" EMSCRIPTEN_KEEPALIVE int tumbix_web_game_state() { return intro_over ? game_state : -1; }
+// Where the game is, for the browser test: -1 until the menu first opens
+// (in the intro), then the world's game_state (menu, keys, playing).
+extern "C" EMSCRIPTEN_KEEPALIVE int tumbix_web_game_state()
+{
+    return menu_item_count > 0 ? world.game_state : -1;
+}
 // The pad's buttons 0 to 18 as they were last read, one bit each.
 extern "C" EMSCRIPTEN_KEEPALIVE int tumbix_web_pad_bits()
 {
@@ -110,9 +123,7 @@ int main()
     if (sim_arguments(args, sizeof args))
         return run_sim(args);
     link_save_files();
-    startup();
-    intro_sequence();
-    intro_over = 1;
-    main_loop();
-    return 0;
+    static char name[] = "tumbix";
+    static char* game_argv[] = {name, nullptr};
+    return tumbix_game_main(1, game_argv);
 }

@@ -13,6 +13,12 @@ Module.printErr = function (text) {
   console.warn(text);
 };
 
+// A crash ends the wait of whoever watches the page (the browser test).
+Module.onAbort = function (what) {
+  Module.tumbixAbort = String(what);
+  if (Module.tumbixDone === undefined) Module.tumbixDone = 'aborted: ' + what;
+};
+
 // SDL2 hands its audio context here; it runs once the page had a gesture.
 Module.tumbixAudioContexts = [];
 var autoResumeAudioContext = function (ctx) {

@@ -10,12 +10,16 @@ CXX := em++
 OPT ?= -O2
 
 GAME_DIRS := world platform sound sdl render text frontend shell sim platform/web web
-SOURCES := $(filter-out shell/main.cpp,$(foreach d,$(GAME_DIRS),$(wildcard $(d)/*.cpp)))
+SOURCES := $(foreach d,$(GAME_DIRS),$(wildcard $(d)/*.cpp))
 OBJECTS := $(patsubst %.cpp,$(OUT)/obj/%.o,$(SOURCES))
 DATA := $(wildcard data/font/*.bmp data/sounds/*.wav) data/tumbix-default.keys
 
 CXXFLAGS := -std=c++17 $(OPT) -Wall -Wextra -I. -Iplatform/web/sdl12 -I$(SDL2)/include
-# The simulator's command line becomes a function the browser program calls.
+# The keyboard takes SDL2's table of Linux key codes from SDL2's source.
+$(OUT)/obj/platform/web/keyboard.o: CXXFLAGS += -I$(SDL2)/../SDL2-2.26.5/src
+# The desktop game's main and the simulator's command line become
+# functions the browser program calls.
+$(OUT)/obj/shell/main.o: CXXFLAGS += -Dmain=tumbix_game_main
 $(OUT)/obj/sim/main.o: CXXFLAGS += -Dmain=tumbix_sim_cli_main
 
 # ASYNCIFY lets the game's blocking loops (pause, crawls, fades) sleep by

@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+// SDL2's own table from Linux's key codes to its scancodes, from its
+// source (tools/web_sdl2.sh puts that on the include path).
+#include "events/scancodes_linux.h"
+
 namespace {
 
 struct KeyPair {
@@ -67,6 +71,24 @@ const KeyName key_names[] = {
 
 Uint8 key_state[SDL12K_LAST];
 
+// A key's place as the desktop game names it: the X key code, which is
+// Linux's key code + 8 (0 for a key the table does not know).
+Uint8 x11_keycode(SDL_Scancode sc)
+{
+    static Uint8 codes[SDL_NUM_SCANCODES];
+    static bool made = false;
+    if (!made) {
+        made = true;
+        const int n = (int)(sizeof linux_scancode_table / sizeof linux_scancode_table[0]);
+        for (int linux_code = n - 1; linux_code >= 0; linux_code--) {
+            SDL_Scancode s = linux_scancode_table[linux_code];
+            if (s != SDL_SCANCODE_UNKNOWN && linux_code + 8 < 256)
+                codes[s] = (Uint8)(linux_code + 8);
+        }
+    }
+    return sc >= 0 && sc < SDL_NUM_SCANCODES ? codes[sc] : 0;
+}
+
 }  // namespace
 
 SDLKey12 sdl12_key_from_sdl2(SDL_Keycode key)
@@ -92,10 +114,12 @@ int sdl12_PollEvent(SDL12_Event* ev)
             if (e.key.repeat)
                 break;
             SDLKey12 k = sdl12_key_from_sdl2(e.key.keysym.sym);
-            if (!k)
+            Uint8 place = x11_keycode(e.key.keysym.scancode);
+            if (!k && !place)
                 break;
             ev->key.type = e.type;
             ev->key.keysym.sym = k;
+            ev->key.keysym.scancode = place;
             ev->key.keysym.mod = e.key.keysym.mod;
             return 1;
         }

@@ -32,6 +32,15 @@ SDL_Surface* sdl12_SetVideoMode(int w, int h, int bpp, Uint32)
     return screen_surface;
 }
 
+char* sdl12_VideoDriverName(char* name, int size)
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || size <= 0)
+        return nullptr;
+    SDL_strlcpy(name, driver, (size_t)size);
+    return name;
+}
+
 SDL_Surface* sdl12_GetVideoSurface() { return screen_surface; }
 
 const SDL12_VideoInfo* sdl12_GetVideoInfo()

@@ -160,16 +160,17 @@ async function play(browser, port, figures) {
   if (inMenu !== STATE_MENU) { fail(`Return keys did not reach the menu (state ${inMenu})`); return; }
   pass('Return keys skip the intro into the menu');
 
-  // "CONTROL" -> "CHANGE KEYS" for player 1: I, K, J, O for up, down,
-  // left, right; the game saves the key file when the last key is let go.
+  // "CONTROL" -> "CHANGE KEYS" for player 1: I, Y, U, O for up, down,
+  // left, right (letters are taken by their place on the keyboard); the
+  // game saves the key file when the last key is let go.
   for (const k of [DOWN, DOWN, DOWN, RETURN, DOWN, DOWN, RETURN]) await browser.key(...k);
   const inKeys = await browser.until(`${state} === ${STATE_KEYS}`, 3000, 'CHANGE KEYS').catch(() => false);
   (inKeys ? pass : fail)('the menu keys reach CHANGE KEYS');
   await new Promise((r) => setTimeout(r, 500));
-  for (const c of ['i', 'k', 'j', 'o']) await browser.key('Key' + c.toUpperCase(), c, c.toUpperCase().charCodeAt(0));
+  for (const c of ['i', 'y', 'u', 'o']) await browser.key('Key' + c.toUpperCase(), c, c.toUpperCase().charCodeAt(0));
   const back = await browser.until(`${state} === ${STATE_MENU}`, 3000, 'the control menu again').catch(() => false);
   if (!back) fail(`CHANGE KEYS did not return to the menu (state ${await browser.eval(state)})`);
-  const wanted = 'player 1 124 126 125 130';  // 19 + the key codes of i, k, j, o
+  const wanted = 'player 1 591 589 590 592';  // 560 + the X key codes of I, Y, U, O
   const keyLine = 'FS.readFile("/save/tumbix.keys", {encoding: "utf8"}).split("\\n").find(l => l.startsWith("player 1 ")).replace(/\\s*#.*/, "")';
   // The save follows the last key's release.
   await browser.until(`(() => { try { return ${keyLine} === "${wanted}"; } catch (e) { return false; } })()`,
@@ -205,7 +206,7 @@ async function play(browser, port, figures) {
     .catch(() => false);
   (playing ? pass : fail)('Return in the main menu starts a game');
   // Play a few seconds on player 1's new keys.
-  for (const c of ['j', 'i', 'o']) await browser.key('Key' + c.toUpperCase(), c, c.toUpperCase().charCodeAt(0));
+  for (const c of ['u', 'i', 'o']) await browser.key('Key' + c.toUpperCase(), c, c.toUpperCase().charCodeAt(0));
   await new Promise((r) => setTimeout(r, 3000));
   const heard = await browser.eval('Module._tumbix_web_frames_heard()');
   (heard > 0 ? pass : fail)(`after the click sound reached the audio device: ${heard} sample frames with sound in them`);
@@ -223,6 +224,9 @@ async function play(browser, port, figures) {
   await browser.until('typeof Module === "object" && Module.calledRun', 10000, 'the game to start again');
   const again = await browser.eval(keyLine).catch(() => null);
   (again === wanted ? pass : fail)(`the key file survives a reload: "${again}"`);
+  const prefs = await browser.eval('FS.readFile("/save/tumbix.prefs", {encoding: "utf8"})').catch(() => '');
+  (/intro-seen 1/.test(prefs) ? pass : fail)(
+    `the preferences survive a reload: ${prefs.trim().split('\n').join(', ')}`);
 }
 
 async function noStorage(browser, port) {

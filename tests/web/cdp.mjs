@@ -116,6 +116,8 @@ export class Browser {
       let v = null;
       try { v = await this.eval(expression); } catch (e) { v = null; }
       if (v) return v;
+      const abort = await this.eval('typeof Module === "object" && Module.tumbixAbort').catch(() => null);
+      if (abort) throw new Error(`the game aborted (${abort}) while waiting for ${what || expression}`);
       if (Date.now() > end) throw new Error(`timed out after ${ms} ms waiting for ${what || expression}`);
       await sleep(20);
     }

@@ -40,6 +40,7 @@ enum {
 enum { SDL12_ACTIVEEVENT = 0x7000 };
 enum { SDL12_APPMOUSEFOCUS = 1, SDL12_APPINPUTFOCUS = 2, SDL12_APPACTIVE = 4 };
 struct SDL12_keysym {
+    Uint8 scancode;  // the key's place: the X key code (Linux's evdev code + 8), as on a desktop
     SDLKey12 sym;
     Uint16 mod;  // SDL2's KMOD_* bits, the same as 1.2's for shift, ctrl and alt
 };
@@ -67,6 +68,7 @@ Uint8* sdl12_GetKeyState(int* count);
 const char* sdl12_GetKeyName(SDLKey12 key);
 SDLKey12 sdl12_key_from_sdl2(SDL_Keycode key);
 
+char* sdl12_VideoDriverName(char* name, int size);
 SDL_Surface* sdl12_SetVideoMode(int w, int h, int bpp, Uint32 flags);
 SDL_Surface* sdl12_GetVideoSurface();
 const SDL12_VideoInfo* sdl12_GetVideoInfo();
@@ -102,6 +104,7 @@ typedef SDLKey12 SDLKey;
 #define SDL_PollEvent sdl12_PollEvent
 #define SDL_GetKeyState sdl12_GetKeyState
 #define SDL_GetKeyName sdl12_GetKeyName
+#define SDL_VideoDriverName sdl12_VideoDriverName
 #define SDL_SetVideoMode sdl12_SetVideoMode
 #define SDL_GetVideoSurface sdl12_GetVideoSurface
 #define SDL_GetVideoInfo sdl12_GetVideoInfo
