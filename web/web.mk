@@ -23,9 +23,14 @@ $(OUT)/obj/shell/main.o: CXXFLAGS += -Dmain=tumbix_game_main
 $(OUT)/obj/sim/main.o: CXXFLAGS += -Dmain=tumbix_sim_cli_main
 
 # ASYNCIFY lets the game's blocking loops (pause, crawls, fades) sleep by
-# returning to the browser. The two library functions are what Debian's
-# SDL2 and our main need from emscripten 3.1.6's JavaScript library.
-LDFLAGS := $(OPT) -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web \
+# returning to the browser. SDL2 and the C library's printf never call
+# back into the game while it sleeps (the audio callback comes from the
+# browser, not from inside SDL), so they are left out of the
+# instrumentation: the wasm is 170 KB smaller and their blits and mixing
+# run at full speed. dynCall is what Debian's SDL2 needs from emscripten
+# 3.1.6's JavaScript library.
+ASYNCIFY_REMOVE := ['*SDL*','Blit*','Emscripten_*','DUMMY*','*printf*','fmt_*','pop_arg']
+LDFLAGS := $(OPT) -sASYNCIFY -sASYNCIFY_REMOVE="$(ASYNCIFY_REMOVE)" -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web \
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE="['\$$dynCall']" \
   -sEXPORTED_RUNTIME_METHODS="['FS']" -lidbfs.js \
   --pre-js web/pre.js \
@@ -38,7 +43,7 @@ $(OUT)/obj/%.o: %.cpp
 	@mkdir -p $(dir $@)
 	$(CXX) $(CXXFLAGS) -MMD -MP -c $< -o $@
 
-$(OUT)/tumbix.js: $(OBJECTS) $(SDL2)/lib/libSDL2.a web/pre.js $(DATA)
+$(OUT)/tumbix.js: $(OBJECTS) $(SDL2)/lib/libSDL2.a web/pre.js web/web.mk $(DATA)
 	$(CXX) $(OBJECTS) $(SDL2)/lib/libSDL2.a $(LDFLAGS) -o $@
 
 $(OUT)/index.html: web/index.html

@@ -130,7 +130,7 @@ async function simRun(browser, port, name) {
 
 // --- The game itself ------------------------------------------------------
 const STATE_MENU = 1, STATE_KEYS = 2, STATE_PLAYING = 3;  // world/world.h; -1 in the intro
-const state = 'Module._tumbix_web_game_state ? Module._tumbix_web_game_state() : -1';
+const state = '(Module._tumbix_web_game_state ? Module._tumbix_web_game_state() : -1)';
 const RETURN = ['Enter', 'Enter', 13], DOWN = ['ArrowDown', 'ArrowDown', 40], ESCAPE = ['Escape', 'Escape', 27];
 
 async function play(browser, port, figures) {
@@ -205,9 +205,21 @@ async function play(browser, port, figures) {
   const playing = await browser.until(`${state} === ${STATE_PLAYING}`, 15000, 'a game to start')
     .catch(() => false);
   (playing ? pass : fail)('Return in the main menu starts a game');
-  // Play a few seconds on player 1's new keys.
+  // Play a few seconds on player 1's new keys, with a pause (the game
+  // waits in its own loop, sleeping through the browser) ended by Return.
   for (const c of ['u', 'i', 'o']) await browser.key('Key' + c.toUpperCase(), c, c.toUpperCase().charCodeAt(0));
-  await new Promise((r) => setTimeout(r, 3000));
+  const picture = async () => (await canvasRgb(browser)).rgb.toString('base64');
+  await browser.key('KeyP', 'p', 80);
+  await new Promise((r) => setTimeout(r, 500));
+  const paused = [await picture(), await new Promise((r) => setTimeout(r, 500)).then(picture)];
+  await browser.key(...RETURN);
+  await new Promise((r) => setTimeout(r, 500));
+  const going = [await picture(), await new Promise((r) => setTimeout(r, 500)).then(picture)];
+  const alive = await browser.eval(`!Module.tumbixAbort && ${state} === ${STATE_PLAYING}`);
+  (paused[0] === paused[1] && going[0] !== going[1] && alive ? pass : fail)(
+    `P pauses (the picture stands still: ${paused[0] === paused[1]}) and Return goes on ` +
+    `(it moves again: ${going[0] !== going[1]}, still playing: ${alive})`);
+  await new Promise((r) => setTimeout(r, 1000));
   const heard = await browser.eval('Module._tumbix_web_frames_heard()');
   (heard > 0 ? pass : fail)(`after the click sound reached the audio device: ${heard} sample frames with sound in them`);
   figures.worstTick = await browser.eval('Module._tumbix_web_worst_tick_ms()');
