@@ -124,6 +124,116 @@ TEST_F(Objects, FindFreePlaceGivesUpAndLeavesThePositionAlone)
     EXPECT_EQ(y, -4);
 }
 
+// The search as a plain scan of every slot for every candidate: the
+// grid the game sorts a crowded table into must end every search at the
+// same place after the same draws.
+int plain_free_place(float* x, float* y, float radius)
+{
+    for (int attempt = 0; attempt < 10001; attempt++) {
+        int px = rand() % 580 + 30;
+        int py = rand() % 380 + 30;
+        float fx = (float)px, fy = (float)py;
+        bool clear = true;
+        for (int k = 0; k < object_count && clear; k++) {
+            float dx = fx - objects[k].x, dy = fy - objects[k].y;
+            float reach = radius + (float)objects[k].radius;
+            clear = !(dx * dx + dy * dy < reach * reach);
+        }
+        if (clear) {
+            *x = fx;
+            *y = fy;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+struct CrowdCase {
+    const char* name;
+    int slots;
+    int broken;  // 1: some records hold NaN, far-off or huge figures
+};
+
+TEST_F(Objects, FindFreePlaceOnACrowdedTableEndsWhereThePlainScanDoes)
+{
+    // A sparse table makes a single slot the one that blocks a candidate.
+    const CrowdCase crowds[] = {{"full", MAX_OBJECTS, 0},
+                                {"half", 120, 0},
+                                {"sparse", 40, 0},
+                                {"broken", MAX_OBJECTS, 1}};
+    const float radii[] = {0, 6, 8, 14, 32, 33.5f, 64, 65, 200, -3, NAN};
+    static const int kinds[] = {TYPE_BALL, TYPE_BBALL, TYPE_LUNATIC, TYPE_BLACK_HOLE,
+                                TYPE_APPLEPOLISHER, TYPE_INSPECTOR};
+    for (const CrowdCase& c : crowds) {
+        SCOPED_TRACE(c.name);
+        srand(11);
+        object_count = c.slots;
+        for (int s = 0; s < c.slots; s++) {
+            // Anywhere in the arena and a little beyond it, touching or not,
+            // at fractional positions.
+            Object& o = put_object(s, kinds[s % 6], (float)(rand() % 70000) / 100.0f - 30,
+                                   (float)(rand() % 50000) / 100.0f - 30);
+            o.live = s % 7 != 0;
+        }
+        if (c.broken) {
+            objects[3].x = NAN;
+            objects[4].y = INFINITY;
+            objects[5].x = -1e9f;
+            objects[6].radius = 150;
+            objects[7].radius = -40;
+            objects[8].x = 9999.5f;
+            objects[9].radius = 2000000000;
+        }
+        for (float radius : radii) {
+            SCOPED_TRACE(radius);
+            for (unsigned seed = 1; seed <= 40; seed++) {
+                srand(seed);
+                float ex = -1, ey = -1;
+                const int expected = plain_free_place(&ex, &ey, radius);
+                const int expected_next = rand();
+                srand(seed);
+                float x = -1, y = -1;
+                ASSERT_EQ(find_free_place(&x, &y, radius), expected) << seed;
+                ASSERT_EQ(x, ex) << seed;
+                ASSERT_EQ(y, ey) << seed;
+                ASSERT_EQ(rand(), expected_next) << seed;
+            }
+        }
+    }
+}
+
+// The candidates a seed draws, each but the last blocked by one slot just
+// short of reach on the far side of the nearer 32-unit boundary: the slot
+// that blocks a candidate lies in the next cell of any coarse grid.
+TEST_F(Objects, FindFreePlaceSeesASlotJustInReachAcrossAnyCellBoundary)
+{
+    const float radius = 14;
+    for (unsigned seed = 1; seed <= 30; seed++) {
+        SCOPED_TRACE(seed);
+        srand(seed);
+        const int n = 9;
+        object_count = n;
+        for (int k = 0; k < n; k++) {
+            const int px = rand() % 580 + 30, py = rand() % 380 + 30;
+            Object& o = put_object(k, TYPE_BALL, (float)px, (float)py);
+            const float reach = radius + (float)o.radius - 0.01f;
+            const int along = (k / 2) % 2 ? py : px;
+            const bool low = ((along - 30) & 31) < 16;
+            float& at = (k / 2) % 2 ? o.y : o.x;
+            if (k > 0)
+                at = low ? (float)along - reach : (float)along + reach;
+        }
+        srand(seed);
+        float ex = -1, ey = -1;
+        ASSERT_EQ(plain_free_place(&ex, &ey, radius), 1);
+        srand(seed);
+        float x = -1, y = -1;
+        ASSERT_EQ(find_free_place(&x, &y, radius), 1);
+        EXPECT_EQ(x, ex);
+        EXPECT_EQ(y, ey);
+    }
+}
+
 TEST_F(Objects, CreateObjectIntoAFullTableDoesNothing)
 {
     for (int s = 0; s < MAX_OBJECTS; s++)
@@ -533,6 +643,37 @@ TEST_F(Objects, CreationEffectConvergesOnTheNewObject)
             double ex = (p.x + 50.0 * p.vx) / 128.0 - 500, ey = (p.y + 50.0 * p.vy) / 128.0 - 100;
             ASSERT_LE(std::sqrt(ex * ex + ey * ey), 0.9 * c.r + 1.5);
         }
+    }
+}
+
+// Every particle of every type's burst, against the directions worked out
+// as each explosion once did, sin and cos at every step.
+TEST_F(Objects, ExplosionDirectionsAreTheLiveSinesAndCosines)
+{
+    for (int type = 0; type <= TYPE_COUNT; type++) {
+        SCOPED_TRACE(type);
+        particle_next = 0;
+        srand(5);
+        explode(300, 200, type, 'M', 2);
+        const int made = particle_next;
+        srand(5);
+        const int r = type_radius(type);
+        const double step = r > 0 ? 2 * 3.14159265358979323846 * 4 / (double)(r * r) /
+                                        3.14159265358979323846
+                                  : 2 * 3.14159265358979323846;
+        float a = 0;
+        int n = 0;
+        do {
+            int speed = rand() % 3096 + 10;
+            rand();
+            rand();
+            ASSERT_LT(n, made);
+            ASSERT_EQ(particles[n].vx, (int)(std::sin((double)a) * speed) / 2) << n;
+            ASSERT_EQ(particles[n].vy, (int)(std::cos((double)a) * speed) / 2) << n;
+            n++;
+            a = (float)(a + step);
+        } while ((double)a < 2 * 3.14159265358979323846);
+        EXPECT_EQ(made, n);
     }
 }
 
