@@ -89,6 +89,28 @@ TEST_F(Objects, SetLengthScalesAndKeepsZeroVectors)
     EXPECT_EQ(dy, 0);
 }
 
+// Every square up to 46340 squared with the floats either side of it, the
+// floats either side of 2^31 where the integer path ends, and a spread of
+// fractions: the same whole part as the double square root.
+TEST_F(Objects, WholeSqrtIsTheDoubleSquareRootsWholePart)
+{
+    auto same = [](float q) {
+        ASSERT_EQ(whole_sqrt(q), (int)std::sqrt((double)q)) << q;
+    };
+    for (int n = 0; n <= 46340; n++) {
+        const float sq = (float)((double)n * n);
+        same(sq);
+        same(std::nextafter(sq, 0.0f));
+        same(std::nextafter(sq, 1e30f));
+    }
+    for (float q : {0.0f, -0.0f, 0.25f, 0.999f, 1.5f, 2147483520.0f, 2147483648.0f, 2147483904.0f,
+                    1e12f, 3.9e18f})
+        same(q);
+    srand(3);
+    for (int k = 0; k < 20000; k++)
+        same((float)rand() / (float)(1 + rand() % 1000));
+}
+
 TEST_F(Objects, FindFreePlaceTakesTheFirstCandidateOfAnEmptyTable)
 {
     srand(42);

@@ -127,6 +127,29 @@ void set_length(float* dx, float* dy, float length)
     *dy *= k;
 }
 
+// The square root of a float rounds down to a whole number exactly where
+// that of its whole part does: a float just below the next square lies
+// far further below it than a double's rounding reaches. So for any value
+// a 32-bit integer holds the bits are worked out in integers.
+int whole_sqrt(float squared)
+{
+    if (!(squared >= 0 && squared < 2147483648.0f))
+        return (int)sqrt((double)squared);
+    uint32_t v = (uint32_t)squared, root = 0, bit = 1u << 30;
+    while (bit > v)
+        bit >>= 2;
+    while (bit) {
+        if (v >= root + bit) {
+            v -= root + bit;
+            root = (root >> 1) + bit;
+        } else {
+            root >>= 1;
+        }
+        bit >>= 2;
+    }
+    return (int)root;
+}
+
 // Dead slots and creators below object_count are obstacles too, at
 // whatever position they last held.
 //
