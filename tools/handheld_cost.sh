@@ -119,7 +119,7 @@ tick tick max "main-loop tick, 255 live objects, all linked, full particle ring,
 tick churn max "worst of $churn_ticks main-loop ticks of the 255 table left to run (deaths, explosions, rebirths)"
 tick boss max "main-loop tick of the final level in which the boss explodes"
 tick respawn max "main-loop tick in which a player dies and is reborn on the full table (worst of $(segments respawn | wc -l))"
-tick frame max "main-loop tick of the worst drawn frame's table (254 objects, full particle ring, help labels)"
+tick frame max "main-loop tick of the worst drawn frame's objects placed apart (254, every type, all linked, full particle ring, help labels)"
 tick menu max "main-loop tick of that table under the main menu"
 tick crawl max "crawl frame (busiest of the intro)"
 tick step max "one step of the one-second fade (mean of $fade_steps)"
