@@ -29,8 +29,10 @@ if [ ! -f build-armel/CMakeCache.txt ]; then
           -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUMBIX_BENCH=OFF >/dev/null
 fi
 cmake --build build-armel -j"$(nproc 2>/dev/null || echo 2)" --target handheld-cost game_data >/dev/null
-if [ ! -x build-armel/count-trace ] || [ bench/count_trace.cpp -nt build-armel/count-trace ]; then
-    c++ -O2 -o build-armel/count-trace bench/count_trace.cpp
+# The counter runs on the host, beside the cross build's own (ARM) one.
+counter=build-armel/host-count-trace
+if [ ! -x "$counter" ] || [ bench/count_trace.cpp -nt "$counter" ]; then
+    c++ -O2 -o "$counter" bench/count_trace.cpp
 fi
 
 work=$(mktemp -d)
@@ -46,7 +48,7 @@ count() {
      qemu-arm -L "$root" -E LD_PRELOAD=/usr/lib/arm-linux-gnueabi/native-sdl/libSDL-1.2.so.0 \
               -d in_asm,exec,nochain -D "$work/$1.log" ./handheld-cost "$1" >"$work/$1.out" 2>&1) &
     local qemu=$!
-    if ! build-armel/count-trace <"$work/$1.log" >"$work/$1.count"; then
+    if ! "$counter" <"$work/$1.log" >"$work/$1.count"; then
         wait $qemu || true
         echo "handheld_cost.sh: the $1 scene could not be counted" >&2
         return 1
