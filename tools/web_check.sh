@@ -31,6 +31,8 @@ if [ "${TUMBIX_RERUN:-0}" != 1 ] && [ -f build-web/.passed ] && [ "$(cat build-w
     exit 0
 fi
 rm -f build-web/.passed
+runs=$(for f in tests/golden/*.args; do basename "$f" .args; done)
+# shellcheck disable=SC2086
 node --experimental-websocket tests/web/browser_test.mjs build-web tests/golden "$native/tumbix-sim" \
-    build-web/test coop_start coop_two dm_five level99_ending
+    build-web/test $runs
 echo "$stamp" > build-web/.passed
