@@ -113,11 +113,13 @@ void sdl12_WM_SetCaption(const char* title, const char*)
 void sdl12_WM_SetIcon(SDL_Surface*, Uint8*) {}
 
 // Browsers allow fullscreen only from a click or key handler: the page
-// asks for it there (its button, F11 itself); this only passes the wish on.
+// toggles it there, for its button and for the game's F11 and Alt+Return,
+// before the game sees the key. Asking again here would undo it; and as
+// no page may start in fullscreen, the game is told nothing changed, so
+// its preferences never ask for fullscreen at the next visit.
 int sdl12_WM_ToggleFullScreen(SDL_Surface*)
 {
-    EM_ASM({ if (Module.tumbixToggleFullscreen) Module.tumbixToggleFullscreen(); });
-    return 1;
+    return 0;
 }
 
 // A browser tab has nothing to give back: the window and its canvas stay,

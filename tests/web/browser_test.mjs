@@ -153,6 +153,18 @@ async function play(browser, port, figures) {
     5000, 'the audio context to run after the click').catch((e) => e.message);
   (audio === 'running' ? pass : fail)(`audio after the start click: ${audio}`);
 
+  // F11 shows the picture on the whole screen at a whole scale, and back.
+  const F11 = ['F11', 'F11', 122];
+  await browser.key(...F11);
+  const full = await browser.until(
+    'document.fullscreenElement && document.fullscreenElement.id + " " + document.getElementById("canvas").style.width',
+    3000, 'fullscreen').catch(() => 'none');
+  (/^screen \d+px$/.test(full) && parseInt(full.split(' ')[1]) % 320 === 0 ? pass : fail)(
+    `F11 goes fullscreen at a whole scale (${full})`);
+  await browser.key(...F11);
+  const windowed = await browser.until('!document.fullscreenElement', 3000, 'the window again').catch(() => false);
+  (windowed ? pass : fail)('F11 again leaves fullscreen');
+
   // Through the intro into the menu, then "START GAME".
   for (let i = 0; i < 40 && (await browser.eval(state)) !== STATE_MENU; i++)
     await browser.key(...RETURN);
