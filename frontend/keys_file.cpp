@@ -178,7 +178,7 @@ void load_keys()
     if (!f) {
         if (errno == ENOENT)
             return;  // no key file: the start-up table stands
-        printf("could not read key file:%s (%s)\nusing default keys\n", keys_file_name, strerror(errno));
+        printf("could not read key file:%s (%s)\nusing default keys\n", keys_file_name, file_error_text(errno));
         fflush(stdout);
         set_default_keys();
         return;
@@ -215,6 +215,6 @@ int save_keys()
     printf("could not write key file:%s\nthe new keys last until the game ends\n", keys_file_name);
     fflush(stdout);
     errno = saved_errno;
-    perror("error");
+    fprintf(stderr, "error: %s\n", file_error_text(errno));
     return 0;
 }
