@@ -3,12 +3,14 @@
 #include <cstdio>
 
 #include "../frontend/intro.h"
+#include "../platform/std_streams.h"
 #include "cmdline.h"
 #include "main_loop.h"
 #include "startup.h"
 
 int main(int argc, char** argv)
 {
+    open_standard_streams();
     handle_command_line(argc, argv);
     startup();
     intro_sequence();

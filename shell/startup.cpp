@@ -18,6 +18,7 @@
 #include "../render/label_cache.h"
 #include "../sdl/SFont.h"
 #include "../sdl/font_file.h"
+#include "../platform/display_loss.h"
 #include "../platform/fatal.h"
 #include "../platform/pad.h"
 #include "../platform/window.h"
@@ -97,6 +98,7 @@ void startup()
     SDL_ShowCursor(0);
     if (!screen)
         fatal_error("Couldn't set video mode with SDL");
+    display_loss_watch();
     // The new screen's pixels are not cleared for us, and the intro's first
     // fade blends whatever the screen holds.
     SDL_FillRect(screen, nullptr, 0);

@@ -12,6 +12,7 @@
 
 #include "sim.h"
 #include "../platform/fatal.h"
+#include "../platform/std_streams.h"
 #include "../world/world.h"
 
 static int verbose = 0;
@@ -110,6 +111,7 @@ static void find_data()
 
 int main(int argc, char** argv)
 {
+    open_standard_streams();
     SimOptions opt;
     const char* record = nullptr;
     const char* keys_path = nullptr;

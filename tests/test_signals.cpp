@@ -86,3 +86,41 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SignalCase>& i) { return i.param.name; });
 
 }  // namespace
+
+namespace {
+
+// Started with its standard streams closed, the game must hold /dev/null
+// there, not whatever it opens first, and still end on SIGTERM.
+TEST(GameWithClosedStreams, HoldsDevNullAndEndsOnSigterm)
+{
+    const std::string game = own_program("tumbix");
+    fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(0);
+        close(1);
+        close(2);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        exec_own_program(game, {});
+        _exit(121);
+    }
+    usleep(1500000);
+    for (int fd = 0; fd <= 2; fd++) {
+        char link[64], target[PATH_MAX] = "";
+        snprintf(link, sizeof link, "/proc/%d/fd/%d", (int)pid, fd);
+        ssize_t n = readlink(link, target, sizeof target - 1);
+        if (n > 0)
+            target[n] = '\0';
+        EXPECT_STREQ(target, "/dev/null") << "descriptor " << fd;
+    }
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    if (!wait_or_kill(pid, &status, 10000))
+        FAIL() << "still running 10 s after SIGTERM";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace

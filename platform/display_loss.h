@@ -1,0 +1,13 @@
+// display_loss.h -- ending the game cleanly when the X display goes away under it.
+#pragma once
+
+// The exit status of a game whose display was lost while it ran.
+constexpr int DISPLAY_LOST_STATUS = 2;
+
+// After the video mode is set: when the window lives on an X display,
+// losing the connection to it (the server killed or gone) ends the game
+// at once: the audio device closed first, one line on standard error,
+// exit status DISPLAY_LOST_STATUS. Nothing is saved then; the settings
+// and keys on disk are whole, since every save replaces its file whole.
+// Without X (another video driver) this does nothing.
+void display_loss_watch();
