@@ -124,3 +124,47 @@ TEST(GameWithClosedStreams, HoldsDevNullAndEndsOnSigterm)
 }
 
 }  // namespace
+
+namespace {
+
+// SIGTERM as the intro begins: its opening fade used to run its whole
+// second before the signal was looked at.
+TEST(GameUnderSignalInTheIntro, EndsWithinAFractionOfASecond)
+{
+#ifdef TUMBIX_CHILD_EMULATOR
+    GTEST_SKIP() << "no timing under an emulator";
+#endif
+    const std::string game = own_program("tumbix");
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        exec_own_program(game, {});
+        _exit(121);
+    }
+    close(out[1]);
+    std::string seen;
+    char buf[4096];
+    while (seen.find("Initializing SDL subsystems") == std::string::npos) {
+        ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        seen.append(buf, (size_t)n);
+    }
+    usleep(100000);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    EXPECT_TRUE(wait_or_kill(pid, &status, 900)) << "still running 0.9 s after SIGTERM";
+    close(out[0]);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
