@@ -65,8 +65,10 @@ static void print_banner()
 static BitmapFont* load_font(const char* path, Uint8 grey, const char* error)
 {
     SDL_Surface* loaded = font_file_load(path);
-    if (!loaded)
+    if (!loaded) {
+        fprintf(stderr, "error: %s\n", font_file_last_error());
         fatal_error(error);
+    }
     SDL_SetColorKey(loaded, SDL_SRCCOLORKEY, SDL_MapRGB(loaded->format, grey, grey, grey));
     SDL_Surface* converted = SDL_DisplayFormat(loaded);
     SDL_FreeSurface(loaded);
