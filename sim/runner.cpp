@@ -61,25 +61,35 @@ void set_extra_buttons()
 }
 
 void remove_scratch();
+[[noreturn]] void leave_from_a_screen(int status);
 
 void on_stop_signal(int sig)
 {
     stop_signal = sig;
 }
 
-// Leaves at once, like a stuck run: unwinding through exit() half way
-// through a screen, with SDL's audio thread running, is not safe.
+// Ends the run from inside a screen: the game shut down the one clean way
+// (the audio thread stopped first), then _exit, since unwinding through
+// exit() half way through a screen is not safe.
+[[noreturn]] void leave_from_a_screen(int status)
+{
+    run_active = 0;
+    fflush(nullptr);
+    shutdown();
+    fflush(nullptr);
+    remove_scratch();
+    _exit(status);
+}
+
 void stop_if_signalled()
 {
     int sig = stop_signal;
     if (!sig)
         return;
-    run_active = 0;
     fflush(nullptr);
     fprintf(stderr, "tumbix-sim: stopped by %s in tick %ld\n", sig == SIGINT ? "SIGINT" : "SIGTERM",
             ticks_done + 1);
-    remove_scratch();
-    _exit(128 + sig);
+    leave_from_a_screen(128 + sig);
 }
 
 void pad_hook()
@@ -99,12 +109,7 @@ void pad_hook()
                 "without returning%s\n",
                 ticks_done + 1, polls_this_tick,
                 sim_script_finished() ? " (the script has ended, so every button stays up)" : "");
-        // Leave at once: unwinding through exit() with the game half way
-        // through a screen and SDL's audio thread running is not safe.
-        run_active = 0;
-        fflush(nullptr);
-        remove_scratch();
-        _exit(3);
+        leave_from_a_screen(3);
     }
     set_buttons(sim_next_buttons());
     set_extra_buttons();
