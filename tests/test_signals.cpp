@@ -93,6 +93,9 @@ namespace {
 // there, not whatever it opens first, and still end on SIGTERM.
 TEST(GameWithClosedStreams, HoldsDevNullAndEndsOnSigterm)
 {
+#ifdef TUMBIX_CHILD_EMULATOR
+    GTEST_SKIP() << "the emulator's own files take the closed descriptors before the game runs";
+#endif
     const std::string game = own_program("tumbix");
     fflush(nullptr);
     pid_t pid = fork();

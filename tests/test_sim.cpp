@@ -347,7 +347,12 @@ TEST(SimCommandLine, FailedWritesAreErrors)
 // six), status 4 every time.
 TEST(SimCommandLine, NoScratchDirectoryEndsCleanlyEveryTime)
 {
-    for (int k = 0; k < 24; k++) {
+#ifdef TUMBIX_CHILD_EMULATOR
+    const int runs = 4;  // every start-up is slow under the emulator
+#else
+    const int runs = 24;
+#endif
+    for (int k = 0; k < runs; k++) {
         SimRun r = run_sim("--ticks 5 --mode coop", ".", "TMPDIR=/nonexistent/tmp");
         ASSERT_EQ(r.status, 4) << "run " << k << ": " << r.err;
         EXPECT_EQ(r.err,
