@@ -14,6 +14,24 @@ namespace {
 struct XDisplay;
 typedef int (*IOErrorHandler)(XDisplay*);
 typedef IOErrorHandler (*SetIOErrorHandler)(IOErrorHandler);
+typedef int (*Sync)(XDisplay*, int discard);
+
+// The start of SDL 1.2's SDL_SysWMinfo for X11, whose header would bring
+// in Xlib's: the version, the window system, then the display.
+struct WindowInfo {
+    SDL_version version;
+    int subsystem;  // 0: X11
+    XDisplay* display;
+    unsigned long window;
+    void (*lock_func)();
+    void (*unlock_func)();
+    unsigned long fswindow, wmwindow;
+    XDisplay* gfxdisplay;
+};
+typedef int (*GetWindowInfo)(WindowInfo*);
+
+XDisplay* display = nullptr;
+Sync sync_display = nullptr;
 
 // Xlib calls this once the connection is broken and ends the process
 // itself if it returns. Its default handler calls exit(), whose library
@@ -41,5 +59,21 @@ void display_loss_watch()
     SetIOErrorHandler set = (SetIOErrorHandler)dlsym(x11, "XSetIOErrorHandler");
     if (set)
         set(on_display_lost);
+    // The display itself, for display_loss_check.
+    sync_display = (Sync)dlsym(x11, "XSync");
+    GetWindowInfo get_info = (GetWindowInfo)dlsym(RTLD_DEFAULT, "SDL_GetWMInfo");
+    WindowInfo info = {};
+    SDL_VERSION(&info.version);
+    if (get_info && get_info(&info) > 0 && info.subsystem == 0)
+        display = info.display;
+    // SDL keeps libX11 loaded as long as the display is open.
     dlclose(x11);
+}
+
+void display_loss_check()
+{
+    // A round trip to the server: on a broken connection Xlib calls the
+    // handler above, which ends the game.
+    if (display && sync_display)
+        sync_display(display, 0);
 }

@@ -11,3 +11,7 @@ constexpr int DISPLAY_LOST_STATUS = 2;
 // and keys on disk are whole, since every save replaces its file whole.
 // Without X (another video driver) this does nothing.
 void display_loss_watch();
+
+// Before a fatal error ends the game: if the reason was that the display
+// went away (a flip that failed, say), end as a lost display instead.
+void display_loss_check();

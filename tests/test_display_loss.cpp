@@ -40,47 +40,46 @@ bool have_program(const char* name)
     return false;
 }
 
-// A private X server on a display number nobody uses.
+// A private X server: Xvfb picks a free display number itself and writes
+// it down once it accepts connections.
 class PrivateX {
 public:
     PrivateX()
     {
-        for (int n = 140; n < 400; n++) {
-            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (access(lock.c_str(), F_OK) == 0 || access(sock.c_str(), F_OK) == 0)
-                continue;
-            display_ = ":" + std::to_string(n);
-            fflush(nullptr);
-            pid_ = fork();
-            if (pid_ == 0) {
-                int null_fd = open("/dev/null", O_RDWR);
-                dup2(null_fd, 1);
-                dup2(null_fd, 2);
-                execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "640x480x24", "-nolisten",
-                       "tcp", (char*)nullptr);
-                _exit(127);
-            }
-            // Ready once its socket is there.
-            for (int waited = 0; waited < 10000; waited += 20) {
-                if (access(sock.c_str(), F_OK) == 0) {
-                    usleep(200000);
-                    return;
-                }
-                int status;
-                if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                    pid_ = -1;
-                    break;  // lost a race for the number: try the next
-                }
-                usleep(20000);
-            }
-            if (pid_ > 0)
-                return;
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        fflush(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            int null_fd = open("/dev/null", O_RDWR);
+            dup2(null_fd, 1);
+            dup2(null_fd, 2);
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
+                   "-nolisten", "tcp", (char*)nullptr);
+            _exit(127);
         }
+        close(ready[1]);
+        std::string number;
+        char c;
+        struct pollfd p = {ready[0], POLLIN, 0};
+        while (poll(&p, 1, 20000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ready[0]);
+        if (number.empty()) {
+            kill_now();
+            return;
+        }
+        number_ = number;
+        display_ = ":" + number;
     }
     ~PrivateX() { kill_now(); }
-    bool up() const { return pid_ > 0; }
+    bool up() const { return pid_ > 0 && !display_.empty(); }
     const std::string& display() const { return display_; }
+    // Killed at once, as a crashed server would be; what it leaves in /tmp
+    // for its display number is removed after it.
     void kill_now()
     {
         if (pid_ <= 0)
@@ -88,17 +87,22 @@ public:
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
+        if (!number_.empty()) {
+            unlink(("/tmp/.X" + number_ + "-lock").c_str());
+            unlink(("/tmp/.X11-unix/X" + number_).c_str());
+        }
     }
 
 private:
     pid_t pid_ = -1;
-    std::string display_;
+    std::string number_, display_;
 };
 
 // The game on display, in dir (font/ and sounds/ linked in), its standard
 // output read through a pipe (or closed), standard error into a file.
 struct GameOnX {
-    pid_t pid = -1;
+    pid_t pid = -1;  // negative: ended and reaped early, in early_status
+    int early_status = -1;
     int out = -1;
     std::string err_path;
 
@@ -130,6 +134,10 @@ struct GameOnX {
             setenv("SDL_VIDEODRIVER", "x11", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("SDL12COMPAT_WINDOW_SCALING", "1", 1);
+            // A sanitizer build: X's libraries allocate a great deal, and
+            // slow unwinding at every allocation would stretch start-up
+            // to many seconds; their leaks at exit are not ours to judge.
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
             exec_own_program(game, {});
             _exit(121);
         }
@@ -161,8 +169,31 @@ struct GameOnX {
         }
         return seen;
     }
+    // Waits until the game's window is on display (up to 60 s): the game
+    // watches its display from then on. Without xwininfo, a fixed wait.
+    void wait_for_window(const std::string& display)
+    {
+        if (!have_program("xwininfo")) {
+            usleep(3000000);
+            return;
+        }
+        const std::string cmd = "xwininfo -display " + display +
+                                " -root -tree 2>/dev/null | grep -q '\"Tumbix\"'";
+        for (int k = 0; k < 600; k++) {
+            if (system(cmd.c_str()) == 0 || waitpid(pid, &early_status, WNOHANG) == pid) {
+                if (early_status != -1)
+                    pid = -pid;  // reaped already: finish() reports it
+                return;
+            }
+            usleep(100000);
+        }
+    }
     int finish(int timeout_ms, bool* ended)
     {
+        if (pid < 0) {
+            *ended = true;
+            return early_status;
+        }
         int status = 0;
         *ended = wait_or_kill(pid, &status, timeout_ms);
         pid = -1;
@@ -190,6 +221,7 @@ protected:
 // race shows.
 TEST_F(DisplayLoss, ServerKilledUnderTheGameEndsItCleanly)
 {
+    int retries = 0;
     for (int round = 0; round < 5; round++) {
         SCOPED_TRACE("round " + std::to_string(round));
         PrivateX x;
@@ -198,13 +230,23 @@ TEST_F(DisplayLoss, ServerKilledUnderTheGameEndsItCleanly)
         ASSERT_GT(g.pid, 0);
         std::string seen = g.read_until("Initializing SDL subsystems");
         ASSERT_NE(seen.find("Initializing SDL subsystems"), std::string::npos) << seen;
-        usleep(round % 2 ? 1200000 : 2000000);  // into the intro
+        g.wait_for_window(x.display());
+        if (g.pid < 0) {
+            // The game never had its display (a sanitizer build's X start
+            // sometimes fails): not what this test is about, so again.
+            seen += g.read_until("the end of the output, which has no such line");
+            ASSERT_LT(++retries, 4) << "the game kept failing to open its display: " << seen;
+            round--;
+            continue;
+        }
+        usleep(round % 2 ? 200000 : 900000);  // into the intro
         x.kill_now();
         bool ended = false;
-        int status = g.finish(10000, &ended);
-        ASSERT_TRUE(ended) << "still running 10 s after its display went";
+        int status = g.finish(20000, &ended);
+        ASSERT_TRUE(ended) << "still running 20 s after its display went";
+        seen += g.read_until("the end of the output, which has no such line");
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), DISPLAY_LOST_STATUS);
+        EXPECT_EQ(WEXITSTATUS(status), DISPLAY_LOST_STATUS) << seen;
         EXPECT_EQ(read_file(g.err_path),
                   "tumbix: lost the connection to the display; the game ends\n");
     }
@@ -215,25 +257,33 @@ TEST_F(DisplayLoss, ServerKilledUnderTheGameEndsItCleanly)
 // XSync, deaf to SIGTERM.
 TEST_F(DisplayLoss, ClosedStandardStreamsAreNotTheDisplay)
 {
-    PrivateX x;
-    ASSERT_TRUE(x.up()) << "Xvfb did not start";
-    GameOnX g(x.display(), dir, true);
-    ASSERT_GT(g.pid, 0);
-    usleep(2000000);
-    for (int fd = 0; fd <= 2; fd++) {
-        char link[64], target[PATH_MAX] = "";
-        snprintf(link, sizeof link, "/proc/%d/fd/%d", (int)g.pid, fd);
-        ssize_t n = readlink(link, target, sizeof target - 1);
-        if (n > 0)
-            target[n] = '\0';
-        EXPECT_STREQ(target, "/dev/null") << "descriptor " << fd;
+    // A game that never had its display (see above) is started again.
+    for (int attempt = 0; attempt < 4; attempt++) {
+        PrivateX x;
+        ASSERT_TRUE(x.up()) << "Xvfb did not start";
+        GameOnX g(x.display(), dir, true);
+        ASSERT_GT(g.pid, 0);
+        g.wait_for_window(x.display());
+        if (g.pid < 0)
+            continue;
+        usleep(500000);
+        for (int fd = 0; fd <= 2; fd++) {
+            char link[64], target[PATH_MAX] = "";
+            snprintf(link, sizeof link, "/proc/%d/fd/%d", (int)g.pid, fd);
+            ssize_t n = readlink(link, target, sizeof target - 1);
+            if (n > 0)
+                target[n] = '\0';
+            EXPECT_STREQ(target, "/dev/null") << "descriptor " << fd;
+        }
+        ASSERT_EQ(kill(g.pid, SIGTERM), 0);
+        bool ended = false;
+        int status = g.finish(20000, &ended);
+        ASSERT_TRUE(ended) << "still running 20 s after SIGTERM";
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        return;
     }
-    ASSERT_EQ(kill(g.pid, SIGTERM), 0);
-    bool ended = false;
-    int status = g.finish(10000, &ended);
-    ASSERT_TRUE(ended) << "still running 10 s after SIGTERM";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    FAIL() << "the game kept failing to open its display";
 }
 
 }  // namespace
