@@ -5,12 +5,14 @@
 
 #include "../frontend/intro.h"
 #include "../frontend/prefs.h"
+#include "../platform/std_streams.h"
 #include "cmdline.h"
 #include "main_loop.h"
 #include "startup.h"
 
 int main(int argc, char** argv)
 {
+    open_standard_streams();
     handle_command_line(argc, argv);
     load_prefs();
     startup();

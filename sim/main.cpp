@@ -12,6 +12,7 @@
 
 #include "sim.h"
 #include "../platform/fatal.h"
+#include "../platform/std_streams.h"
 #include "../world/world.h"
 
 static int verbose = 0;
@@ -55,8 +56,9 @@ static const char usage[] =
     "Any of --mode, --players, --difficulty or --level starts the game directly;\n"
     "without them the run starts in the main menu.\n"
     "\n"
-    "Script: one line per group of steps, \"<count> [button ...]\" with buttons\n"
-    "0 to 18 (\"-\" or nothing: none), '#' to the end of a line is a comment.\n"
+    "Script: one line per group of steps, \"<count> [button ...]\" with a count\n"
+    "of 1 to 1000000000 and buttons 0 to 559 (\"-\" or nothing: none), '#' to\n"
+    "the end of a line is a comment. Lines of at most 1023 bytes of text.\n"
     "Every poll of the pad takes one step: one per tick in the main loop, one\n"
     "per frame in a crawl, one per pass of the pause and back-button waits.\n"
     "After the last step every button is up. Random buttons never quit.\n"
@@ -66,8 +68,10 @@ static const char usage[] =
     "  1    bad options or script\n"
     "  2    an invariant broken\n"
     "  3    stuck in a blocking screen\n"
-    "  4    no scratch directory, standard output cannot be duplicated, or\n"
-    "       the frame cannot be written\n"
+    "  4    no scratch directory (or the key file cannot be written into it),\n"
+    "       or standard output cannot be duplicated\n"
+    "  5    the report (standard output), the --record file or the --frame\n"
+    "       file could not be written\n"
     "  130  stopped by SIGINT, 143 stopped by SIGTERM (128 + the signal)\n"
     "  255  the game could not start (a data file missing or broken, no\n"
     "       video); its error line is printed on standard error\n";
@@ -112,6 +116,7 @@ static void find_data()
 
 int main(int argc, char** argv)
 {
+    open_standard_streams();
     SimOptions opt;
     const char* record = nullptr;
     const char* keys_path = nullptr;
@@ -130,6 +135,10 @@ int main(int argc, char** argv)
 
         if (strcmp(name, "--help") == 0 || strcmp(name, "-h") == 0) {
             fputs(usage, stdout);
+            if (fflush(stdout) != 0 || ferror(stdout)) {
+                fprintf(stderr, "tumbix-sim: cannot write the help: %s\n", strerror(errno));
+                return SIM_STATUS_WRITE;
+            }
             return 0;
         }
         if (strcmp(name, "--intro") == 0) {
@@ -220,13 +229,17 @@ int main(int argc, char** argv)
     }
 
     if (keys_path) {
-        // Read now: the run itself happens in a scratch directory.
-        static char keys_text[8192];
-        FILE* f = fopen(keys_path, "r");
-        size_t got = f ? fread(keys_text, 1, sizeof keys_text - 1, f) : 0;
-        if (!f || ferror(f) || !feof(f)) {
-            fprintf(stderr, "tumbix-sim: cannot read key file %s: %s\n", keys_path,
-                    f ? "read error or longer than 8191 bytes" : strerror(errno));
+        // Read now: the run itself happens in a scratch directory. As long
+        // a file as the game takes; what is in it is the game's to judge.
+        static char keys_text[SIM_MAX_KEY_FILE_BYTES + 2];
+        FILE* f = fopen(keys_path, "rb");
+        size_t got = f ? fread(keys_text, 1, SIM_MAX_KEY_FILE_BYTES + 1, f) : 0;
+        if (!f || ferror(f) || got > (size_t)SIM_MAX_KEY_FILE_BYTES) {
+            char why[64];
+            snprintf(why, sizeof why, "%s", !f ? strerror(errno) : ferror(f) ? "read error" : "");
+            if (f && !ferror(f))
+                snprintf(why, sizeof why, "longer than %d bytes", SIM_MAX_KEY_FILE_BYTES);
+            fprintf(stderr, "tumbix-sim: cannot read key file %s: %s\n", keys_path, why);
             if (f)
                 fclose(f);
             return 1;
@@ -234,6 +247,7 @@ int main(int argc, char** argv)
         fclose(f);
         keys_text[got] = '\0';
         opt.keys_text = keys_text;
+        opt.keys_size = got;
     }
 
     // The run itself happens in a scratch directory: name the frame's
@@ -255,6 +269,7 @@ int main(int argc, char** argv)
             return 1;
         }
         fprintf(f, "# buttons recorded by tumbix-sim\n");
+        sim_record_path = record;
         sim_record_steps(f);
     }
 

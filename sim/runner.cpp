@@ -63,25 +63,35 @@ void set_extra_buttons()
 }
 
 void remove_scratch();
+[[noreturn]] void leave_from_a_screen(int status);
 
 void on_stop_signal(int sig)
 {
     stop_signal = sig;
 }
 
-// Leaves at once, like a stuck run: unwinding through exit() half way
-// through a screen, with SDL's audio thread running, is not safe.
+// Ends the run from inside a screen: the game shut down the one clean way
+// (the audio thread stopped first), then _exit, since unwinding through
+// exit() half way through a screen is not safe.
+[[noreturn]] void leave_from_a_screen(int status)
+{
+    run_active = 0;
+    fflush(nullptr);
+    shutdown();
+    fflush(nullptr);
+    remove_scratch();
+    _exit(status);
+}
+
 void stop_if_signalled()
 {
     int sig = stop_signal;
     if (!sig)
         return;
-    run_active = 0;
     fflush(nullptr);
     fprintf(stderr, "tumbix-sim: stopped by %s in tick %ld\n", sig == SIGINT ? "SIGINT" : "SIGTERM",
             ticks_done + 1);
-    remove_scratch();
-    _exit(128 + sig);
+    leave_from_a_screen(128 + sig);
 }
 
 void pad_hook()
@@ -101,12 +111,7 @@ void pad_hook()
                 "without returning%s\n",
                 ticks_done + 1, polls_this_tick,
                 sim_script_finished() ? " (the script has ended, so every button stays up)" : "");
-        // Leave at once: unwinding through exit() with the game half way
-        // through a screen and SDL's audio thread running is not safe.
-        run_active = 0;
-        fflush(nullptr);
-        remove_scratch();
-        _exit(3);
+        leave_from_a_screen(3);
     }
     set_buttons(sim_next_buttons());
     set_extra_buttons();
@@ -132,22 +137,39 @@ void remove_scratch()
     scratch_dir[0] = '\0';
 }
 
+// A failure after start-up: the game is taken down the one clean way (the
+// audio thread stopped before any library's teardown), the scratch
+// directory removed, and the process ends with status.
+[[noreturn]] void fail_after_startup(int status)
+{
+    run_active = 0;
+    fflush(nullptr);
+    shutdown();
+    remove_scratch();
+    exit(status);
+}
+
 // The settings file is read and written in the working directory: a run
 // gets an empty directory of its own, so it starts from the defaults and
 // leaves nothing behind.
 void enter_scratch_dir()
 {
     const char* tmp = getenv("TMPDIR");
-    snprintf(scratch_dir, sizeof scratch_dir, "%s/tumbix-sim-XXXXXX", tmp && *tmp ? tmp : "/tmp");
+    char wanted[sizeof scratch_dir];
+    snprintf(wanted, sizeof wanted, "%s/tumbix-sim-XXXXXX", tmp && *tmp ? tmp : "/tmp");
+    memcpy(scratch_dir, wanted, sizeof wanted);
     if (!mkdtemp(scratch_dir)) {
-        fprintf(stderr, "tumbix-sim: cannot make a scratch directory: %s\n", strerror(errno));
-        exit(4);
+        scratch_dir[0] = '\0';
+        fprintf(stderr, "tumbix-sim: cannot make a scratch directory %s: %s\n", wanted,
+                strerror(errno));
+        fail_after_startup(4);
     }
     if (home_dir_fd < 0)
         home_dir_fd = open(".", O_RDONLY | O_DIRECTORY);
     if (chdir(scratch_dir) != 0) {
-        fprintf(stderr, "tumbix-sim: cannot enter %s: %s\n", scratch_dir, strerror(errno));
-        exit(4);
+        fprintf(stderr, "tumbix-sim: cannot enter the scratch directory %s: %s\n", scratch_dir,
+                strerror(errno));
+        fail_after_startup(4);
     }
     static int registered = 0;
     if (!registered) {
@@ -156,14 +178,49 @@ void enter_scratch_dir()
     }
 }
 
-// The run's own key file, read by the game as it enters the menu.
-void write_keys_file(const char* text)
+// The run's own key file, byte for byte, read by the game as it enters
+// the menu.
+void write_keys_file(const char* text, size_t size)
 {
-    FILE* f = fopen("tumbix.keys", "w");
-    if (!f || fputs(text, f) < 0 || fclose(f) != 0) {
-        fprintf(stderr, "tumbix-sim: cannot write the key file: %s\n", strerror(errno));
-        exit(4);
+    FILE* f = fopen("tumbix.keys", "wb");
+    int ok = f && fwrite(text, 1, size, f) == size;
+    if (f && fclose(f) != 0)
+        ok = 0;
+    if (!ok) {
+        fprintf(stderr, "tumbix-sim: cannot write the key file into the scratch directory %s: %s\n",
+                scratch_dir, strerror(errno));
+        fail_after_startup(4);
     }
+}
+
+// The report and the record are finished and closed; a write that failed
+// anywhere in them is an error of its own (status SIM_STATUS_WRITE).
+// Returns status, or that one when status was 0.
+int finish_outputs(FILE* out, int status)
+{
+    const char* record = sim_record_path;
+    int record_errno = 0;
+    if (!sim_record_close(&record_errno)) {
+        fprintf(stderr, "tumbix-sim: cannot write the record %s: %s\n", record ? record : "",
+                strerror(record_errno));
+        if (status == 0)
+            status = SIM_STATUS_WRITE;
+    }
+    if (out) {
+        int ok = fflush(out) == 0 && !ferror(out);
+        int out_errno = errno;
+        if (fclose(out) != 0 && ok) {
+            ok = 0;
+            out_errno = errno;
+        }
+        if (!ok) {
+            fprintf(stderr, "tumbix-sim: cannot write the report on standard output: %s\n",
+                    strerror(out_errno ? out_errno : EIO));
+            if (status == 0)
+                status = SIM_STATUS_WRITE;
+        }
+    }
+    return status;
 }
 
 // A "QUIT" ends the process inside the game; finish the report then.
@@ -172,11 +229,17 @@ void report_quit()
     if (!run_active || !shutdown_done || !quit_out)
         return;
     run_active = 0;
-    sim_record_steps(nullptr);
     fprintf(quit_out, "quit in tick %ld\n", ticks_done + 1);
     sim_report(quit_out, ticks_done + 1);
     fprintf(quit_out, "digest %016llx\n", (unsigned long long)world_digest());
-    fflush(quit_out);
+    FILE* out = quit_out;
+    quit_out = nullptr;
+    if (finish_outputs(out, 0) != 0) {
+        // The game has shut down already; only the scratch directory is
+        // left to remove, and the status to set.
+        remove_scratch();
+        _exit(SIM_STATUS_WRITE);
+    }
 }
 
 }  // namespace
@@ -225,7 +288,7 @@ void sim_up(const SimOptions& opt)
     world_srand((unsigned)opt.seed);
     enter_scratch_dir();
     if (opt.keys_text)
-        write_keys_file(opt.keys_text);
+        write_keys_file(opt.keys_text, opt.keys_size ? opt.keys_size : strlen(opt.keys_text));
     main_loop_begin();
 }
 
@@ -335,7 +398,7 @@ int sim_main(const SimOptions& opt, FILE* out)
             fflush(out);
             fprintf(stderr, "tumbix-sim: invariant broken when the game started: %s\n", why);
             sim_down();
-            return 2;
+            return finish_outputs(out, 2);
         }
     }
     SimStatus st;
@@ -345,19 +408,16 @@ int sim_main(const SimOptions& opt, FILE* out)
         sim_report(out, st.ticks);
         fflush(out);
         fprintf(stderr, "tumbix-sim: invariant broken after tick %ld: %s\n", st.ticks, st.why);
-        sim_record_steps(nullptr);
         sim_down();
-        return 2;
+        return finish_outputs(out, 2);
     }
     if (opt.digest_every <= 0 || st.ticks % opt.digest_every != 0)
         sim_report(out, st.ticks);
     fprintf(out, "digest %016llx\n", (unsigned long long)world_digest());
-    fflush(out);
-    sim_record_steps(nullptr);
     int frame_failed = opt.frame_path && !sim_write_frame(opt.frame_path);
     if (frame_failed)
         fprintf(stderr, "tumbix-sim: cannot write the frame to %s: %s\n", opt.frame_path,
                 strerror(errno));
     sim_down();
-    return frame_failed ? 4 : 0;
+    return finish_outputs(out, frame_failed ? SIM_STATUS_WRITE : 0);
 }
