@@ -92,9 +92,6 @@ int window_no_real_display()
 // neither entry point, and there nothing is done.
 void window_make_sharp()
 {
-#ifdef __EMSCRIPTEN__
-    return;  // the page shows the canvas at whole scales with sharp pixels itself
-#endif
     typedef void* (*GetWindowFn)();
     typedef void* (*GetRendererFn)(void*);
     typedef int (*SetIntegerScaleFn)(void*, int);

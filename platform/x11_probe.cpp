@@ -51,11 +51,7 @@ int load(Xlib* x)
     static int tried = 0;
     if (!tried) {
         tried = 1;
-#ifdef __EMSCRIPTEN__
-        void* lib = nullptr;  // a browser tab has no X server and no dlopen
-#else
         void* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-#endif
         if (lib) {
             loaded.lib = lib;
             loaded.open_display = (OpenDisplayFn)dlsym(lib, "XOpenDisplay");

@@ -139,6 +139,18 @@ int sdl12_PollEvent(SDL12_Event* ev)
     return 0;
 }
 
+// Looks at (or takes) queued quit requests, the one kind the game asks for.
+int sdl12_PeepEvents(SDL12_Event* ev, int n, SDL_eventaction action, Uint32 mask)
+{
+    if (!(mask & SDL12_QUITMASK) || n <= 0 || action == SDL_ADDEVENT)
+        return 0;
+    SDL_Event e;
+    int got = SDL_PeepEvents(&e, 1, action, SDL_QUIT, SDL_QUIT);
+    if (got > 0 && ev)
+        ev->type = SDL_QUIT;
+    return got;
+}
+
 Uint8* sdl12_GetKeyState(int* count)
 {
     int n = 0;

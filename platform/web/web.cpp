@@ -58,3 +58,12 @@ EMSCRIPTEN_KEEPALIVE void tumbix_web_reset_figures()
     last_wake = 0;
 }
 }
+
+// A browser tab loads no shared libraries: the desktop's probes for the X
+// server and for sdl12-compat's entry points find nothing and do without.
+// (emscripten's own dlopen would end the program instead.)
+extern "C" {
+void* dlopen(const char*, int) { return nullptr; }
+void* dlsym(void*, const char*) { return nullptr; }
+int dlclose(void*) { return 0; }
+}

@@ -62,8 +62,12 @@ struct SDL12_VideoInfo {
     int current_w, current_h;
 };
 
+// 1.2's event masks; only the quit request is ever looked for.
+#define SDL12_QUITMASK (1u << 12)
+
 extern "C++" {
 int sdl12_PollEvent(SDL12_Event* ev);
+int sdl12_PeepEvents(SDL12_Event* ev, int n, SDL_eventaction action, Uint32 mask);
 Uint8* sdl12_GetKeyState(int* count);
 const char* sdl12_GetKeyName(SDLKey12 key);
 SDLKey12 sdl12_key_from_sdl2(SDL_Keycode key);
@@ -102,6 +106,8 @@ typedef SDLKey12 SDLKey;
 #define SDL_ACTIVEEVENT SDL12_ACTIVEEVENT
 #define SDL_APPINPUTFOCUS SDL12_APPINPUTFOCUS
 #define SDL_PollEvent sdl12_PollEvent
+#define SDL_PeepEvents sdl12_PeepEvents
+#define SDL_QUITMASK SDL12_QUITMASK
 #define SDL_GetKeyState sdl12_GetKeyState
 #define SDL_GetKeyName sdl12_GetKeyName
 #define SDL_VideoDriverName sdl12_VideoDriverName
