@@ -73,7 +73,7 @@ static void game_up()
     sim_headless_env();
     startup();
     main_loop_begin();
-    set_world_hooks(WorldHooks{play_sound, nullptr, nullptr, nullptr});
+    set_world_hooks(WorldHooks{play_sound, nullptr, nullptr, nullptr, nullptr});
 }
 
 static Object prepared[MAX_OBJECTS];
