@@ -18,12 +18,16 @@ const types = {
 export function serve(root, mounts) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://x');
-    let file = null;
+    let file = null, base = root;
     for (const [prefix, dir] of mounts)
-      if (url.pathname.startsWith('/' + prefix + '/'))
-        file = path.join(dir, url.pathname.slice(prefix.length + 2));
-    if (!file) file = path.join(root, url.pathname === '/' ? 'index.html' : url.pathname.slice(1));
-    if (file.includes('..') || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      if (url.pathname.startsWith('/' + prefix + '/')) {
+        base = dir;
+        file = path.join(dir, decodeURIComponent(url.pathname.slice(prefix.length + 2)));
+      }
+    if (!file) file = path.join(root, url.pathname === '/' ? 'index.html' : decodeURIComponent(url.pathname.slice(1)));
+    // Only files below the directory served.
+    const inside = path.resolve(file).startsWith(path.resolve(base) + path.sep);
+    if (!inside || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404);
       res.end('not found');
       return;
