@@ -15,6 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __EMSCRIPTEN__
+#include "../platform/web/web.h"
+#endif
+
 static int (*before_rename_hook)(const char* temp_path) = nullptr;
 
 void safe_file_set_before_rename_hook(int (*hook)(const char* temp_path))
@@ -282,5 +286,9 @@ int write_file_atomically(const char* path, const void* data, size_t size)
         fsync(dir);
         close(dir);
     }
+#ifdef __EMSCRIPTEN__
+    // In a browser the file system lives in memory until copied out.
+    web_storage_changed();
+#endif
     return 1;
 }

@@ -5,6 +5,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include "web/web.h"
+#endif
+
 static int fake = 0;
 static int64_t fake_now = 0;
 static int64_t fake_slept = 0;
@@ -42,7 +46,11 @@ void clock_sleep_us(long us)
         fake_slept += us;
         return;
     }
+#ifdef __EMSCRIPTEN__
+    web_sleep_us(us);  // a browser tab must get control back to draw and hear keys
+#else
     usleep((useconds_t)us);
+#endif
 }
 
 uint32_t clock_ticks_ms()

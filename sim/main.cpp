@@ -49,6 +49,7 @@ static const char usage[] =
     "                    digest (objects and state only) does not.\n"
     "  --intro           play the intro instead of skipping it\n"
     "  --record FILE     write the buttons of the run to FILE as a script\n"
+    "  --frame FILE      write the last picture to FILE as a PPM image\n"
     "  --verbose         let the game's own messages through to stderr\n"
     "  --help            this text\n"
     "\n"
@@ -69,8 +70,8 @@ static const char usage[] =
     "  3    stuck in a blocking screen\n"
     "  4    no scratch directory (or the key file cannot be written into it),\n"
     "       or standard output cannot be duplicated\n"
-    "  5    the report (standard output) or the --record file could not be\n"
-    "       written\n"
+    "  5    the report (standard output), the --record file or the --frame\n"
+    "       file could not be written\n"
     "  130  stopped by SIGINT, 143 stopped by SIGTERM (128 + the signal)\n"
     "  255  the game could not start (a data file missing or broken, no\n"
     "       video); its error line is printed on standard error\n";
@@ -152,7 +153,7 @@ int main(int argc, char** argv)
         static const char* const valued[] = {"--seed", "--ticks", "--script", "--mode",
                                              "--players", "--difficulty", "--level",
                                              "--digest-every", "--draw-every", "--record",
-                                             "--keys"};
+                                             "--keys", "--frame"};
         int known = 0;
         for (const char* v : valued)
             if (strcmp(name, v) == 0)
@@ -179,6 +180,8 @@ int main(int argc, char** argv)
             opt.ticks = v;
         } else if (strcmp(name, "--record") == 0) {
             record = value;
+        } else if (strcmp(name, "--frame") == 0) {
+            opt.frame_path = value;
         } else if (strcmp(name, "--script") == 0) {
             opt.script = value;
         } else if (strcmp(name, "--keys") == 0) {
@@ -245,6 +248,18 @@ int main(int argc, char** argv)
         keys_text[got] = '\0';
         opt.keys_text = keys_text;
         opt.keys_size = got;
+    }
+
+    // The run itself happens in a scratch directory: name the frame's
+    // file from here.
+    static char frame_path[PATH_MAX];
+    if (opt.frame_path && opt.frame_path[0] != '/') {
+        char here[PATH_MAX];
+        if (!getcwd(here, sizeof here) ||
+            snprintf(frame_path, sizeof frame_path, "%s/%s", here, opt.frame_path) >=
+                (int)sizeof frame_path)
+            return bad("cannot name the frame file", opt.frame_path);
+        opt.frame_path = frame_path;
     }
 
     if (record) {

@@ -414,6 +414,10 @@ int sim_main(const SimOptions& opt, FILE* out)
     if (opt.digest_every <= 0 || st.ticks % opt.digest_every != 0)
         sim_report(out, st.ticks);
     fprintf(out, "digest %016llx\n", (unsigned long long)world_digest());
+    int frame_failed = opt.frame_path && !sim_write_frame(opt.frame_path);
+    if (frame_failed)
+        fprintf(stderr, "tumbix-sim: cannot write the frame to %s: %s\n", opt.frame_path,
+                strerror(errno));
     sim_down();
-    return finish_outputs(out, 0);
+    return finish_outputs(out, frame_failed ? SIM_STATUS_WRITE : 0);
 }

@@ -45,6 +45,7 @@ struct SimOptions {
     int run_intro = 0;             // play the intro instead of skipping it
     const char* keys_text = nullptr;  // a key file for the scratch directory
     size_t keys_size = 0;             // its length in bytes (0: up to its NUL)
+    const char* frame_path = nullptr; // where to write the last picture (PPM)
 };
 
 // --- Digest and invariants ------------------------------------------------
@@ -107,6 +108,9 @@ void sim_start_game(int mode, int players, int difficulty, int level);
 // Returns 1 when every tick passed its check.
 int sim_run(long ticks, int draw_every, long digest_every, FILE* out, SimStatus* status);
 void sim_report(FILE* out, long tick);  // one digest line
+// The screen as it stands, as a binary PPM with 8-bit channels (each
+// RGB565 field's bits repeated into the low bits); 1 on success.
+int sim_write_frame(const char* path);
 void sim_down();                        // shutdown and remove the scratch directory
 
 // The whole run of tumbix-sim: sim_up, the optional direct start, sim_run,
