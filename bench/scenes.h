@@ -161,3 +161,52 @@ inline void scene_cooperative_step(uint32_t* pad)
         world.controls[p] = {1, (int32_t)((*pad >> 16) % 9)};
     }
 }
+
+// Every particle of the ring alive and standing still inside the arena
+// (the worst frame's ring), drawn from world_rand() after the table is laid.
+inline void scene_full_ring()
+{
+    for (int n = 0; n < MAX_PARTICLES; n++)
+        world.particles[n] = Particle{(1 + world_rand() % 318) << 8, (1 + world_rand() % 218) << 8, 0, 0,
+                                1 << 30, 96 + n % 16};
+}
+
+// The final level of a five-player game: the applepolisher in the middle,
+// the players round it and its balls.
+inline void scene_final_level()
+{
+    scene_world_base(3);
+    world.game_mode = MODE_COOPERATIVE;
+    world.game_state = STATE_PLAYING;
+    world.player_count = 5;
+    world.level = FINAL_LEVEL;
+    level_setup();
+}
+
+// The worst drawn frame's objects as play could hold them: the same 254
+// objects, but one applepolisher (the final level's; the others become
+// big balls), placed apart as the game places them, the biggest first,
+// and every one but the players linked to a player (a spit line and label
+// each); the ring full, help labels on. Returns 0 when they do not fit.
+inline int scene_worst_frame_apart()
+{
+    scene_worst_frame();
+    world_srand(1);
+    int polishers = 0;
+    for (int i = 0; i < world.object_count; i++) {
+        Object& o = world.objects[i];
+        if (o.type == TYPE_APPLEPOLISHER && polishers++ > 0) {
+            o.type = TYPE_BBALL;
+            o.radius = type_radius(o.type);
+        }
+        o.link = i < MAX_PLAYERS ? -1 : i % MAX_PLAYERS;
+        o.mass = type_mass(o.type);  // a world tick runs on this table
+        o.accel = world.player_accel;
+        o.x = o.y = -1000;  // out of every candidate's reach until placed
+    }
+    for (int r = 32; r > 0; r--)
+        for (int i = 0; i < world.object_count; i++)
+            if (world.objects[i].radius == r && !find_free_place(&world.objects[i].x, &world.objects[i].y, (float)r))
+                return 0;
+    return 1;
+}

@@ -227,7 +227,7 @@ void load_keys()
         if (errno == ENOENT)
             return;  // no key file: the start-up table stands
         load_result = LOADED_UNREADABLE;
-        fall_back(strerror(errno), 1);
+        fall_back(file_error_text(errno), 1);
         return;
     }
     size_t got = fread(loaded_text, 1, max_file_size + 1, f);
@@ -322,6 +322,6 @@ int save_keys()
     printf("could not write key file:%s\nthe new keys last until the game ends\n", keys_file_name);
     fflush(stdout);
     errno = saved_errno;
-    perror("error");
+    fprintf(stderr, "error: %s\n", file_error_text(errno));
     return 0;
 }

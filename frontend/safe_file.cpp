@@ -10,9 +10,14 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#ifdef __EMSCRIPTEN__
+#include "../platform/web/web.h"
+#endif
 
 static int (*before_rename_hook)(const char* temp_path) = nullptr;
 
@@ -21,47 +26,53 @@ void safe_file_set_before_rename_hook(int (*hook)(const char* temp_path))
     before_rename_hook = hook;
 }
 
-static int fail_and_remove(const char* temp_path, int lock_fd)
+// A temporary of "<dir>/<name>" is "<dir>/.<name>.tumbix-tmp-XXXXXX~" (no
+// second dot for a name that is hidden already): a marker and a shape no
+// person gives a file of their own, so the clean-up can never take one.
+static const char temp_marker[] = ".tumbix-tmp-";
+static const int temp_random = 6;  // the letters and digits mkstemps picks
+
+static int print_fits(int n, size_t size)
 {
-    int saved_errno = errno;
-    unlink(temp_path);
-    if (lock_fd >= 0)
-        close(lock_fd);
-    errno = saved_errno;
-    return 0;
+    if (n < 0 || (size_t)n >= size) {
+        errno = ENAMETOOLONG;
+        return 0;
+    }
+    return 1;
 }
 
 // The file path names once every symbolic link is followed, even to a
 // target that does not exist yet; 1 on success, else 0 with errno.
 static int resolve_file_links(const char* path, char* out, size_t size)
 {
-    if (snprintf(out, size, "%s", path) >= (int)size) {
-        errno = ENAMETOOLONG;
+    if (!print_fits(snprintf(out, size, "%s", path), size))
         return 0;
-    }
     // A link (or a chain of them, even a dangling one) is followed to the
     // file it names, as an ordinary open for writing would.
-    for (int depth = 0; depth < 16; depth++) {
+    for (int depth = 0; depth < 40; depth++) {
         struct stat st;
         if (lstat(out, &st) != 0 || !S_ISLNK(st.st_mode))
             return 1;
-        char target[512];
-        ssize_t n = readlink(out, target, sizeof target - 1);
+        // A link's target is at most PATH_MAX - 1 bytes; a read that fills
+        // the whole buffer may have been cut, and is refused as such.
+        char target[PATH_MAX];
+        ssize_t n = readlink(out, target, sizeof target);
         if (n < 0)
             return 0;
-        target[n] = '\0';
-        char next[512];
-        const char* slash = strrchr(out, '/');
-        int fits;
-        if (target[0] == '/' || !slash)
-            fits = snprintf(next, sizeof next, "%s", target) < (int)sizeof next;
-        else
-            fits = snprintf(next, sizeof next, "%.*s/%s", (int)(slash - out), out, target) <
-                   (int)sizeof next;
-        if (!fits || snprintf(out, size, "%s", next) >= (int)size) {
+        if ((size_t)n >= sizeof target) {
             errno = ENAMETOOLONG;
             return 0;
         }
+        target[n] = '\0';
+        char next[PATH_MAX];
+        const char* slash = strrchr(out, '/');
+        int written;
+        if (target[0] == '/' || !slash)
+            written = snprintf(next, sizeof next, "%s", target);
+        else
+            written = snprintf(next, sizeof next, "%.*s/%s", (int)(slash - out), out, target);
+        if (!print_fits(written, sizeof next) || !print_fits(snprintf(out, size, "%s", next), size))
+            return 0;
     }
     errno = ELOOP;
     return 0;
@@ -83,14 +94,39 @@ static void split_path(const char* path, char* dir, size_t dir_size, const char*
     }
 }
 
+// The start of the temporaries' names for the file called base.
+static int temp_prefix(const char* base, char* out, size_t size)
+{
+    return print_fits(snprintf(out, size, "%s%s%s", base[0] == '.' ? "" : ".", base, temp_marker),
+                      size);
+}
+
+static int is_temporary_name(const char* name, const char* prefix, size_t prefix_len)
+{
+    if (strlen(name) != prefix_len + temp_random + 1 || strncmp(name, prefix, prefix_len) != 0 ||
+        name[prefix_len + temp_random] != '~')
+        return 0;
+    for (int k = 0; k < temp_random; k++)
+        if (!isalnum((unsigned char)name[prefix_len + k]))
+            return 0;
+    return 1;
+}
+
+static int same_file(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 int remove_stale_temporaries(const char* path)
 {
-    char real[512], dir_name[512];
+    char real[PATH_MAX], dir_name[PATH_MAX], prefix[PATH_MAX];
     if (!resolve_file_links(path, real, sizeof real))
         return 0;
     const char* base = nullptr;
     split_path(real, dir_name, sizeof dir_name, &base);
-    size_t base_len = strlen(base);
+    if (!temp_prefix(base, prefix, sizeof prefix))
+        return 0;
+    size_t prefix_len = strlen(prefix);
 
     int dir_fd = open(dir_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd < 0)
@@ -102,23 +138,24 @@ int remove_stale_temporaries(const char* path)
     }
     int removed = 0;
     while (struct dirent* e = readdir(d)) {
-        // Exactly "<base>." and the six letters or digits mkstemp chose.
         const char* n = e->d_name;
-        if (strlen(n) != base_len + 7 || strncmp(n, base, base_len) != 0 || n[base_len] != '.')
-            continue;
-        int pattern = 1;
-        for (int k = 1; k <= 6; k++)
-            if (!isalnum((unsigned char)n[base_len + k]))
-                pattern = 0;
         struct stat st;
-        if (!pattern || fstatat(dirfd(d), n, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        if (!is_temporary_name(n, prefix, prefix_len) ||
+            fstatat(dirfd(d), n, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
-        // A save in progress holds a lock on its temporary; a temporary
-        // nobody holds was left by a save that never finished.
+        // A save holds the lock on its temporary from just after creating
+        // it to its rename, and checks once it holds it that the name is
+        // still its own. A clean-up only removes a name while it holds the
+        // lock itself and the name still is the file it locked: either
+        // the save's creator was killed, or it finds its name gone and
+        // makes another.
         int fd = openat(dirfd(d), n, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             continue;
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && unlinkat(dirfd(d), n, 0) == 0)
+        struct stat locked, now;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &locked) == 0 &&
+            fstatat(dirfd(d), n, &now, AT_SYMLINK_NOFOLLOW) == 0 && same_file(locked, now) &&
+            unlinkat(dirfd(d), n, 0) == 0)
             removed++;
         close(fd);
     }
@@ -126,14 +163,82 @@ int remove_stale_temporaries(const char* path)
     return removed;
 }
 
-// True when the existing file must not be replaced: the user took its
-// write permission away (checked on the mode too, which binds root).
-static int read_only_file(const char* path)
+// 0 when the existing file may be replaced; otherwise 1 with errno: it is
+// not a regular file (a device, a FIFO, a directory: EISDIR or EINVAL),
+// or the user took its write permission away (checked on the mode too,
+// which binds root; EACCES, or EROFS on a read-only file system).
+static int must_not_replace(const char* path)
 {
     struct stat st;
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
-        return 0;
-    return (st.st_mode & 0222) == 0 || access(path, W_OK) != 0;
+    if (lstat(path, &st) != 0)
+        return 0;  // nothing there yet
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return 1;
+    }
+    if ((st.st_mode & 0222) == 0) {
+        errno = EACCES;
+        return 1;
+    }
+    return access(path, W_OK) != 0;
+}
+
+// Creates the temporary for the file real, exclusively under a fresh name,
+// and returns it open and locked (-1 with errno on failure).
+static int create_locked_temporary(const char* real, char* temp_path, size_t size)
+{
+    char dir_name[PATH_MAX], prefix[PATH_MAX];
+    const char* base = nullptr;
+    split_path(real, dir_name, sizeof dir_name, &base);
+    if (!temp_prefix(base, prefix, sizeof prefix))
+        return -1;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        if (!print_fits(snprintf(temp_path, size, "%s/%sXXXXXX~", dir_name, prefix), size))
+            return -1;
+        // The name is unpredictable and created exclusively, so nothing
+        // planted under a fixed name can redirect the write.
+        int fd = mkostemps(temp_path, 1, O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        int locked;
+        while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        // A file system without locks cannot lock for a clean-up either,
+        // which then leaves every temporary alone.
+        if (locked != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
+            int saved = errno;
+            unlink(temp_path);
+            close(fd);
+            errno = saved;
+            return -1;
+        }
+        // Another game's clean-up may have taken the name before the lock
+        // was ours; from now on it cannot.
+        struct stat mine, named;
+        if (fstat(fd, &mine) == 0 && lstat(temp_path, &named) == 0 && same_file(mine, named))
+            return fd;
+        close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+static int write_all(int fd, const void* data, size_t size)
+{
+    const char* p = (const char*)data;
+    while (size > 0) {
+        ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return 0;
+        }
+        p += n;
+        size -= (size_t)n;
+    }
+    return 1;
 }
 
 int write_file_atomically(const char* path, const void* data, size_t size)
@@ -141,66 +246,49 @@ int write_file_atomically(const char* path, const void* data, size_t size)
     // A link keeps pointing at the file: the new contents replace its
     // target, and the temporary lies beside the target so the rename
     // stays on one file system.
-    char real[512];
-    if (!resolve_file_links(path, real, sizeof real))
+    char real[PATH_MAX];
+    if (!resolve_file_links(path, real, sizeof real) || must_not_replace(real))
         return 0;
-    if (read_only_file(real)) {
-        errno = EACCES;
-        return 0;
-    }
 
-    // The temporary name is unpredictable and created exclusively, so
-    // nothing planted under a fixed name can redirect the write.
-    char temp_path[520];
-    if (snprintf(temp_path, sizeof temp_path, "%s.XXXXXX", real) >= (int)sizeof temp_path) {
-        errno = ENAMETOOLONG;
-        return 0;
-    }
-    int fd = mkstemp(temp_path);
+    char temp_path[PATH_MAX];
+    int fd = create_locked_temporary(real, temp_path, sizeof temp_path);
     if (fd < 0)
         return 0;
-    // Locked until the rename, so a cleaner of stale temporaries in
-    // another instance of the game leaves this one alone. The lock lives
-    // on a second descriptor: fclose must not drop it before the rename.
-    int lock_fd = dup(fd);
-    if (lock_fd >= 0)
-        flock(lock_fd, LOCK_EX);
-    // mkstemp makes the file private; give it the mode fopen would have.
+    // mkstemps makes the file private; give it the mode fopen would have.
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
 
-    FILE* f = fdopen(fd, "w");
-    if (!f) {
-        close(fd);
-        return fail_and_remove(temp_path, lock_fd);
-    }
-
     // The data must be on the medium before the rename makes it the file;
-    // otherwise a power cut could leave an empty one.
-    int ok = fwrite(data, 1, size, f) == size;
-    ok = ok && fflush(f) == 0;
-    ok = ok && fsync(fileno(f)) == 0;
-    if (fclose(f) != 0)
-        ok = 0;
+    // otherwise a power cut could leave an empty one. The lock lasts until
+    // the descriptor is closed, after the rename.
+    int ok = write_all(fd, data, size) && fsync(fd) == 0;
     if (ok && before_rename_hook && before_rename_hook(temp_path) != 0) {
         errno = EINTR;
         ok = 0;
     }
-    if (!ok || rename(temp_path, real) != 0)
-        return fail_and_remove(temp_path, lock_fd);
-    if (lock_fd >= 0)
-        close(lock_fd);
+    if (!ok || rename(temp_path, real) != 0) {
+        int saved = errno;
+        unlink(temp_path);
+        close(fd);
+        errno = saved;
+        return 0;
+    }
+    close(fd);
 
     // Make the rename itself durable as well; a failure here still leaves
     // either the old file or the new one, never a damaged one.
-    char dir_name[512];
+    char dir_name[PATH_MAX];
     const char* base = nullptr;
     split_path(real, dir_name, sizeof dir_name, &base);
-    int dir = open(dir_name, O_RDONLY | O_DIRECTORY);
+    int dir = open(dir_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);
     }
+#ifdef __EMSCRIPTEN__
+    // In a browser the file system lives in memory until copied out.
+    web_storage_changed();
+#endif
     return 1;
 }

@@ -68,8 +68,7 @@ void load_settings()
         int open_errno = errno;  // the report itself must not change the reason
         printf("could not open save file:%s\nusing default values\n", settings_path);
         fflush(stdout);
-        errno = open_errno;
-        perror("error");
+        fprintf(stderr, "error: %s\n", file_error_text(open_errno));
         // Something that is not a file at all reads as an empty one: the
         // fields that need stored bytes take their defaults.
         if (open_errno != EINVAL)
@@ -122,7 +121,6 @@ void save_settings()
         int saved_errno = errno;
         printf("could not open save file:%s\nsaving of controls skipped\n", settings_path);
         fflush(stdout);
-        errno = saved_errno;
-        perror("error");
+        fprintf(stderr, "error: %s\n", file_error_text(saved_errno));
     }
 }

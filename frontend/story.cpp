@@ -22,6 +22,7 @@
 #include "../text/vector_font.h"
 #include "../world/world.h"
 #include "input.h"
+#include "menu.h"
 #include "settings.h"
 #include "frontend_seams.h"
 
@@ -328,5 +329,11 @@ void level_start_screen(int restarted)
     flip_screen();
     clear_screen_faded();
     fflush(stdout);
-    clock_sleep_us(1000000);
+    // One second, in steps short enough that closing the window or a stop
+    // signal ends the game at once.
+    for (int step = 0; step < 100; step++) {
+        if (pad_quit_pending())
+            quit_game();
+        clock_sleep_us(10000);
+    }
 }

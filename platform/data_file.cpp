@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 int open_regular_file(const char* path)
 {
@@ -74,4 +75,9 @@ unsigned char* read_regular_file(const char* path, long max_bytes, long* size)
     }
     *size = got;
     return data;
+}
+
+const char* file_error_text(int err)
+{
+    return err == EINVAL ? "not a regular file" : strerror(err);
 }

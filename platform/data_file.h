@@ -15,3 +15,7 @@ FILE* fopen_regular_file(const char* path);
 // length in *size; null with errno set when it cannot be opened, is not a
 // regular file, is longer than max_bytes (EFBIG) or cannot be read.
 unsigned char* read_regular_file(const char* path, long max_bytes, long* size);
+
+// What went wrong, for a message: "not a regular file" for the EINVAL the
+// opens above give, the system's own words for anything else.
+const char* file_error_text(int err);

@@ -1,6 +1,8 @@
 // fatal.cpp -- ending the process on a fatal error without racing SDL's audio thread.
 #include "fatal.h"
 
+#include "display_loss.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <cstdio>
@@ -15,6 +17,8 @@ void fatal_set_hook(void (*hook)(const char* message))
 
 void fatal_error(const char* message)
 {
+    // A display that went away can show first as a failed flip.
+    display_loss_check();
     // The line first and flushed: whatever happens next, it is out.
     puts(message);
     fflush(stdout);

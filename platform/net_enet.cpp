@@ -19,6 +19,9 @@
 // and back again.
 #include "net.h"
 
+// The browser build has no UDP: platform/web/net_web.cpp stands in there.
+#ifndef __EMSCRIPTEN__
+
 #include <arpa/inet.h>
 #include <enet/enet.h>
 #include <netinet/in.h>
@@ -504,3 +507,5 @@ void net_sleep_ms(int ms)
     if (ms > 0)
         usleep((useconds_t)ms * 1000u);
 }
+
+#endif  // __EMSCRIPTEN__

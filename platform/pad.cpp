@@ -404,6 +404,19 @@ void pad_force(int n, int down)
 
 int pad_quit_requested() { return quit_requested; }
 
+int pad_quit_pending()
+{
+    if (quit_requested || hangup_received)
+        return 1;
+    if (!device_input || SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return 0;
+    // SDL turns SIGINT and SIGTERM into a quit event; it stays queued for
+    // the next pad_update to take.
+    SDL_PumpEvents();
+    SDL_Event ev;
+    return SDL_PeepEvents(&ev, 1, SDL_PEEKEVENT, SDL_QUITMASK) > 0;
+}
+
 void pad_release_all()
 {
     for (int n = 0; n < ALL_BUTTONS; n++)

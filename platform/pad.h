@@ -16,6 +16,10 @@ int pad_button(int n);  // 1 while button n (0 .. ALL_BUTTONS - 1) is down
 // 1 once the window was asked to close (or SIGINT/SIGTERM/SIGHUP arrived);
 // the request stays until pad_release_all.
 int pad_quit_requested();
+// 1 when a close request or a stop signal is waiting, without reading any
+// button or taking any event but peeking: for the waits that do not poll
+// the pad (a fade, the level-start pause), so they end at once.
+int pad_quit_pending();
 // Start-up, before anything is written: SIGPIPE ignored, SIGHUP taken as
 // a close request like SIGTERM.
 void pad_catch_signals();

@@ -5,6 +5,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include "web/web.h"
+#endif
+
 static int fake = 0;
 static int64_t fake_now = 0;
 static int64_t fake_slept = 0;
@@ -34,6 +38,15 @@ long clock_micros_against(long* schedule)
     return now;
 }
 
+static void real_sleep_us(long us)
+{
+#ifdef __EMSCRIPTEN__
+    web_sleep_us(us);  // a browser tab must get control back to draw and hear keys
+#else
+    usleep((useconds_t)us);
+#endif
+}
+
 void clock_sleep_us(long us)
 {
     if (us <= 0)
@@ -44,12 +57,12 @@ void clock_sleep_us(long us)
         return;
     }
     if (!sleep_hook) {
-        usleep((useconds_t)us);
+        real_sleep_us(us);
         return;
     }
     while (us > 0) {
         long part = us > 50000 ? 50000 : us;
-        usleep((useconds_t)part);
+        real_sleep_us(part);
         us -= part;
         sleep_hook();
     }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "../platform/fatal.h"
+#include "../platform/pad.h"
 #include "../platform/tick_clock.h"
 #include "framebuffer.h"
 
@@ -79,6 +80,10 @@ void fade(SDL_Surface* surface, SDL_Surface* source, int seconds)
         alpha += (float)(uint32_t)(t - t_prev) / duration * 255.0f;
         // Written so that a zero duration (0 / 0) also ends the loop.
         if (!(alpha < 255.0f))
+            break;
+        // The game is being closed: the caller's next poll of the pad ends
+        // it, a second of fading later would only keep the user waiting.
+        if (pad_quit_pending())
             break;
         t_prev = t;
         clock_sleep_us(fade_step_us);

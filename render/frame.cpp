@@ -11,7 +11,6 @@
 #include <SDL.h>
 #include <SDL_gfxPrimitives.h>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "../sdl/SFont.h"
@@ -250,6 +249,43 @@ static void draw_objects()
     }
 }
 
+// The status figures as "%6i" prints them: right-aligned in six places,
+// or as wide as they need. Written out here because the strip is drawn
+// every frame, and printf's machinery costs the handheld more than the
+// drawing of the text.
+static int put_field(char* out, int32_t value)
+{
+    char digits[12];
+    int n = 0;
+    uint32_t magnitude = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
+    do {
+        digits[n++] = (char)('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0)
+        digits[n++] = '-';
+    int len = 0;
+    for (int pad = 6 - n; pad > 0; pad--)
+        out[len++] = ' ';
+    while (n > 0)
+        out[len++] = digits[--n];
+    return len;
+}
+
+// A label, then the five figures; returns the length.
+static int status_line(char* out, const char* label, const int32_t* figures)
+{
+    int len = 0;
+    while (label[len]) {
+        out[len] = label[len];
+        len++;
+    }
+    for (int k = 0; k < MAX_PLAYERS; k++)
+        len += put_field(out + len, figures[k]);
+    out[len] = 0;
+    return len;
+}
+
 // Lives of the players in the game (0 for the others), and the scores of
 // all five slots whatever the player count.
 // The strip has room for five columns of six digits and no more: the
@@ -260,16 +296,15 @@ static_assert(8 * (8 + 6 * MAX_PLAYERS) <= screen_width, "the status strip fits 
 static void draw_status_strip()
 {
     char line[96];
-    int lives[MAX_PLAYERS];
+    int32_t figures[MAX_PLAYERS];
     for (int k = 0; k < MAX_PLAYERS; k++)
-        lives[k] = k < world.player_count ? world.objects[k].saved_live : 0;
-
-    int len = snprintf(line, sizeof line, " lives: %6i%6i%6i%6i%6i", lives[0], lives[1],
-                       lives[2], lives[3], lives[4]);
+        figures[k] = k < world.player_count ? world.objects[k].saved_live : 0;
+    int len = status_line(line, " lives: ", figures);
     put_string(screen, font_white_on_black, screen_width / 2 - 4 * len, STATUS_LIVES_ROW, line);
 
-    len = snprintf(line, sizeof line, "scores: %6i%6i%6i%6i%6i", world.objects[0].score,
-                   world.objects[1].score, world.objects[2].score, world.objects[3].score, world.objects[4].score);
+    for (int k = 0; k < MAX_PLAYERS; k++)
+        figures[k] = world.objects[k].score;
+    len = status_line(line, "scores: ", figures);
     put_string(screen, font_white_on_black, screen_width / 2 - 4 * len, STATUS_SCORES_ROW, line);
 }
 

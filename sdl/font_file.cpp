@@ -1,6 +1,9 @@
 // font_file.cpp -- checks a font image file before and after decoding it (see font_file.h).
 #include "font_file.h"
 
+#include <cerrno>
+#include <cstdio>
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -68,21 +71,40 @@ int font_file_marker_row_usable(SDL_Surface* image)
     return runs >= 2;
 }
 
+static char load_error[320];
+
+const char* font_file_last_error()
+{
+    return load_error;
+}
+
 SDL_Surface* font_file_load(const char* path)
 {
+    load_error[0] = '\0';
     long size = 0;
     unsigned char* data = read_regular_file(path, FONT_FILE_MAX_BYTES, &size);
-    if (!data)
+    if (!data) {
+        snprintf(load_error, sizeof load_error, "%s: %s", path,
+                 errno == EFBIG ? "longer than a font image can be" : file_error_text(errno));
         return nullptr;
+    }
     // The header first: SDL would allocate (and clear) whatever size it
     // claims before finding the file too short.
     SDL_Surface* image = nullptr;
-    if (font_file_header_sane(data, size))
+    if (!font_file_header_sane(data, size)) {
+        snprintf(load_error, sizeof load_error, "%s: not a font image of a size a font can have",
+                 path);
+    } else {
         image = SDL_LoadBMP_RW(SDL_RWFromConstMem(data, (int)size), 1);
+        if (!image)
+            snprintf(load_error, sizeof load_error, "%s: not a BMP image SDL can read (%s)", path,
+                     SDL_GetError());
+    }
     free(data);
     if (image && !font_file_marker_row_usable(image)) {
         SDL_FreeSurface(image);
         image = nullptr;
+        snprintf(load_error, sizeof load_error, "%s: no marker row", path);
     }
     return image;
 }

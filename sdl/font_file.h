@@ -23,3 +23,6 @@ int font_file_marker_row_usable(SDL_Surface* image);
 // missing, not a regular file, too big, has an insane header, does not
 // decode, or has no usable marker row.
 SDL_Surface* font_file_load(const char* path);
+
+// Why the last font_file_load failed, naming the file ("" after success).
+const char* font_file_last_error();

@@ -9,6 +9,7 @@
 #include "../frontend/netplay.h"
 #include "../frontend/prefs.h"
 #include "../platform/tick_clock.h"
+#include "../platform/std_streams.h"
 #include "cmdline.h"
 #include "main_loop.h"
 #include "startup.h"
@@ -50,6 +51,7 @@ static int start_stream(const GameOptions& go)
 
 int main(int argc, char** argv)
 {
+    open_standard_streams();
     GameOptions go;
     handle_command_line(argc, argv, &go);
     load_prefs();

@@ -20,6 +20,7 @@
 #include "../render/label_cache.h"
 #include "../sdl/SFont.h"
 #include "../sdl/font_file.h"
+#include "../platform/display_loss.h"
 #include "../platform/fatal.h"
 #include "../platform/pad.h"
 #include "../platform/window.h"
@@ -73,8 +74,10 @@ static void print_banner()
 static BitmapFont* load_font(const char* path, Uint8 grey, const char* error)
 {
     SDL_Surface* loaded = font_file_load(path);
-    if (!loaded)
+    if (!loaded) {
+        fprintf(stderr, "error: %s\n", font_file_last_error());
         fatal_error(error);
+    }
     SDL_SetColorKey(loaded, SDL_SRCCOLORKEY, SDL_MapRGB(loaded->format, grey, grey, grey));
     SDL_Surface* converted = SDL_DisplayFormat(loaded);
     SDL_FreeSurface(loaded);
@@ -113,6 +116,7 @@ void startup()
     if (!screen)
         fatal_error("Couldn't set video mode with SDL");
     window_make_sharp();
+    display_loss_watch();
     // The new screen's pixels are not cleared for us, and the intro's first
     // fade blends whatever the screen holds.
     SDL_FillRect(screen, nullptr, 0);

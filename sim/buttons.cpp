@@ -4,6 +4,7 @@
 // disturb the game's random numbers. Nothing here allocates: the script
 // lives in a fixed table.
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -158,7 +159,8 @@ int parse_line(char* text, int line_no, char* error, int size)
     if (*end != '\0' || errno != 0)
         return parse_error(error, size, line_no, "expected a step count, found", word);
     if (count < 1 || count > 1000000000L)
-        return parse_error(error, size, line_no, "the step count must be 1 or more, found", word);
+        return parse_error(error, size, line_no, "the step count runs from 1 to 1000000000, found",
+                           word);
     uint32_t buttons = 0;
     int extra_count = 0;
     int16_t extra[SIM_MAX_EXTRA_BUTTONS];
@@ -206,27 +208,65 @@ int parse_line(char* text, int line_no, char* error, int size)
 
 }  // namespace
 
+namespace {
+
+// Script text arrives a piece at a time (a file is read in blocks) and is
+// cut into lines here. Only text is a script: a NUL or another control
+// byte (a UTF-16 file, /dev/zero, a binary) is refused with its line.
+struct LineFeed {
+    char line[SIM_MAX_LINE_BYTES + 1];
+    size_t len = 0;
+    int line_no = 0;  // lines finished so far
+};
+
+int is_text_byte(unsigned char c)
+{
+    return c >= 0x20 ? c != 0x7f : c == '\t' || c == '\n' || c == '\r';
+}
+
+int feed_bytes(LineFeed& lf, const char* p, size_t n, char* error, int size)
+{
+    for (size_t k = 0; k < n; k++) {
+        unsigned char c = (unsigned char)p[k];
+        if (c == '\n') {
+            lf.line[lf.len] = '\0';
+            lf.len = 0;
+            if (!parse_line(lf.line, ++lf.line_no, error, size))
+                return 0;
+            continue;
+        }
+        if (!is_text_byte(c)) {
+            char byte[8];
+            snprintf(byte, sizeof byte, "0x%02x", c);
+            return parse_error(error, size, lf.line_no + 1, "not text: a byte", byte);
+        }
+        if (lf.len >= SIM_MAX_LINE_BYTES)
+            return parse_error(error, size, lf.line_no + 1, "line too long (at most 1023 bytes)",
+                               nullptr);
+        lf.line[lf.len++] = (char)c;
+    }
+    return 1;
+}
+
+// The last line, when the text does not end with a line break.
+int feed_end(LineFeed& lf, char* error, int size)
+{
+    if (lf.len == 0)
+        return 1;
+    lf.line[lf.len] = '\0';
+    lf.len = 0;
+    return parse_line(lf.line, ++lf.line_no, error, size);
+}
+
+LineFeed feed;
+
+}  // namespace
+
 int sim_parse_script(const char* text, char* error, int size)
 {
     script_lines = 0;
-    int line_no = 0;
-    char line[1024];
-    const char* p = text;
-    while (*p) {
-        line_no++;
-        const char* nl = strchr(p, '\n');
-        size_t len = nl ? (size_t)(nl - p) : strlen(p);
-        if (len >= sizeof line)
-            return parse_error(error, size, line_no, "line too long", nullptr);
-        memcpy(line, p, len);
-        line[len] = '\0';
-        if (!parse_line(line, line_no, error, size))
-            return 0;
-        p += len;
-        if (*p == '\n')
-            p++;
-    }
-    return 1;
+    feed = LineFeed();
+    return feed_bytes(feed, text, strlen(text), error, size) && feed_end(feed, error, size);
 }
 
 int sim_load_script(const char* path, char* error, int size)
@@ -238,23 +278,35 @@ int sim_load_script(const char* path, char* error, int size)
         return 0;
     }
     script_lines = 0;
-    char line[1024];
-    int line_no = 0;
+    feed = LineFeed();
     int ok = 1;
-    while (ok && fgets(line, sizeof line, f)) {
-        line_no++;
-        size_t len = strlen(line);
-        if (len == sizeof line - 1 && line[len - 1] != '\n') {
-            ok = parse_error(error, size, line_no, "line too long", nullptr);
+    long total = 0;
+    static char block[65536];
+    for (;;) {
+        size_t got = fread(block, 1, sizeof block, f);
+        total += (long)got;
+        // Bounded, so that an endless source (a device, a pipe that never
+        // ends) cannot keep the run from starting.
+        if (total > SIM_MAX_SCRIPT_BYTES) {
+            if (error && size > 0)
+                snprintf(error, (size_t)size, "longer than %ld bytes", SIM_MAX_SCRIPT_BYTES);
+            ok = 0;
             break;
         }
-        ok = parse_line(line, line_no, error, size);
+        if (got > 0 && !feed_bytes(feed, block, got, error, size)) {
+            ok = 0;
+            break;
+        }
+        if (got < sizeof block)
+            break;
     }
     if (ok && ferror(f)) {
         if (error && size > 0)
             snprintf(error, (size_t)size, "cannot read script %s: %s", path, strerror(errno));
         ok = 0;
     }
+    if (ok)
+        ok = feed_end(feed, error, size);
     fclose(f);
     if (!ok && error && size > 0) {
         // Name the file in front of the line number.
@@ -322,6 +374,27 @@ void sim_record_steps(FILE* out)
         fflush(record_out);
     record_out = out;
     record_count = 0;
+}
+
+const char* sim_record_path = nullptr;
+
+int sim_record_close(int* err)
+{
+    FILE* f = record_out;
+    record_flush();
+    record_out = nullptr;
+    record_count = 0;
+    if (!f)
+        return 1;
+    int ok = fflush(f) == 0 && !ferror(f);
+    int saved = errno;
+    if (fclose(f) != 0 && ok) {
+        ok = 0;
+        saved = errno;
+    }
+    if (!ok && err)
+        *err = saved ? saved : EIO;
+    return ok;
 }
 
 long sim_stream_steps() { return stream_steps; }

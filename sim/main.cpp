@@ -13,6 +13,7 @@
 #include "sim.h"
 #include "../frontend/net_packet.h"
 #include "../platform/fatal.h"
+#include "../platform/std_streams.h"
 #include "../world/world.h"
 
 static int verbose = 0;
@@ -66,14 +67,16 @@ static const char usage[] =
     "  --net-timeout MS  a silent link is dead after MS ms (2000)\n"
     "  --claim-version V pretend to be version V at the handshake (tests)\n"
     "  --desync-at STEP  corrupt this machine's own buttons at STEP (tests)\n"
+    "  --frame FILE      write the last picture to FILE as a PPM image\n"
     "  --verbose         let the game's own messages through to stderr\n"
     "  --help            this text\n"
     "\n"
     "Any of --mode, --players, --difficulty or --level starts the game directly;\n"
     "without them the run starts in the main menu.\n"
     "\n"
-    "Script: one line per group of steps, \"<count> [button ...]\" with buttons\n"
-    "0 to 18 (\"-\" or nothing: none), '#' to the end of a line is a comment.\n"
+    "Script: one line per group of steps, \"<count> [button ...]\" with a count\n"
+    "of 1 to 1000000000 and buttons 0 to 559 (\"-\" or nothing: none), '#' to\n"
+    "the end of a line is a comment. Lines of at most 1023 bytes of text.\n"
     "Every poll of the pad takes one step: one per tick in the main loop, one\n"
     "per frame in a crawl, one per pass of the pause and back-button waits.\n"
     "After the last step every button is up. Random buttons never quit.\n"
@@ -83,8 +86,11 @@ static const char usage[] =
     "  1    bad options or script\n"
     "  2    an invariant broken\n"
     "  3    stuck in a blocking screen\n"
-    "  4    no scratch directory, or standard output cannot be duplicated\n"
-    "  5    the demo or the network game could not start (refused, unreachable,\n"
+    "  4    no scratch directory (or the key file cannot be written into it),\n"
+    "       or standard output cannot be duplicated\n"
+    "  5    the report (standard output), the --record file or the --frame\n"
+    "       file could not be written\n"
+    "  6    the demo or the network game could not start (refused, unreachable,\n"
     "       a damaged demo); the reason is printed on standard error\n"
     "  130  stopped by SIGINT, 143 stopped by SIGTERM (128 + the signal)\n"
     "  255  the game could not start (a data file missing or broken, no\n"
@@ -130,6 +136,7 @@ static void find_data()
 
 int main(int argc, char** argv)
 {
+    open_standard_streams();
     SimOptions opt;
     const char* record = nullptr;
     const char* keys_path = nullptr;
@@ -148,6 +155,10 @@ int main(int argc, char** argv)
 
         if (strcmp(name, "--help") == 0 || strcmp(name, "-h") == 0) {
             fputs(usage, stdout);
+            if (fflush(stdout) != 0 || ferror(stdout)) {
+                fprintf(stderr, "tumbix-sim: cannot write the help: %s\n", strerror(errno));
+                return SIM_STATUS_WRITE;
+            }
             return 0;
         }
         if (strcmp(name, "--intro") == 0) {
@@ -169,7 +180,8 @@ int main(int argc, char** argv)
                                              "--keys", "--demo", "--record-demo", "--host",
                                              "--machines", "--join", "--local-players",
                                              "--net-delay", "--loss", "--latency",
-                                             "--net-timeout", "--claim-version", "--desync-at"};
+                                             "--net-timeout", "--claim-version", "--desync-at",
+                                             "--frame"};
         int known = 0;
         for (const char* v : valued)
             if (strcmp(name, v) == 0)
@@ -196,6 +208,8 @@ int main(int argc, char** argv)
             opt.ticks = v;
         } else if (strcmp(name, "--record") == 0) {
             record = value;
+        } else if (strcmp(name, "--frame") == 0) {
+            opt.frame_path = value;
         } else if (strcmp(name, "--script") == 0) {
             opt.script = value;
         } else if (strcmp(name, "--keys") == 0) {
@@ -303,13 +317,17 @@ int main(int argc, char** argv)
     }
 
     if (keys_path) {
-        // Read now: the run itself happens in a scratch directory.
-        static char keys_text[8192];
-        FILE* f = fopen(keys_path, "r");
-        size_t got = f ? fread(keys_text, 1, sizeof keys_text - 1, f) : 0;
-        if (!f || ferror(f) || !feof(f)) {
-            fprintf(stderr, "tumbix-sim: cannot read key file %s: %s\n", keys_path,
-                    f ? "read error or longer than 8191 bytes" : strerror(errno));
+        // Read now: the run itself happens in a scratch directory. As long
+        // a file as the game takes; what is in it is the game's to judge.
+        static char keys_text[SIM_MAX_KEY_FILE_BYTES + 2];
+        FILE* f = fopen(keys_path, "rb");
+        size_t got = f ? fread(keys_text, 1, SIM_MAX_KEY_FILE_BYTES + 1, f) : 0;
+        if (!f || ferror(f) || got > (size_t)SIM_MAX_KEY_FILE_BYTES) {
+            char why[64];
+            snprintf(why, sizeof why, "%s", !f ? strerror(errno) : ferror(f) ? "read error" : "");
+            if (f && !ferror(f))
+                snprintf(why, sizeof why, "longer than %d bytes", SIM_MAX_KEY_FILE_BYTES);
+            fprintf(stderr, "tumbix-sim: cannot read key file %s: %s\n", keys_path, why);
             if (f)
                 fclose(f);
             return 1;
@@ -317,6 +335,19 @@ int main(int argc, char** argv)
         fclose(f);
         keys_text[got] = '\0';
         opt.keys_text = keys_text;
+        opt.keys_size = got;
+    }
+
+    // The run itself happens in a scratch directory: name the frame's
+    // file from here.
+    static char frame_path[PATH_MAX];
+    if (opt.frame_path && opt.frame_path[0] != '/') {
+        char here[PATH_MAX];
+        if (!getcwd(here, sizeof here) ||
+            snprintf(frame_path, sizeof frame_path, "%s/%s", here, opt.frame_path) >=
+                (int)sizeof frame_path)
+            return bad("cannot name the frame file", opt.frame_path);
+        opt.frame_path = frame_path;
     }
 
     if (record) {
@@ -326,6 +357,7 @@ int main(int argc, char** argv)
             return 1;
         }
         fprintf(f, "# buttons recorded by tumbix-sim\n");
+        sim_record_path = record;
         sim_record_steps(f);
     }
 

@@ -71,25 +71,35 @@ void set_extra_buttons()
 }
 
 void remove_scratch();
+[[noreturn]] void leave_from_a_screen(int status);
 
 void on_stop_signal(int sig)
 {
     stop_signal = sig;
 }
 
-// Leaves at once, like a stuck run: unwinding through exit() half way
-// through a screen, with SDL's audio thread running, is not safe.
+// Ends the run from inside a screen: the game shut down the one clean way
+// (the audio thread stopped first), then _exit, since unwinding through
+// exit() half way through a screen is not safe.
+[[noreturn]] void leave_from_a_screen(int status)
+{
+    run_active = 0;
+    fflush(nullptr);
+    shutdown();
+    fflush(nullptr);
+    remove_scratch();
+    _exit(status);
+}
+
 void stop_if_signalled()
 {
     int sig = stop_signal;
     if (!sig)
         return;
-    run_active = 0;
     fflush(nullptr);
     fprintf(stderr, "tumbix-sim: stopped by %s in tick %ld\n", sig == SIGINT ? "SIGINT" : "SIGTERM",
             ticks_done + 1);
-    remove_scratch();
-    _exit(128 + sig);
+    leave_from_a_screen(128 + sig);
 }
 
 void pad_hook()
@@ -109,12 +119,7 @@ void pad_hook()
                 "without returning%s\n",
                 ticks_done + 1, polls_this_tick,
                 sim_script_finished() ? " (the script has ended, so every button stays up)" : "");
-        // Leave at once: unwinding through exit() with the game half way
-        // through a screen and SDL's audio thread running is not safe.
-        run_active = 0;
-        fflush(nullptr);
-        remove_scratch();
-        _exit(3);
+        leave_from_a_screen(3);
     }
     set_buttons(sim_next_buttons());
     set_extra_buttons();
@@ -140,22 +145,39 @@ void remove_scratch()
     scratch_dir[0] = '\0';
 }
 
+// A failure after start-up: the game is taken down the one clean way (the
+// audio thread stopped before any library's teardown), the scratch
+// directory removed, and the process ends with status.
+[[noreturn]] void fail_after_startup(int status)
+{
+    run_active = 0;
+    fflush(nullptr);
+    shutdown();
+    remove_scratch();
+    exit(status);
+}
+
 // The settings file is read and written in the working directory: a run
 // gets an empty directory of its own, so it starts from the defaults and
 // leaves nothing behind.
 void enter_scratch_dir()
 {
     const char* tmp = getenv("TMPDIR");
-    snprintf(scratch_dir, sizeof scratch_dir, "%s/tumbix-sim-XXXXXX", tmp && *tmp ? tmp : "/tmp");
+    char wanted[sizeof scratch_dir];
+    snprintf(wanted, sizeof wanted, "%s/tumbix-sim-XXXXXX", tmp && *tmp ? tmp : "/tmp");
+    memcpy(scratch_dir, wanted, sizeof wanted);
     if (!mkdtemp(scratch_dir)) {
-        fprintf(stderr, "tumbix-sim: cannot make a scratch directory: %s\n", strerror(errno));
-        exit(4);
+        scratch_dir[0] = '\0';
+        fprintf(stderr, "tumbix-sim: cannot make a scratch directory %s: %s\n", wanted,
+                strerror(errno));
+        fail_after_startup(4);
     }
     if (home_dir_fd < 0)
         home_dir_fd = open(".", O_RDONLY | O_DIRECTORY);
     if (chdir(scratch_dir) != 0) {
-        fprintf(stderr, "tumbix-sim: cannot enter %s: %s\n", scratch_dir, strerror(errno));
-        exit(4);
+        fprintf(stderr, "tumbix-sim: cannot enter the scratch directory %s: %s\n", scratch_dir,
+                strerror(errno));
+        fail_after_startup(4);
     }
     static int registered = 0;
     if (!registered) {
@@ -164,13 +186,18 @@ void enter_scratch_dir()
     }
 }
 
-// The run's own key file, read by the game as it enters the menu.
-void write_keys_file(const char* text)
+// The run's own key file, byte for byte, read by the game as it enters
+// the menu.
+void write_keys_file(const char* text, size_t size)
 {
-    FILE* f = fopen("tumbix.keys", "w");
-    if (!f || fputs(text, f) < 0 || fclose(f) != 0) {
-        fprintf(stderr, "tumbix-sim: cannot write the key file: %s\n", strerror(errno));
-        exit(4);
+    FILE* f = fopen("tumbix.keys", "wb");
+    int ok = f && fwrite(text, 1, size, f) == size;
+    if (f && fclose(f) != 0)
+        ok = 0;
+    if (!ok) {
+        fprintf(stderr, "tumbix-sim: cannot write the key file into the scratch directory %s: %s\n",
+                scratch_dir, strerror(errno));
+        fail_after_startup(4);
     }
 }
 
@@ -182,6 +209,36 @@ void report_net(const char* message, long tick)
     fflush(quit_out);
 }
 
+// The report and the record are finished and closed; a write that failed
+// anywhere in them is an error of its own (status SIM_STATUS_WRITE).
+// Returns status, or that one when status was 0.
+int finish_outputs(FILE* out, int status)
+{
+    const char* record = sim_record_path;
+    int record_errno = 0;
+    if (!sim_record_close(&record_errno)) {
+        fprintf(stderr, "tumbix-sim: cannot write the record %s: %s\n", record ? record : "",
+                strerror(record_errno));
+        if (status == 0)
+            status = SIM_STATUS_WRITE;
+    }
+    if (out) {
+        int ok = fflush(out) == 0 && !ferror(out);
+        int out_errno = errno;
+        if (fclose(out) != 0 && ok) {
+            ok = 0;
+            out_errno = errno;
+        }
+        if (!ok) {
+            fprintf(stderr, "tumbix-sim: cannot write the report on standard output: %s\n",
+                    strerror(out_errno ? out_errno : EIO));
+            if (status == 0)
+                status = SIM_STATUS_WRITE;
+        }
+    }
+    return status;
+}
+
 // A "QUIT" ends the process inside the game; finish the report then.
 void report_quit()
 {
@@ -189,11 +246,17 @@ void report_quit()
         return;
     run_active = 0;
     netplay_finish();
-    sim_record_steps(nullptr);
     fprintf(quit_out, "quit in tick %ld\n", ticks_done + 1);
     sim_report(quit_out, ticks_done + 1);
     fprintf(quit_out, "digest %016llx\n", (unsigned long long)world_digest());
-    fflush(quit_out);
+    FILE* out = quit_out;
+    quit_out = nullptr;
+    if (finish_outputs(out, 0) != 0) {
+        // The game has shut down already; only the scratch directory is
+        // left to remove, and the status to set.
+        remove_scratch();
+        _exit(SIM_STATUS_WRITE);
+    }
 }
 
 }  // namespace
@@ -246,7 +309,7 @@ void sim_up(const SimOptions& opt)
     world_srand((unsigned)opt.seed);
     enter_scratch_dir();
     if (opt.keys_text)
-        write_keys_file(opt.keys_text);
+        write_keys_file(opt.keys_text, opt.keys_size ? opt.keys_size : strlen(opt.keys_text));
     main_loop_begin();
 }
 
@@ -299,9 +362,9 @@ int sim_run(long ticks, int draw_every, long digest_every, FILE* out, SimStatus*
         long late_before = ticks_late;
         main_loop_tick();
         ticks_done++;
-        // The pace counts plain ticks only (their poll and perhaps a
-        // resync's): a crawl, a pause or a fade inside a tick keeps its own.
-        if (real_clock && polls_this_tick <= 2) {
+        // The pace counts plain ticks only, of one poll: a crawl, a pause
+        // or a resync after one inside a tick keeps its own.
+        if (real_clock && polls_this_tick == 1) {
             pace.ticks++;
             pace.ms += clock_ticks_ms() - began;
             pace.late += ticks_late - late_before;
@@ -398,7 +461,7 @@ int sim_main(const SimOptions& opt, FILE* out)
         run_active = 0;
         netplay_leave();
         sim_down();
-        return 5;
+        return SIM_STATUS_NO_STREAM;
     }
     if (opt.direct) {
         sim_start_game(opt.mode, opt.players, opt.difficulty, opt.level);
@@ -408,7 +471,7 @@ int sim_main(const SimOptions& opt, FILE* out)
             fflush(out);
             fprintf(stderr, "tumbix-sim: invariant broken when the game started: %s\n", why);
             sim_down();
-            return 2;
+            return finish_outputs(out, 2);
         }
     }
     SimStatus st;
@@ -418,9 +481,8 @@ int sim_main(const SimOptions& opt, FILE* out)
         sim_report(out, st.ticks);
         fflush(out);
         fprintf(stderr, "tumbix-sim: invariant broken after tick %ld: %s\n", st.ticks, st.why);
-        sim_record_steps(nullptr);
         sim_down();
-        return 2;
+        return finish_outputs(out, 2);
     }
     if (opt.digest_every <= 0 || st.ticks % opt.digest_every != 0)
         sim_report(out, st.ticks);
@@ -431,10 +493,12 @@ int sim_main(const SimOptions& opt, FILE* out)
                 pace.ticks > 0 ? 100.0 * (double)pace.late / (double)pace.ticks : 0.0);
     }
     fprintf(out, "digest %016llx\n", (unsigned long long)world_digest());
-    fflush(out);
-    sim_record_steps(nullptr);
     netplay_finish();
     netplay_leave();
+    int frame_failed = opt.frame_path && !sim_write_frame(opt.frame_path);
+    if (frame_failed)
+        fprintf(stderr, "tumbix-sim: cannot write the frame to %s: %s\n", opt.frame_path,
+                strerror(errno));
     sim_down();
-    return 0;
+    return finish_outputs(out, frame_failed ? SIM_STATUS_WRITE : 0);
 }

@@ -27,6 +27,11 @@
 constexpr int SIM_MAX_SCRIPT_LINES = 16384;
 constexpr int SIM_MAX_EXTRA_BUTTONS = 8;  // buttons from 19 up in one script line
 constexpr long SIM_STUCK_POLLS = 1000000;  // pad updates within one tick
+constexpr int SIM_MAX_KEY_FILE_BYTES = 8192;  // the longest key file the game reads
+constexpr int SIM_STATUS_WRITE = 5;       // the report or the record could not be written
+constexpr int SIM_STATUS_NO_STREAM = 6;   // the demo or the network game could not start
+constexpr int SIM_MAX_LINE_BYTES = 1023;   // one script line, without its line break
+constexpr long SIM_MAX_SCRIPT_BYTES = 16L << 20;  // a whole script file
 
 struct SimOptions {
     uint64_t seed = 1;
@@ -41,6 +46,8 @@ struct SimOptions {
     int draw_every = 1;            // 1: every tick drawn, n: one in n, 0: none
     int run_intro = 0;             // play the intro instead of skipping it
     const char* keys_text = nullptr;  // a key file for the scratch directory
+    size_t keys_size = 0;             // its length in bytes (0: up to its NUL)
+    const char* frame_path = nullptr; // where to write the last picture (PPM)
     int net = 0;                   // host or join a network game (net below)
     NetOptions net_options;
     const char* demo = nullptr;    // replay this demo file to its end
@@ -65,7 +72,10 @@ int sim_clamp_count(int n, int max);
 // Script text: one step group per line, "<count> [button ...]", '#' starts
 // a comment; "-" may stand for no button. Buttons run from 0 to 815 (the
 // desktop's keys and further gamepads from 19 up), at most eight of them
-// from 19 up in a line. 1 on success, else 0 and error.
+// from 19 up in a line. A line holds at most 1023 bytes, and only text:
+// a NUL or another control byte but tab, CR and LF is refused with its
+// line number. A file holds at most SIM_MAX_SCRIPT_BYTES. 1 on success,
+// else 0 and error.
 int sim_parse_script(const char* text, char* error, int size);
 int sim_load_script(const char* path, char* error, int size);
 void sim_use_script();          // the parsed script, from its first step
@@ -78,6 +88,11 @@ long sim_stream_steps();        // steps taken so far
 int sim_script_finished();      // a script is running and has ended
 // Writes every step taken from now on to out as a script (null: stop).
 void sim_record_steps(FILE* out);
+// Ends the record: its last line written, the stream flushed and closed.
+// 1 when every write of it succeeded (or there is none); else 0 and the
+// reason in *err. sim_record_path names it in messages.
+int sim_record_close(int* err);
+extern const char* sim_record_path;
 
 // --- Running ---------------------------------------------------------------
 struct SimStatus {
@@ -102,10 +117,16 @@ void sim_start_game(int mode, int players, int difficulty, int level);
 // Returns 1 when every tick passed its check.
 int sim_run(long ticks, int draw_every, long digest_every, FILE* out, SimStatus* status);
 void sim_report(FILE* out, long tick);  // one digest line
+// The screen as it stands, as a binary PPM with 8-bit channels (each
+// RGB565 field's bits repeated into the low bits); 1 on success.
+int sim_write_frame(const char* path);
 void sim_down();                        // shutdown and remove the scratch directory
 
 // The whole run of tumbix-sim: sim_up, the optional direct start, sim_run,
-// the final line "digest <hex>". Returns the process exit status. A
+// the final line "digest <hex>"; the report (out) and the record are
+// closed, and a failed write of either is status SIM_STATUS_WRITE. Every
+// failure after start-up shuts the game down before the process ends.
+// Returns the process exit status. A
 // "QUIT" inside the run ends the process through the game's own exit; the
 // report is then finished from an exit handler.
 int sim_main(const SimOptions& opt, FILE* out);

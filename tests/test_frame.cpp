@@ -375,6 +375,14 @@ TEST_F(Frame, StatusLinesWithTwoPlayers)
     world.objects[0].score = 1234567;
     draw_frame(1);
     EXPECT_EQ(read_text(screen, 4, 231, 39), "scores: 1234567    20    30    40123456");
+    // Scores below zero (every death of the whole team costs 100), and
+    // one field of all six places.
+    world.objects[0].score = -100;
+    world.objects[1].score = -99999;
+    world.objects[2].score = 0;
+    world.objects[3].score = -7;
+    draw_frame(1);
+    EXPECT_EQ(read_text(screen, 8, 231, 38), "scores:   -100-99999     0    -7123456");
 }
 
 TEST_F(Frame, MenuOverlayRunsOnSkippedFramesToo)

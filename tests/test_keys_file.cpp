@@ -236,7 +236,7 @@ TEST_F(KeysFileTest, SavedAtomicallyThroughATemporaryBeside)
 TEST_F(KeysFileTest, FifoIsRefusedAndStaleTemporariesGo)
 {
     ASSERT_EQ(mkfifo("tumbix.keys", 0600), 0);
-    write_text("tumbix.keys.Ab12Cd", "tumbix keys 1\n");
+    write_text(".tumbix.keys.tumbix-tmp-Ab12Cd~", "tumbix keys 1\n");
     scramble();
     testing::internal::CaptureStdout();
     load_keys();

@@ -23,6 +23,7 @@
 #include "platform/buttons.h"
 #include "platform/version.h"
 #include "render/looks_random.h"
+#include "sim/sim.h"
 #include "support/game_env.h"
 #include "world/world.h"
 #include "support/child_process.h"
@@ -589,7 +590,7 @@ TEST(NetGame, OtherVersionsAndOtherDataAreRefusedAtTheHandshake)
         const std::string port = std::to_string(next_port());
         Proc h = start_sim(dir.path(), {"--host", port, "--machines", "2", "--ticks", "10"}, "vh");
         Proc g = start_sim(dir.path(), {"--join", "127.0.0.1:" + port, "--claim-version", "0.9"}, "vg");
-        EXPECT_EQ(finish(g, 20000), 5);
+        EXPECT_EQ(finish(g, 20000), SIM_STATUS_NO_STREAM);
         EXPECT_NE(read_file(g.err_path).find("REFUSED: VERSION"), std::string::npos) << read_file(g.err_path);
         kill(h.pid, SIGTERM);
         finish(h, 10000);
@@ -607,7 +608,7 @@ TEST(NetGame, OtherVersionsAndOtherDataAreRefusedAtTheHandshake)
         const std::string port = std::to_string(next_port());
         Proc h = start_sim(dir.path(), {"--host", port, "--machines", "2", "--ticks", "10"}, "dh");
         Proc g = start_sim(data.path(), {"--join", "127.0.0.1:" + port}, "dg");
-        EXPECT_EQ(finish(g, 20000), 5);
+        EXPECT_EQ(finish(g, 20000), SIM_STATUS_NO_STREAM);
         EXPECT_NE(read_file(g.err_path).find("DIFFERENT DATA FILES"), std::string::npos) << read_file(g.err_path);
         kill(h.pid, SIGTERM);
         finish(h, 10000);
@@ -654,7 +655,7 @@ TEST(GameDemo, RecordedByTheRealGameItReplaysToTheSameDigestsInTheSimulator)
     bytes.resize(bytes.size() - 5);
     std::ofstream(dir.path() + "/cut.demo", std::ios::binary) << bytes;
     Proc cut = start_sim(dir.path(), {"--demo", dir.path() + "/cut.demo"}, "cut");
-    EXPECT_EQ(finish(cut, 20000), 5);
+    EXPECT_EQ(finish(cut, 20000), SIM_STATUS_NO_STREAM);
     EXPECT_NE(read_file(cut.err_path).find("cut short"), std::string::npos) << read_file(cut.err_path);
 }
 

@@ -89,6 +89,28 @@ TEST_F(Objects, SetLengthScalesAndKeepsZeroVectors)
     EXPECT_EQ(dy, 0);
 }
 
+// Every square up to 46340 squared with the floats either side of it, the
+// floats either side of 2^31 where the integer path ends, and a spread of
+// fractions: the same whole part as the double square root.
+TEST_F(Objects, WholeSqrtIsTheDoubleSquareRootsWholePart)
+{
+    auto same = [](float q) {
+        ASSERT_EQ(whole_sqrt(q), (int)std::sqrt((double)q)) << q;
+    };
+    for (int n = 0; n <= 46340; n++) {
+        const float sq = (float)((double)n * n);
+        same(sq);
+        same(std::nextafter(sq, 0.0f));
+        same(std::nextafter(sq, 1e30f));
+    }
+    for (float q : {0.0f, -0.0f, 0.25f, 0.999f, 1.5f, 2147483520.0f, 2147483648.0f, 2147483904.0f,
+                    1e12f, 3.9e18f})
+        same(q);
+    world_srand(3);
+    for (int k = 0; k < 20000; k++)
+        same((float)world_rand() / (float)(1 + world_rand() % 1000));
+}
+
 TEST_F(Objects, FindFreePlaceTakesTheFirstCandidateOfAnEmptyTable)
 {
     world_srand(42);
@@ -122,6 +144,116 @@ TEST_F(Objects, FindFreePlaceGivesUpAndLeavesThePositionAlone)
     EXPECT_EQ(find_free_place(&x, &y, 8), 0);
     EXPECT_EQ(x, -3);
     EXPECT_EQ(y, -4);
+}
+
+// The search as a plain scan of every slot for every candidate: the
+// grid the game sorts a crowded table into must end every search at the
+// same place after the same draws.
+int plain_free_place(float* x, float* y, float radius)
+{
+    for (int attempt = 0; attempt < 10001; attempt++) {
+        int px = world_rand() % 580 + 30;
+        int py = world_rand() % 380 + 30;
+        float fx = (float)px, fy = (float)py;
+        bool clear = true;
+        for (int k = 0; k < world.object_count && clear; k++) {
+            float dx = fx - world.objects[k].x, dy = fy - world.objects[k].y;
+            float reach = radius + (float)world.objects[k].radius;
+            clear = !(dx * dx + dy * dy < reach * reach);
+        }
+        if (clear) {
+            *x = fx;
+            *y = fy;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+struct CrowdCase {
+    const char* name;
+    int slots;
+    int broken;  // 1: some records hold NaN, far-off or huge figures
+};
+
+TEST_F(Objects, FindFreePlaceOnACrowdedTableEndsWhereThePlainScanDoes)
+{
+    // A sparse table makes a single slot the one that blocks a candidate.
+    const CrowdCase crowds[] = {{"full", MAX_OBJECTS, 0},
+                                {"half", 120, 0},
+                                {"sparse", 40, 0},
+                                {"broken", MAX_OBJECTS, 1}};
+    const float radii[] = {0, 6, 8, 14, 32, 33.5f, 64, 65, 200, -3, NAN};
+    static const int kinds[] = {TYPE_BALL, TYPE_BBALL, TYPE_LUNATIC, TYPE_BLACK_HOLE,
+                                TYPE_APPLEPOLISHER, TYPE_INSPECTOR};
+    for (const CrowdCase& c : crowds) {
+        SCOPED_TRACE(c.name);
+        world_srand(11);
+        world.object_count = c.slots;
+        for (int s = 0; s < c.slots; s++) {
+            // Anywhere in the arena and a little beyond it, touching or not,
+            // at fractional positions.
+            Object& o = put_object(s, kinds[s % 6], (float)(world_rand() % 70000) / 100.0f - 30,
+                                   (float)(world_rand() % 50000) / 100.0f - 30);
+            o.live = s % 7 != 0;
+        }
+        if (c.broken) {
+            world.objects[3].x = NAN;
+            world.objects[4].y = INFINITY;
+            world.objects[5].x = -1e9f;
+            world.objects[6].radius = 150;
+            world.objects[7].radius = -40;
+            world.objects[8].x = 9999.5f;
+            world.objects[9].radius = 2000000000;
+        }
+        for (float radius : radii) {
+            SCOPED_TRACE(radius);
+            for (unsigned seed = 1; seed <= 40; seed++) {
+                world_srand(seed);
+                float ex = -1, ey = -1;
+                const int expected = plain_free_place(&ex, &ey, radius);
+                const int expected_next = world_rand();
+                world_srand(seed);
+                float x = -1, y = -1;
+                ASSERT_EQ(find_free_place(&x, &y, radius), expected) << seed;
+                ASSERT_EQ(x, ex) << seed;
+                ASSERT_EQ(y, ey) << seed;
+                ASSERT_EQ(world_rand(), expected_next) << seed;
+            }
+        }
+    }
+}
+
+// The candidates a seed draws, each but the last blocked by one slot just
+// short of reach on the far side of the nearer 32-unit boundary: the slot
+// that blocks a candidate lies in the next cell of any coarse grid.
+TEST_F(Objects, FindFreePlaceSeesASlotJustInReachAcrossAnyCellBoundary)
+{
+    const float radius = 14;
+    for (unsigned seed = 1; seed <= 30; seed++) {
+        SCOPED_TRACE(seed);
+        world_srand(seed);
+        const int n = 9;
+        world.object_count = n;
+        for (int k = 0; k < n; k++) {
+            const int px = world_rand() % 580 + 30, py = world_rand() % 380 + 30;
+            Object& o = put_object(k, TYPE_BALL, (float)px, (float)py);
+            const float reach = radius + (float)o.radius - 0.01f;
+            const int along = (k / 2) % 2 ? py : px;
+            const bool low = ((along - 30) & 31) < 16;
+            float& at = (k / 2) % 2 ? o.y : o.x;
+            if (k > 0)
+                at = low ? (float)along - reach : (float)along + reach;
+        }
+        world_srand(seed);
+        float ex = -1, ey = -1;
+        ASSERT_EQ(plain_free_place(&ex, &ey, radius), 1);
+        world_srand(seed);
+        float x = -1, y = -1;
+        ASSERT_EQ(find_free_place(&x, &y, radius), 1);
+        EXPECT_EQ(x, ex);
+        EXPECT_EQ(y, ey);
+    }
 }
 
 TEST_F(Objects, CreateObjectIntoAFullTableDoesNothing)
@@ -533,6 +665,37 @@ TEST_F(Objects, CreationEffectConvergesOnTheNewObject)
             double ex = (p.x + 50.0 * p.vx) / 128.0 - 500, ey = (p.y + 50.0 * p.vy) / 128.0 - 100;
             ASSERT_LE(std::sqrt(ex * ex + ey * ey), 0.9 * c.r + 1.5);
         }
+    }
+}
+
+// Every particle of every type's burst, against the directions worked out
+// as each explosion once did, sin and cos at every step.
+TEST_F(Objects, ExplosionDirectionsAreTheLiveSinesAndCosines)
+{
+    for (int type = 0; type <= TYPE_COUNT; type++) {
+        SCOPED_TRACE(type);
+        world.particle_next = 0;
+        world_srand(5);
+        explode(300, 200, type, 'M', 2);
+        const int made = world.particle_next;
+        world_srand(5);
+        const int r = type_radius(type);
+        const double step = r > 0 ? 2 * 3.14159265358979323846 * 4 / (double)(r * r) /
+                                        3.14159265358979323846
+                                  : 2 * 3.14159265358979323846;
+        float a = 0;
+        int n = 0;
+        do {
+            int speed = world_rand() % 3096 + 10;
+            world_rand();
+            world_rand();
+            ASSERT_LT(n, made);
+            ASSERT_EQ(world.particles[n].vx, (int)(std::sin((double)a) * speed) / 2) << n;
+            ASSERT_EQ(world.particles[n].vy, (int)(std::cos((double)a) * speed) / 2) << n;
+            n++;
+            a = (float)(a + step);
+        } while ((double)a < 2 * 3.14159265358979323846);
+        EXPECT_EQ(made, n);
     }
 }
 

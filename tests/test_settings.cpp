@@ -6,10 +6,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -361,25 +363,140 @@ TEST_F(SettingsTest, StaleTemporariesAreRemovedAtTheNextLoadOrSave)
     for (void (*operation)() : {load_settings, save_settings}) {
         SCOPED_TRACE(operation == load_settings ? "load" : "save");
         write_bytes(encode({5, 5, 1, 1, 2}));
-        plant(".tumbix-levels.a1B2c3");
-        plant(".tumbix-levels.ZZZZZZ");
-        plant(".tumbix-levels.bak");       // not a temporary's name
-        plant(".tumbix-levels.a1B2c");     // one letter short
-        plant("other.a1B2c3");
+        plant(".tumbix-levels.tumbix-tmp-a1B2c3~");
+        plant(".tumbix-levels.tumbix-tmp-ZZZZZZ~");
+        // The player's own copies, however much they look like one of
+        // ours: never touched.
+        const std::vector<std::string> theirs = {
+            ".tumbix-levels.saved1", ".tumbix-levels.a1B2c3", ".tumbix-levels.bak",
+            ".tumbix-levels.tumbix-tmp-a1B2c~", ".tumbix-levels.tumbix-tmp-a1B2c3",
+            "..tumbix-levels.tumbix-tmp-a1B2c3~", "other.tumbix-tmp-a1B2c3~"};
+        for (const std::string& n : theirs)
+            plant(n.c_str());
         // A save still running in another game holds its temporary.
-        plant(".tumbix-levels.Held00");
-        int held = open(".tumbix-levels.Held00", O_RDONLY);
+        plant(".tumbix-levels.tumbix-tmp-Held00~");
+        int held = open(".tumbix-levels.tumbix-tmp-Held00~", O_RDONLY);
         ASSERT_GE(held, 0);
         ASSERT_EQ(flock(held, LOCK_EX), 0);
         run_capturing(operation);
         close(held);
-        EXPECT_EQ(sorted_entries(),
-                  (std::vector<std::string>{".tumbix-levels", ".tumbix-levels.Held00",
-                                            ".tumbix-levels.a1B2c", ".tumbix-levels.bak",
-                                            "other.a1B2c3"}));
+        std::vector<std::string> want = theirs;
+        want.push_back(".tumbix-levels");
+        want.push_back(".tumbix-levels.tumbix-tmp-Held00~");
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(sorted_entries(), want);
         for (const std::string& n : directory_entries())
             unlink(n.c_str());
     }
+}
+
+// A link to something that is not a regular file: the save reports it and
+// leaves it as it is, instead of renaming a file over it (as root, a link
+// to /dev/null would have replaced the device).
+TEST_F(SettingsTest, SaveNeverReplacesWhatIsNotARegularFile)
+{
+    struct Case {
+        const char* name;
+        const char* error;
+        int (*make)(const char* path);
+        mode_t kind;
+    };
+    const Case cases[] = {
+        {"fifo", "error: not a regular file\n", [](const char* p) { return mkfifo(p, 0600); },
+         S_IFIFO},
+        {"directory", "error: Is a directory\n", [](const char* p) { return mkdir(p, 0700); },
+         S_IFDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir elsewhere(false);
+        const std::string target = elsewhere.path() + "/thing";
+        ASSERT_EQ(c.make(target.c_str()), 0);
+        ASSERT_EQ(symlink(target.c_str(), ".tumbix-levels"), 0);
+        set_current({12, 3, 2, 0, 4});
+        const auto [out, err] = run_capturing(save_settings);
+        EXPECT_EQ(out, save_skipped);
+        EXPECT_EQ(err, c.error);
+        struct stat st;
+        ASSERT_EQ(lstat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.kind);
+        ASSERT_EQ(lstat(".tumbix-levels", &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        DIR* d = opendir(elsewhere.path().c_str());
+        ASSERT_NE(d, nullptr);
+        int entries = 0;
+        while (dirent* e = readdir(d))
+            entries += strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0;
+        closedir(d);
+        EXPECT_EQ(entries, 1) << "something was left beside the target";
+        unlink(".tumbix-levels");
+    }
+}
+
+// A link whose text is longer than any fixed little buffer: the save must
+// reach the real target, not a file at a cut-off path.
+TEST_F(SettingsTest, SaveFollowsALinkOfAnyLength)
+{
+    std::string target = dir.path();
+    const std::string part(200, 'd');
+    for (int k = 0; k < 4; k++) {
+        target += "/" + part;
+        ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+    }
+    target += "/levels";
+    ASSERT_GT(target.size(), 800u);
+    ASSERT_EQ(symlink(target.c_str(), ".tumbix-levels"), 0);
+    set_current({12, 3, 2, 0, 4});
+    testing::internal::CaptureStdout();
+    save_settings();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Saving rc files..\n");
+    EXPECT_EQ(read_file(target), encode({12, 3, 2, 0, 4}));
+    const std::string last_dir = target.substr(0, target.rfind('/'));
+    DIR* d = opendir(last_dir.c_str());
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> there;
+    while (dirent* e = readdir(d))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+            there.push_back(e->d_name);
+    closedir(d);
+    EXPECT_EQ(there, std::vector<std::string>{"levels"});
+    remove_tree(dir.path() + "/" + part);
+}
+
+// Two or three games in one game directory, each saving and clearing
+// stale temporaries at the same time: every save must succeed (a clean-up
+// once took another game's temporary between its creation and its lock).
+TEST_F(SettingsTest, ConcurrentSavesAllSucceed)
+{
+    const int writers = 3, saves = 600;
+    std::vector<pid_t> pids;
+    for (int w = 0; w < writers; w++) {
+        fflush(nullptr);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failed = 0;
+            for (int k = 0; k < saves; k++) {
+                unsigned char data[20];
+                memset(data, w + 1, sizeof data);
+                remove_stale_temporaries(".tumbix-levels");
+                failed += !write_file_atomically(".tumbix-levels", data, sizeof data);
+            }
+            _exit(failed > 250 ? 250 : failed);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that failed in one writer";
+    }
+    // One whole file of one writer, and nothing else.
+    const std::string bytes = read_file(".tumbix-levels");
+    ASSERT_EQ(bytes.size(), 20u);
+    EXPECT_EQ(bytes, std::string(20, bytes[0]));
+    EXPECT_EQ(directory_entries(), std::vector<std::string>{".tumbix-levels"});
 }
 
 // A FIFO in the file's place blocked the load in open() for ever: now it

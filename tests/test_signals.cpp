@@ -86,3 +86,88 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SignalCase>& i) { return i.param.name; });
 
 }  // namespace
+
+namespace {
+
+// Started with its standard streams closed, the game must hold /dev/null
+// there, not whatever it opens first, and still end on SIGTERM.
+TEST(GameWithClosedStreams, HoldsDevNullAndEndsOnSigterm)
+{
+#ifdef TUMBIX_CHILD_EMULATOR
+    GTEST_SKIP() << "the emulator's own files take the closed descriptors before the game runs";
+#endif
+    const std::string game = own_program("tumbix");
+    fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(0);
+        close(1);
+        close(2);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        exec_own_program(game, {});
+        _exit(121);
+    }
+    usleep(1500000);
+    for (int fd = 0; fd <= 2; fd++) {
+        char link[64], target[PATH_MAX] = "";
+        snprintf(link, sizeof link, "/proc/%d/fd/%d", (int)pid, fd);
+        ssize_t n = readlink(link, target, sizeof target - 1);
+        if (n > 0)
+            target[n] = '\0';
+        EXPECT_STREQ(target, "/dev/null") << "descriptor " << fd;
+    }
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    if (!wait_or_kill(pid, &status, 10000))
+        FAIL() << "still running 10 s after SIGTERM";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// SIGTERM as the intro begins: its opening fade used to run its whole
+// second before the signal was looked at.
+TEST(GameUnderSignalInTheIntro, EndsWithinAFractionOfASecond)
+{
+#ifdef TUMBIX_CHILD_EMULATOR
+    GTEST_SKIP() << "no timing under an emulator";
+#endif
+    const std::string game = own_program("tumbix");
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        exec_own_program(game, {});
+        _exit(121);
+    }
+    close(out[1]);
+    std::string seen;
+    char buf[4096];
+    while (seen.find("Initializing SDL subsystems") == std::string::npos) {
+        ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        seen.append(buf, (size_t)n);
+    }
+    usleep(100000);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    EXPECT_TRUE(wait_or_kill(pid, &status, 900)) << "still running 0.9 s after SIGTERM";
+    close(out[0]);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace

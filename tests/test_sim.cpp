@@ -51,13 +51,15 @@ std::string sim_path()
     return std::string(cwd) + "/tumbix-sim";
 }
 
-// Runs tumbix-sim with the given arguments, from directory dir.
-SimRun run_sim(const std::string& args, const std::string& dir = ".")
+// Runs tumbix-sim with the given arguments (redirections allowed), from
+// directory dir, with env's assignments added to its environment.
+SimRun run_sim(const std::string& args, const std::string& dir = ".", const std::string& env = "")
 {
     char err_name[] = "/tmp/tumbix-sim-err-XXXXXX";
     int fd = mkstemp(err_name);
     close(fd);
-    std::string cmd = "cd '" + dir + "' && " + child_command(sim_path()) + " " + args + " 2>" + err_name;
+    std::string cmd = "cd '" + dir + "' && " + (env.empty() ? "" : "env " + env + " ") +
+                      child_command(sim_path()) + " " + args + " 2>" + err_name;
     SimRun r;
     FILE* p = popen(cmd.c_str(), "r");
     char buf[4096];
@@ -222,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct BadScript {
     const char* name;
-    const char* text;
+    std::string text;
     const char* message;
 };
 
@@ -247,10 +249,119 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"button_816", "10 13\n5 815\n5 816\n", "line 3: button numbers run from 0 to 815, found 816"},
         BadScript{"nine_desktop_buttons", "1 19 20 21 22 23 24 25 26 0 27\n",
                   "line 1: at most 8 buttons from 19 up in a line, found 27"},
-        BadScript{"count_zero", "# start\n0 13\n", "line 2: the step count must be 1 or more"},
+        BadScript{"count_zero", "# start\n0 13\n", "line 2: the step count runs from 1 to 1000000000"},
+        BadScript{"count_over_a_billion", "1000000001 13\n",
+                  "line 1: the step count runs from 1 to 1000000000, found 1000000001"},
+        // "5 13" in UTF-16 once ran as five steps of no button.
+        BadScript{"utf16", std::string("\xff\xfe" "5\0 \0" "1\0" "3\0\n\0", 12),
+                  "line 1: not text: a byte 0x00"},
+        BadScript{"nuls", std::string(64, '\0'), "line 1: not text: a byte 0x00"},
+        BadScript{"control_byte", "1 -\n2 13\x01\n", "line 2: not text: a byte 0x01"},
+        BadScript{"line_of_1024", "1 -\n1" + std::string(1023, ' ') + "\n", "line 2: line too long"},
         BadScript{"word", "5 up\n", "line 1: expected a button number, found up"},
         BadScript{"no_count", "\n\nabc 1\n", "line 3: expected a step count, found abc"}),
     [](const ::testing::TestParamInfo<BadScript>& i) { return std::string(i.param.name); });
+
+// The longest line, 1023 bytes, is read whether a line break ends it or
+// the file does.
+TEST(SimScriptFile, ALineOf1023BytesIsRead)
+{
+    const std::string line = "3 13" + std::string(1019, ' ');
+    ASSERT_EQ(line.size(), 1023u);
+    for (const std::string& text : {line + "\n", "1 -\n" + line}) {
+        std::string path = write_temp(text);
+        SimRun r = run_sim("--ticks 5 --script " + path);
+        unlink(path.c_str());
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+}
+
+// Sources that never end: /dev/zero is refused at its first byte, an
+// endless stream of empty lines once the script could be no longer.
+TEST(SimScriptFile, EndlessSourcesAreRefused)
+{
+    SimRun r = run_sim("--script /dev/zero");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("/dev/zero: line 1: not text: a byte 0x00"), std::string::npos) << r.err;
+
+    std::string cmd = "yes '' | " + child_command(sim_path()) + " --script /dev/stdin 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    int st = pclose(p);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << out;
+    EXPECT_NE(out.find("longer than 16777216 bytes"), std::string::npos) << out;
+}
+
+// Any key file the game reads, the simulator passes on: up to 8192 bytes.
+TEST(SimKeyFile, TakesAsLongAFileAsTheGame)
+{
+    const std::string head = "tumbix keys 1\nplayer 1 0 4 2 6\n";
+    std::string text = head + "#" + std::string(8192 - head.size() - 2, 'x') + "\n";
+    ASSERT_EQ(text.size(), 8192u);
+    std::string path = write_temp(text);
+    SimRun r = run_sim("--ticks 5 --keys " + path);
+    unlink(path.c_str());
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    path = write_temp(text + "\n");
+    r = run_sim("--ticks 5 --keys " + path);
+    unlink(path.c_str());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("longer than 8192 bytes"), std::string::npos) << r.err;
+}
+
+// A report or a record that cannot be written is an error with its own
+// status, on every way out of a run ("QUIT" included), never a quiet 0.
+TEST(SimCommandLine, FailedWritesAreErrors)
+{
+    std::string quit = write_temp("20 -\n3 9\n");
+    struct Case {
+        const char* name;
+        std::string args;
+        const char* message;
+    } cases[] = {
+        {"record", "--ticks 10 --record /dev/full", "cannot write the record /dev/full"},
+        {"report", "--ticks 10 >/dev/full", "cannot write the report on standard output"},
+        {"report_after_quit", "--ticks 100 --script " + quit + " >/dev/full",
+         "cannot write the report on standard output"},
+        {"record_after_quit", "--ticks 100 --script " + quit + " --record /dev/full",
+         "cannot write the record /dev/full"},
+        {"help", "--help >/dev/full", "cannot write the help"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRun r = run_sim(c.args);
+        EXPECT_EQ(r.status, 5);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    unlink(quit.c_str());
+}
+
+// No scratch directory: the path is named, the game shut down before the
+// exit (its audio thread once outlived the exit: a crash in one run of
+// six), status 4 every time.
+TEST(SimCommandLine, NoScratchDirectoryEndsCleanlyEveryTime)
+{
+#ifdef TUMBIX_CHILD_EMULATOR
+    const int runs = 4;  // every start-up is slow under the emulator
+#else
+    const int runs = 24;
+#endif
+    for (int k = 0; k < runs; k++) {
+        SimRun r = run_sim("--ticks 5 --mode coop", ".", "TMPDIR=/nonexistent/tmp");
+        ASSERT_EQ(r.status, 4) << "run " << k << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("tumbix-sim: cannot make a scratch directory "
+                              "/nonexistent/tmp/tumbix-sim-XXXXXX: No such file or directory\n",
+                              0),
+                  0u)
+            << r.err;
+    }
+}
 
 TEST(SimCommandLine, HelpNamesEveryOption)
 {
@@ -604,7 +715,7 @@ TEST(SimCommandLine, HelpDocumentsEveryExitStatus)
 {
     SimRun r = run_sim("--help");
     ASSERT_EQ(r.status, 0);
-    for (const char* status : {"  0 ", "  1 ", "  2 ", "  3 ", "  4 ", "  130 ", "143", "  255 "})
+    for (const char* status : {"  0 ", "  1 ", "  2 ", "  3 ", "  4 ", "  5 ", "  130 ", "143", "  255 "})
         EXPECT_NE(r.out.find(status), std::string::npos) << status;
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +61,77 @@ TEST(Startup, NamesTheMissingFontOnStandardOutput)
             game_env_up();
         },
         testing::ExitedWithCode(255), "Error loading font_blackonwhite.bmp");
+}
+
+// The fatal line alone did not say what was wrong with the font: the
+// cause follows on standard error, naming the file.
+TEST(Startup, SaysWhyAFontCouldNotBeLoaded)
+{
+    struct Case {
+        const char* name;
+        void (*prepare)(const TempDir& dir);
+        int open_files;  // a descriptor limit for the game, 0: none
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"missing", [](const TempDir&) {}, 0, "No such file or directory"},
+        {"directory",
+         [](const TempDir& dir) { mkdir((dir.path() + "/font/font_blackonwhite.bmp").c_str(), 0700); },
+         0, "not a regular file"},
+        {"empty",
+         [](const TempDir& dir) {
+             FILE* f = fopen((dir.path() + "/font/font_blackonwhite.bmp").c_str(), "w");
+             fclose(f);
+         },
+         0, "not a font image of a size a font can have"},
+        {"no_descriptors_left",
+         [](const TempDir& dir) {
+             copy_file(dir.origin() + "/font/font_blackonwhite.bmp",
+                       dir.path() + "/font/font_blackonwhite.bmp");
+         },
+         5, "Too many open files"},
+    };
+    const std::string game = own_program("tumbix");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+#ifdef TUMBIX_CHILD_EMULATOR
+        if (c.open_files)
+            continue;  // the emulator itself needs more descriptors
+#endif
+        TempDir dir(false);
+        ASSERT_EQ(mkdir((dir.path() + "/font").c_str(), 0700), 0);
+        c.prepare(dir);
+        const std::string log = dir.path() + "/log";
+        fflush(nullptr);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            for (int k = 3; k < 1024; k++)
+                close(k);
+            if (chdir(dir.path().c_str()) != 0)
+                _exit(122);
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            if (c.open_files) {
+                struct rlimit lim = {(rlim_t)c.open_files, (rlim_t)c.open_files};
+                setrlimit(RLIMIT_NOFILE, &lim);
+            }
+            exec_own_program(game, {});
+            _exit(121);
+        }
+        int status = 0;
+        ASSERT_TRUE(wait_or_kill(pid, &status, 20000));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 255);
+        const std::string out = read_file(log);
+        EXPECT_NE(out.find("Error loading font_blackonwhite.bmp\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(std::string("error: font/font_blackonwhite.bmp: ") + c.cause + "\n"),
+                  std::string::npos)
+            << out;
+    }
 }
 
 // A directory holding the fonts but no sounds: the game still starts,

@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # handheld_cost.sh -- what the game costs the handheld (a 200 MHz ARM9
-# without an FPU: about 5 300 000 instructions in a 40 ms tick): counts the
-# ARM instructions of the scenes of bench/handheld_cost.cpp, run from the
-# armel build under qemu-arm, one line each. The worst drawn tick is the
-# world tick at 255 objects plus the worst frame without its page flip.
+# without an FPU: about 5 300 000 instructions, or 8 000 000 cycles, in a
+# 40 ms tick): counts the ARM instructions and the modelled cycles of the
+# scenes of bench/handheld_cost.cpp, run from the armel build under
+# qemu-arm, one line each. Every tick is charged what the game does in the
+# same 40 ms beside it: the audio thread mixing eight channels, and the
+# flip as the copy of the picture into the frame buffer it is on a device
+# without page flipping (in place of the dummy driver's empty flip).
 #
 #   tools/handheld_cost.sh          (cross-builds build-armel/ if needed)
 #
 # Frames draw through Debian's classic SDL 1.2 for armel (the sysroot's
 # native-sdl/), the SDL a handheld runs, not sdl12-compat over SDL2.
-# Counting: qemu logs each translated block once and each execution of a
-# block (-d in_asm,exec,nochain); bench/count_trace.cpp adds up the sizes
-# of the blocks executed between two marker functions. Soft-float calls
-# are ordinary library code there and are counted as they run.
+# Counting: qemu logs each translated block once with its instructions'
+# encodings and each execution of a block (-d in_asm,exec,nochain);
+# bench/count_trace.cpp adds up the sizes and the cycles of the blocks
+# executed between two marker functions. Soft-float calls are ordinary
+# library code there and are counted as they run. The scenes run side by
+# side; the churn takes some minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
@@ -24,40 +29,106 @@ if [ ! -f build-armel/CMakeCache.txt ]; then
           -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUMBIX_BENCH=OFF >/dev/null
 fi
 cmake --build build-armel -j"$(nproc 2>/dev/null || echo 2)" --target handheld-cost game_data >/dev/null
-if [ ! -x build-armel/count-trace ] || [ bench/count_trace.cpp -nt build-armel/count-trace ]; then
-    c++ -O2 -o build-armel/count-trace bench/count_trace.cpp
+# The counter runs on the host, beside the cross build's own (ARM) one.
+counter=build-armel/host-count-trace
+if [ ! -x "$counter" ] || [ bench/count_trace.cpp -nt "$counter" ]; then
+    c++ -O2 -o "$counter" bench/count_trace.cpp
 fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkfifo "$work/log"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
-# count SCENE: prints "<instructions> <of them in the flip>".
+# count SCENE: $work/SCENE.count gets one line a segment, "<instructions>
+# <cycles> <of them in the flip: instructions> <cycles>"; the scene's own
+# output goes to $work/SCENE.out.
 count() {
+    mkfifo "$work/$1.log"
     (cd build-armel &&
      qemu-arm -L "$root" -E LD_PRELOAD=/usr/lib/arm-linux-gnueabi/native-sdl/libSDL-1.2.so.0 \
-              -d in_asm,exec,nochain -D "$work/log" ./handheld-cost "$1" >"$work/$1.out" 2>&1) &
-    local counted
-    counted=$(build-armel/count-trace <"$work/log")
-    if ! wait $!; then
+              -d in_asm,exec,nochain -D "$work/$1.log" ./handheld-cost "$1" >"$work/$1.out" 2>&1) &
+    local qemu=$!
+    if ! "$counter" <"$work/$1.log" >"$work/$1.count"; then
+        wait $qemu || true
+        echo "handheld_cost.sh: the $1 scene could not be counted" >&2
+        return 1
+    fi
+    if ! wait $qemu; then
         cat "$work/$1.out" >&2
         echo "handheld_cost.sh: the $1 scene failed" >&2
-        exit 1
+        return 1
     fi
-    echo "$counted"
 }
 
-counted=$(count world); read -r world _ <<<"$counted"
-counted=$(count frame); read -r frame frame_flip <<<"$counted"
-counted=$(count crawl); read -r crawl crawl_flip <<<"$counted"
-counted=$(count coop); read -r coop _ <<<"$counted"
+# The longest first; at most six at a time on a shared machine.
+scenes=(churn respawn tick boss frame menu coop world crawl fade mix copy)
+pids=()
+for s in "${scenes[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge 6 ]; do
+        wait -n || true
+    done
+    count "$s" &
+    pids+=($!)
+done
+failed=0
+for p in "${pids[@]}"; do
+    wait "$p" || failed=1
+done
+[ "$failed" = 0 ] || exit 1
+
+# segments SCENE: the segment lines.
+segments() { cat "$work/$1.count"; }
+read -r copy copy_cycles _ < <(segments copy)
+rate=$(sed -n 's/^channels [0-9]* rate \([0-9]*\)$/\1/p' "$work/mix.out")
+# The worst buffer, times the buffers of 128 sample frames in 40 ms.
+read -r mix mix_cycles buffers < <(segments mix | awk -v rate="$rate" '
+    { if ($1 > i) i = $1; if ($2 > c) c = $2; n++ }
+    END { k = 0.04 * rate / 128; printf "%d %d %d\n", i * k + 0.999, c * k + 0.999, n }')
+if [ "${buffers:-0}" -lt 2 ]; then
+    echo "handheld_cost.sh: the audio thread mixed fewer than two buffers" >&2
+    exit 1
+fi
+
+worst=0
+worst_cycles=0
+# tick SCENE HOW LABEL: a tick scene's figure, its flip replaced by the
+# copy and the mixing added; HOW is max (the worst segment) or mean.
+tick() {
+    local i c
+    read -r i c < <(segments "$1" | awk -v how="$2" -v ci="$copy" -v cc="$copy_cycles" \
+                                        -v mi="$mix" -v mc="$mix_cycles" '
+        { ti = $1 - $3 + ci + mi; tc = $2 - $4 + cc + mc
+          if (ti > i) i = ti; if (tc > c) c = tc; si += ti; sc += tc; n++ }
+        END { if (how == "mean") printf "%d %d\n", si / n, sc / n; else printf "%d %d\n", i, c }')
+    echo "$3: $i instructions, $c cycles"
+    if [ "$2" = max ]; then
+        [ "$i" -gt "$worst" ] && worst=$i
+        [ "$c" -gt "$worst_cycles" ] && worst_cycles=$c
+    fi
+    return 0
+}
+
+churn_ticks=$(sed -n 's/^ticks \([0-9]*\) .*/\1/p' "$work/churn.out")
 coop_ticks=$(sed -n 's/^ticks \([0-9]*\) objects \([0-9]*\)$/\1/p' "$work/coop.out")
 coop_objects=$(sed -n 's/^ticks \([0-9]*\) objects \([0-9]*\)$/\2/p' "$work/coop.out")
+fade_steps=$(sed -n 's/^steps \([0-9]*\)$/\1/p' "$work/fade.out")
+# One fade step, the fade's work shared out over its steps, is charged
+# like a tick: the mixing beside it and the copy of its picture.
+segments fade | awk -v n="$fade_steps" '{ printf "%d %d 0 0\n", $1 / n, $2 / n }' >"$work/step.count"
 
-echo "world tick, 255 live objects: $world instructions"
-echo "worst drawn frame (254 objects, full particle ring, help labels), without the flip: $((frame - frame_flip)) instructions"
-echo "page flip of that frame (left out): $frame_flip instructions"
-echo "crawl frame (busiest of the intro), without the flip: $((crawl - crawl_flip)) instructions (flip $crawl_flip)"
-echo "cooperative level tick ($coop_objects objects, mean of $coop_ticks): $((coop / coop_ticks)) instructions"
-echo "worst drawn tick: $((world + frame - frame_flip)) instructions (budget 5300000)"
+echo "Every tick below includes the mixing and the flip as a copy:"
+tick tick max "main-loop tick, 255 live objects, all linked, full particle ring, help labels"
+tick churn max "worst of $churn_ticks main-loop ticks of the 255 table left to run (deaths, explosions, rebirths)"
+tick boss max "main-loop tick of the final level in which the boss explodes"
+tick respawn max "main-loop tick in which a player dies and is reborn on the full table (worst of $(segments respawn | wc -l))"
+tick frame max "main-loop tick of the worst drawn frame's objects placed apart (254, every type, all linked, full particle ring, help labels)"
+tick menu max "main-loop tick of that table under the main menu"
+tick crawl max "crawl frame (busiest of the intro)"
+tick step max "one step of the one-second fade (mean of $fade_steps)"
+tick coop mean "cooperative level tick, world and frame ($coop_objects objects, mean of $coop_ticks)"
+read -r world world_cycles _ < <(segments world)
+echo "Their parts:"
+echo "world tick alone, 255 live objects: $world instructions, $world_cycles cycles"
+echo "audio thread mixing eight channels, per 40 ms (worst of $buffers buffers): $mix instructions, $mix_cycles cycles"
+echo "flip as a copy of the picture to the frame buffer: $copy instructions, $copy_cycles cycles"
+echo "worst tick of any scene: $worst instructions, $worst_cycles cycles (budget 5300000 instructions, 8000000 cycles)"

@@ -38,23 +38,46 @@ if [ ! -x "$binary" ]; then
     exit 1
 fi
 
-game_dir=${XDG_DATA_HOME:-$HOME/.local/share}/tumbix
+# Only an absolute XDG_DATA_HOME counts (a relative one is ignored, as the
+# XDG base directory rules say), and only an absolute HOME: otherwise the
+# game directory would land wherever the launcher was started, or at /.
+case ${XDG_DATA_HOME:-} in
+    /*) data_home=$XDG_DATA_HOME ;;
+    *)
+        case ${HOME:-} in
+            /*) data_home=$HOME/.local/share ;;
+            *)
+                echo "tumbix: no game directory: HOME is not an absolute path (set HOME or XDG_DATA_HOME)" >&2
+                exit 1
+                ;;
+        esac
+        ;;
+esac
+game_dir=$data_home/tumbix
 mkdir -p "$game_dir"
 
 # font/ and sounds/ are links to the shared data, so a new build or a new
 # package brings its data along. A real directory of that name is the
-# player's own and is left alone.
+# player's own and is left alone, and a link that is right already is not
+# made again: a game directory the player cannot write still starts.
 for d in font sounds; do
+    want=$(readlink -f "$data/$d")
     if [ -L "$game_dir/$d" ] || [ ! -e "$game_dir/$d" ]; then
-        ln -sfn "$(readlink -f "$data/$d")" "$game_dir/$d"
+        if [ "$(readlink "$game_dir/$d" || true)" != "$want" ]; then
+            ln -sfn "$want" "$game_dir/$d" ||
+                echo "tumbix: cannot link $game_dir/$d to $want" >&2
+        fi
     fi
 done
 
 # The default key file becomes the player's tumbix.keys: copied, not
 # linked, and only when the player has none yet, so the player's own keys
-# survive every update.
-if [ -f "$data/tumbix-default.keys" ] && [ ! -e "$game_dir/tumbix.keys" ]; then
-    cp "$data/tumbix-default.keys" "$game_dir/tumbix.keys"
+# survive every update. A link there, even one that leads nowhere, is the
+# player's choice and stays.
+if [ -f "$data/tumbix-default.keys" ] && [ ! -e "$game_dir/tumbix.keys" ] &&
+    [ ! -L "$game_dir/tumbix.keys" ]; then
+    cp "$data/tumbix-default.keys" "$game_dir/tumbix.keys" ||
+        echo "tumbix: cannot copy the default keys into $game_dir" >&2
 fi
 
 # A preferences file marks the desktop's game directory: the game then

@@ -48,25 +48,27 @@ for t in "${targets[@]}"; do
 done
 
 failed=0
-# The settings target must leave no scratch directory and must run as
-# libFuzzer -jobs workers (which start from the working directory with
-# the same relative paths): a short run of both, in a private TMPDIR.
+# The targets with a scratch directory (settings, keys) must leave none
+# behind, must make it under TMPDIR and must run as libFuzzer -jobs
+# workers (which start from the working directory with the same relative
+# paths): a short run of each, in a private TMPDIR.
 fuzz_tmp="$root/$build/fuzz-tmp"
-rm -rf "$fuzz_tmp" && mkdir -p "$fuzz_tmp/jobs" "$fuzz_tmp/corpus"
-if [ -x "$build/fuzz_settings" ]; then
-    (cd "$fuzz_tmp/jobs" && TMPDIR="$fuzz_tmp" "../../fuzz_settings" -runs=300 -jobs=2 -workers=2 \
-        ../corpus "$root/fuzz/corpus/settings" >"$fuzz_tmp/jobs.out" 2>&1) || {
+for kind in settings keys; do
+    [ -x "$build/fuzz_$kind" ] || continue
+    rm -rf "$fuzz_tmp" && mkdir -p "$fuzz_tmp/jobs" "$fuzz_tmp/corpus"
+    (cd "$fuzz_tmp/jobs" && TMPDIR="$fuzz_tmp" "../../fuzz_$kind" -runs=300 -jobs=2 -workers=2 \
+        ../corpus "$root/fuzz/corpus/$kind" >"$fuzz_tmp/jobs.out" 2>&1) || {
         failed=1
-        echo "fuzz_settings: -jobs=2 failed:" >&2
+        echo "fuzz_$kind: -jobs=2 failed:" >&2
         cat "$fuzz_tmp/jobs.out" "$fuzz_tmp"/jobs/fuzz-*.log >&2 || true
     }
-    left=$(find "$fuzz_tmp" -maxdepth 1 -name 'tumbix-fuzz-settings-*' | wc -l)
+    left=$(find "$fuzz_tmp" -maxdepth 1 -name "tumbix-fuzz-$kind-*" | wc -l)
     rm -rf "$fuzz_tmp/corpus"
     if [ "$left" != 0 ]; then
         failed=1
-        echo "fuzz_settings: $left scratch directories left in $fuzz_tmp" >&2
+        echo "fuzz_$kind: $left scratch directories left in $fuzz_tmp" >&2
     fi
-fi
+done
 for k in "${!pids[@]}"; do
     t=${names[$k]}
     if wait "${pids[$k]}"; then

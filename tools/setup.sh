@@ -19,6 +19,9 @@ tumbix_test_packages+=(desktop-file-utils appstream man-db file dpkg-dev lintian
 # fullscreen, xdotool to press keys, x11-utils to read the window back,
 # x11-apps for xwd, the screenshots whose colours are counted.
 tumbix_test_packages+=(xvfb evilwm xdotool x11-utils x11-apps)
+# The browser build and its test: emscripten (with Node for its tools and
+# the test's DevTools client) and headless chromium.
+tumbix_web_packages=(emscripten nodejs chromium)
 # The armel cross build and qemu to run it (tools/arm_sysroot.sh fetches
 # the armel libraries).
 tumbix_arm_packages=(g++-arm-linux-gnueabi qemu-user)

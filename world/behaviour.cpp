@@ -60,7 +60,7 @@ void magnetic_pull(int i)
         if (h.live == 0 || h.timer != 0 || h.type != TYPE_MAGNETIC_HOLE)
             continue;
         float dx = h.x - o.x, dy = h.y - o.y;
-        int d = (int)sqrt((double)(dx * dx + dy * dy));
+        int d = whole_sqrt(dx * dx + dy * dy);
         float f = (d == 0) ? cap : pull * world.ball_accel / d;
         if (f > cap)
             f = cap;

@@ -30,7 +30,7 @@ void link_force(int i)
     }
     Object& t = world.objects[l];
     float dx = o.x - t.x, dy = o.y - t.y;
-    int d = (int)sqrt((double)(dx * dx + dy * dy));
+    int d = whole_sqrt(dx * dx + dy * dy);
     if (!(d > 127 || world.game_mode == MODE_COOPERATIVE))
         return;
     int k = d - 64;
@@ -191,6 +191,26 @@ SlotSet grid[GRID][GRID];
 uint8_t cell_filled[GRID][GRID];
 uint8_t cell_x[MAX_OBJECTS], cell_y[MAX_OBJECTS];
 
+// A candidate pair is first tried on whole units, where the float test
+// costs the handheld a dozen soft-float calls. Positions truncated when the
+// pass began are within one unit of the truth, so a pair two units or more
+// beyond its reach on either axis cannot pass the float test: its squared
+// distance already rounds to at least the reach squared. Slots far off or
+// nowhere (a NaN) are not truncated and always get the float test, and so
+// does every pair with a slot a swallow moved.
+constexpr float UNIT_LIMIT = 1e6f;
+int32_t unit_x[MAX_OBJECTS], unit_y[MAX_OBJECTS];
+uint8_t in_units[MAX_OBJECTS];
+
+inline bool surely_apart(int i, int j)
+{
+    if (!in_units[i] || !in_units[j])
+        return false;
+    const int32_t far = world.objects[i].radius + world.objects[j].radius + 2;
+    const int32_t dx = unit_x[j] - unit_x[i], dy = unit_y[j] - unit_y[i];
+    return dx >= far || dx <= -far || dy >= far || dy <= -far;
+}
+
 // The cell column (or row) of coordinate v: clamping keeps neighbours
 // neighbours, and a NaN, which touches nothing, lands in cell 0.
 int cell_of(float v, float cell, int cells)
@@ -236,6 +256,12 @@ int collide_pairs_grid()
         cell_y[k] = (uint8_t)cy;
         grid[cy][cx].w[k >> 6] |= 1ull << (k & 63);
         cell_filled[cy][cx] = 1;
+        const Object& o = world.objects[k];
+        in_units[k] = o.x > -UNIT_LIMIT && o.x < UNIT_LIMIT && o.y > -UNIT_LIMIT && o.y < UNIT_LIMIT;
+        if (in_units[k]) {
+            unit_x[k] = (int32_t)o.x;
+            unit_y[k] = (int32_t)o.y;
+        }
     }
 
     SlotSet moved_set{};
@@ -276,7 +302,12 @@ int collide_pairs_grid()
                 bits &= bits - 1;
                 if (j >= n)
                     break;
-                if (world.objects[j].live == 0 || !touching(world.objects[i], world.objects[j]))
+                if (world.objects[j].live == 0)
+                    continue;
+                // Only slots that have not moved since the pass began.
+                if (!all && !((moved_set.w[w] >> (j & 63)) & 1) && surely_apart(i, j))
+                    continue;
+                if (!touching(world.objects[i], world.objects[j]))
                     continue;
                 int moved = 0;
                 collide_pair(i, j, &moved);

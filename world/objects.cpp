@@ -125,25 +125,183 @@ void set_length(float* dx, float* dy, float length)
     *dy *= k;
 }
 
+// The square root of a float rounds down to a whole number exactly where
+// that of its whole part does: a float just below the next square lies
+// far further below it than a double's rounding reaches. So for any value
+// a 32-bit integer holds the bits are worked out in integers.
+int whole_sqrt(float squared)
+{
+    if (!(squared >= 0 && squared < 2147483648.0f))
+        return (int)sqrt((double)squared);
+    uint32_t v = (uint32_t)squared, root = 0, bit = 1u << 30;
+    while (bit > v)
+        bit >>= 2;
+    while (bit) {
+        if (v >= root + bit) {
+            v -= root + bit;
+            root = (root >> 1) + bit;
+        } else {
+            root >>= 1;
+        }
+        bit >>= 2;
+    }
+    return (int)root;
+}
+
 // Dead slots and creators below object_count are obstacles too, at
 // whatever position they last held.
+//
+// A crowded table turns many candidates down, and testing each against
+// every slot is what made a search slow. After the first candidate fails,
+// the slots are sorted once into a coarse grid over the candidates' area:
+// each slot goes into every cell its reach could touch, with a margin, so a
+// candidate need only be tested against its own cell's slots. Only a slot
+// that fails the very same test as before blocks a candidate, and a slot
+// left out of a cell provably could not, so every search ends where it
+// always did after the same draws from world_rand().
+namespace {
+constexpr int place_min_x = 30, place_min_y = 30;  // the candidates' ranges
+constexpr int place_span_x = arena_width - 60, place_span_y = arena_height - 60;
+constexpr int place_cell_shift = 5;  // cells of 32 x 32 arena units
+constexpr int place_cells_x = ((place_span_x - 1) >> place_cell_shift) + 1;
+constexpr int place_cells_y = ((place_span_y - 1) >> place_cell_shift) + 1;
+constexpr int place_cells = place_cells_x * place_cells_y;
+// A slot reaching further than this, or lying far outside the arena (or
+// nowhere, as a broken record may), is tested for every candidate instead.
+constexpr float place_max_reach = 64;
+constexpr float place_max_coordinate = 10000;
+constexpr int place_max_cells_per_slot = 7 * 7;
+
+struct PlaceGrid {
+    uint16_t cell_start[place_cells + 1];
+    uint8_t entries[MAX_OBJECTS * place_max_cells_per_slot];
+    uint8_t always[MAX_OBJECTS];
+    int always_count;
+    float reach_sq[MAX_OBJECTS];
+    // A slot's cells: columns x0..x1, rows y0..y1; x0 > x1 when none.
+    int8_t x0[MAX_OBJECTS], x1[MAX_OBJECTS], y0[MAX_OBJECTS], y1[MAX_OBJECTS];
+};
+PlaceGrid place_grid;
+
+inline bool slot_blocks(const Object& o, float fx, float fy, float reach_sq)
+{
+    float dx = fx - o.x, dy = fy - o.y;
+    return dx * dx + dy * dy < reach_sq;
+}
+
+inline bool blocked_by_any(float fx, float fy, float radius, int count)
+{
+    for (int k = 0; k < count; k++) {
+        const Object& o = world.objects[k];
+        float reach = radius + (float)o.radius;
+        if (slot_blocks(o, fx, fy, reach * reach))
+            return true;
+    }
+    return false;
+}
+
+// The cells of the candidates within [lo, hi] (arena units, any values)
+// along one axis of `cells` cells from `min`.
+inline void cell_range(int lo, int hi, int min, int cells, int8_t* first, int8_t* last)
+{
+    int a = (lo - min) >> place_cell_shift;
+    int b = (hi - min) >> place_cell_shift;
+    if (lo - min < 0)
+        a = 0;
+    if (b >= cells)
+        b = cells - 1;
+    if (hi - min < 0 || a >= cells) {
+        a = 1;
+        b = 0;
+    }
+    *first = (int8_t)a;
+    *last = (int8_t)b;
+}
+
+void build_place_grid(float radius, int count)
+{
+    PlaceGrid& g = place_grid;
+    static uint16_t cell_count[place_cells];
+    for (int c = 0; c < place_cells; c++)
+        cell_count[c] = 0;
+    g.always_count = 0;
+    for (int k = 0; k < count; k++) {
+        const Object& o = world.objects[k];
+        float reach = radius + (float)o.radius;
+        g.reach_sq[k] = reach * reach;
+        if (!(reach >= 0 && reach <= place_max_reach && o.x > -place_max_coordinate &&
+              o.x < place_max_coordinate && o.y > -place_max_coordinate &&
+              o.y < place_max_coordinate)) {
+            g.always[g.always_count++] = (uint8_t)k;
+            g.x0[k] = 1;
+            g.x1[k] = 0;
+            continue;
+        }
+        // Truncation is within one unit of the position, and the reach is
+        // rounded up: two units of margin cover every rounding of the test.
+        const int ix = (int)o.x, iy = (int)o.y, r = (int)reach + 3;
+        cell_range(ix - r, ix + r, place_min_x, place_cells_x, &g.x0[k], &g.x1[k]);
+        cell_range(iy - r, iy + r, place_min_y, place_cells_y, &g.y0[k], &g.y1[k]);
+        for (int cy = g.y0[k]; cy <= g.y1[k]; cy++)
+            for (int cx = g.x0[k]; cx <= g.x1[k]; cx++)
+                cell_count[cy * place_cells_x + cx]++;
+    }
+    int at = 0;
+    for (int c = 0; c < place_cells; c++) {
+        g.cell_start[c] = (uint16_t)at;
+        at += cell_count[c];
+        cell_count[c] = g.cell_start[c];
+    }
+    g.cell_start[place_cells] = (uint16_t)at;
+    for (int k = 0; k < count; k++) {
+        for (int cy = g.y0[k]; cy <= g.y1[k]; cy++)
+            for (int cx = g.x0[k]; cx <= g.x1[k]; cx++)
+                g.entries[cell_count[cy * place_cells_x + cx]++] = (uint8_t)k;
+    }
+}
+
+inline bool blocked_in_grid(int px, int py, float fx, float fy)
+{
+    const PlaceGrid& g = place_grid;
+    const int c = ((py - place_min_y) >> place_cell_shift) * place_cells_x +
+                  ((px - place_min_x) >> place_cell_shift);
+    for (int e = g.cell_start[c]; e < g.cell_start[c + 1]; e++) {
+        const int k = g.entries[e];
+        if (slot_blocks(world.objects[k], fx, fy, g.reach_sq[k]))
+            return true;
+    }
+    for (int e = 0; e < g.always_count; e++) {
+        const int k = g.always[e];
+        if (slot_blocks(world.objects[k], fx, fy, g.reach_sq[k]))
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
 int find_free_place(float* x, float* y, float radius)
 {
+    int count = world.object_count < MAX_OBJECTS ? world.object_count : MAX_OBJECTS;
+    if (count < 0)
+        count = 0;
+    // A radius the grid was not made for is searched the slow way.
+    const bool use_grid = radius >= 0 && radius <= place_max_reach;
+    bool grid_built = false;
     for (int attempt = 0; attempt < 10001; attempt++) {
-        int px = world_rand() % (arena_width - 60) + 30;
-        int py = world_rand() % (arena_height - 60) + 30;
+        int px = world_rand() % place_span_x + place_min_x;
+        int py = world_rand() % place_span_y + place_min_y;
         float fx = (float)px, fy = (float)py;
-        bool clear = true;
-        for (int k = 0; k < world.object_count; k++) {
-            const Object& o = world.objects[k];
-            float dx = fx - o.x, dy = fy - o.y;
-            float reach = radius + (float)o.radius;
-            if (dx * dx + dy * dy < reach * reach) {
-                clear = false;
-                break;
+        bool blocked;
+        if (grid_built) {
+            blocked = blocked_in_grid(px, py, fx, fy);
+        } else {
+            blocked = blocked_by_any(fx, fy, radius, count);
+            if (blocked && use_grid && count > 0) {
+                build_place_grid(radius, count);
+                grid_built = true;
             }
         }
-        if (clear) {
+        if (!blocked) {
             *x = fx;
             *y = fy;
             return 1;
@@ -382,21 +540,86 @@ void clear_particles()
 
 // Particles fly out evenly round the circle, one per 8 / r^2 radians, so
 // bigger objects burst into more of them.
+//
+// The directions depend on the type alone, and sin and cos in soft float
+// cost more than all the rest of a particle: every type's are worked out
+// once at start-up, by the same steps and the same calls an explosion
+// made, so every value is the one it always was.
+namespace {
+struct Direction {
+    double sin, cos;
+};
+
+constexpr int DIRECTIONS_MAX = 2048;
+
+struct ExplosionDirections {
+    Direction all[DIRECTIONS_MAX];
+    int first[TYPE_COUNT + 1];  // a row per type code, and one for any other
+    int count[TYPE_COUNT + 1];
+
+    // The angles of an explosion of radius r, into all[at...]; the count,
+    // or -1 when they do not fit.
+    int fill(int r, int at)
+    {
+        double step = (r > 0) ? 2 * PI * arena_scale * arena_scale / (double)(r * r) / PI : 2 * PI;
+        float a = 0;
+        int n = 0;
+        do {
+            if (at + n >= DIRECTIONS_MAX)
+                return -1;
+            all[at + n].sin = sin((double)a);
+            all[at + n].cos = cos((double)a);
+            n++;
+            a = (float)(a + step);
+        } while ((double)a < 2 * PI);
+        return n;
+    }
+
+    ExplosionDirections()
+    {
+        int at = 0;
+        for (int type = 0; type <= TYPE_COUNT; type++) {
+            first[type] = at;
+            count[type] = fill(type_radius(type), at);
+            if (count[type] > 0)
+                at += count[type];
+        }
+    }
+};
+
+const ExplosionDirections explosion_directions;
+}  // namespace
+
 void explode(int x, int y, int type, char letter, int index)
 {
-    int r = type_radius(type);
     int base = explosion_colour(type, letter, index);
-    double step = (r > 0) ? 2 * PI * arena_scale * arena_scale / (double)(r * r) / PI : 2 * PI;
-    float a = 0;
-    do {
+    const int row = valid_type(type) ? type : TYPE_COUNT;
+    const int n = explosion_directions.count[row];
+    if (n < 0) {
+        // Not in the table (never so for the game's types): as it always was.
+        int r = type_radius(type);
+        double step = (r > 0) ? 2 * PI * arena_scale * arena_scale / (double)(r * r) / PI : 2 * PI;
+        float a = 0;
+        do {
+            int s = world_rand() % 3096 + 10;
+            int colour = base + world_rand() % 32;
+            int vx = (int)(sin((double)a) * s);
+            int vy = (int)(cos((double)a) * s);
+            int life = world_rand() % 100 + 10;
+            add_particle(x * 256, y * 256, vx, vy, colour, life);
+            a = (float)(a + step);
+        } while ((double)a < 2 * PI);
+        return;
+    }
+    const Direction* d = explosion_directions.all + explosion_directions.first[row];
+    for (int k = 0; k < n; k++) {
         int s = world_rand() % 3096 + 10;
         int colour = base + world_rand() % 32;
-        int vx = (int)(sin((double)a) * s);
-        int vy = (int)(cos((double)a) * s);
+        int vx = (int)(d[k].sin * s);
+        int vy = (int)(d[k].cos * s);
         int life = world_rand() % 100 + 10;
         add_particle(x * 256, y * 256, vx, vy, colour, life);
-        a = (float)(a + step);
-    } while ((double)a < 2 * PI);
+    }
 }
 
 // The implosion: particles scattered over the middle of the arena converge

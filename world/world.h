@@ -75,6 +75,9 @@ void recount_types();
 int32_t type_radius(int type);
 float type_mass(int type);
 void set_length(float* dx, float* dy, float length);
+// (int)sqrt((double)squared), the whole part of a distance, without the
+// soft-float double square root where the answer is a plain integer's.
+int whole_sqrt(float squared);
 int find_free_place(float* x, float* y, float radius);
 void create_object(int type);
 void respawn_player(int i);

@@ -1,0 +1,114 @@
+// pre.js -- the page's side of the browser build, run before the game
+// starts: the save directory in IndexedDB, the simulator's files for the
+// browser test, the lines the game prints, and the audio context that
+// browsers start only after a click or a key.
+var Module = typeof Module !== 'undefined' ? Module : {};
+Module.tumbixLines = [];
+Module.print = function (text) {
+  Module.tumbixLines.push(text);
+  console.log(text);
+};
+Module.printErr = function (text) {
+  Module.tumbixLines.push(text);
+  console.warn(text);
+};
+
+// A crash ends the wait of whoever watches the page (the browser test).
+Module.onAbort = function (what) {
+  Module.tumbixAbort = String(what);
+  if (Module.tumbixDone === undefined) Module.tumbixDone = 'aborted: ' + what;
+};
+
+// SDL2 hands its audio context here; it runs once the page had a gesture.
+Module.tumbixAudioContexts = [];
+var autoResumeAudioContext = function (ctx) {
+  Module.tumbixAudioContexts.push(ctx);
+};
+Module.tumbixResumeAudio = function () {
+  Module.tumbixAudioContexts.forEach(function (ctx) {
+    if (ctx.state !== 'running') ctx.resume();
+  });
+};
+['keydown', 'mousedown', 'touchstart', 'pointerdown'].forEach(function (name) {
+  window.addEventListener(name, Module.tumbixResumeAudio, true);
+});
+
+// The save directory: copied from IndexedDB before the game starts and
+// back after every save. Without storage the files live in memory only.
+Module.tumbixStorage = 'none';
+Module.tumbixSyncStorage = function () {
+  if (Module.tumbixStorage !== 'indexeddb') return;
+  if (Module.tumbixSyncing) {
+    Module.tumbixSyncAgain = true;
+    return;
+  }
+  Module.tumbixSyncing = true;
+  FS.syncfs(false, function (err) {
+    Module.tumbixSyncing = false;
+    if (err) console.warn('Tumbix: settings not stored: ' + err);
+    else Module.tumbixSyncs = (Module.tumbixSyncs || 0) + 1;
+    if (Module.tumbixSyncAgain) {
+      Module.tumbixSyncAgain = false;
+      Module.tumbixSyncStorage();
+    }
+  });
+};
+
+function tumbixParams() {
+  try { return new URLSearchParams(window.location.search); }
+  catch (e) { return new URLSearchParams(''); }
+}
+
+Module.preRun = Module.preRun || [];
+Module.preRun.push(function () {
+  FS.mkdir('/save');
+  var params = tumbixParams();
+  var wantStorage = !params.has('sim') && !params.has('nostorage');
+  if (wantStorage) {
+    try {
+      if (!window.indexedDB) throw new Error('no IndexedDB');
+      FS.mount(IDBFS, {}, '/save');
+      addRunDependency('tumbix-save');
+      FS.syncfs(true, function (err) {
+        if (err) console.warn('Tumbix: stored settings unavailable, playing without: ' + err);
+        else Module.tumbixStorage = 'indexeddb';
+        removeRunDependency('tumbix-save');
+      });
+    } catch (e) {
+      console.warn('Tumbix: stored settings unavailable, playing without: ' + e);
+    }
+  }
+
+  // ?sim=NAME runs the golden run NAME (golden/NAME.args and the files it
+  // names, fetched from the server) through the simulator.
+  var sim = params.get('sim');
+  if (!sim || !/^[A-Za-z0-9_]+$/.test(sim)) return;
+  addRunDependency('tumbix-sim');
+  FS.mkdir('/golden');
+  var fetchText = function (name) {
+    return fetch('golden/' + name).then(function (r) {
+      if (!r.ok) throw new Error('golden/' + name + ': ' + r.status);
+      return r.text();
+    });
+  };
+  fetchText(sim + '.args').then(function (text) {
+    var args = text.trim().split(/\s+/);
+    var files = [];
+    for (var i = 0; i + 1 < args.length; i++)
+      if (args[i] === '--script' || args[i] === '--keys') {
+        files.push(args[i + 1]);
+        args[i + 1] = '/golden/' + args[i + 1];
+      }
+    var extra = params.get('args');
+    if (extra) args = args.concat(extra.trim().split(/\s+/));
+    return Promise.all(files.map(function (f) {
+      return fetchText(f).then(function (t) { FS.writeFile('/golden/' + f, t); });
+    })).then(function () {
+      Module.tumbixSimArgs = args;
+      removeRunDependency('tumbix-sim');
+    });
+  }).catch(function (e) {
+    Module.tumbixLines.push('tumbix-sim: ' + e);
+    Module.tumbixDone = 1;
+  });
+});
