@@ -499,6 +499,41 @@ TEST(NetGame, LossAndReorderingDelayChangeNothing)
 }
 
 
+// The line up to its table digest: the world digest after it counts the
+// particles, which a late frame moves otherwise.
+std::vector<std::string> tables(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> v;
+    for (const std::string& l : lines)
+        if (l.rfind("tick ", 0) == 0)
+            v.push_back(l.substr(0, l.find(" world ")));
+    return v;
+}
+
+TEST(NetGame, OnTheRealClockThroughASlowLinkTheMachinesStayTogether)
+{
+    // Ten seconds at the game's own pace over 150 ms round trips: the
+    // fades and the held screens sleep without reading the network, the
+    // crawl's frames are drawn or not as each machine keeps up, and the
+    // game is the same on both and in the replay of its buttons.
+    TempDir dir;
+    NetRun run = net_game(dir, 2, 250, {"--real-time", "--latency", "75:85"},
+                          {"--real-time", "--net-delay", "3"});
+    for (size_t k = 0; k < run.outs.size(); k++) {
+        EXPECT_EQ(run.status[k], 0) << run.outs[k];
+        long left = tick_of(run.outs[k], " LEFT");
+        EXPECT_TRUE(left < 0 || left >= 245) << run.outs[k];  // the other's end
+        EXPECT_EQ(run.outs[k].find("DESYNC"), std::string::npos) << run.outs[k];
+        EXPECT_EQ(tables(run.digests[k]), tables(run.digests[0])) << run.outs[k];
+    }
+    ASSERT_EQ(tables(run.digests[0]).size(), 5u) << run.outs[0];
+    std::vector<std::string> merged = tables(replay(run.demo, dir.path()));
+    std::vector<std::string> host = tables(run.digests[0]);
+    ASSERT_GE(merged.size(), host.size());
+    for (size_t k = 0; k < host.size(); k++)
+        EXPECT_EQ(merged[k], host[k]) << k;
+}
+
 TEST(NetGame, AWrongInputOnOneMachineIsADesyncOnAllWithinASecond)
 {
     TempDir dir;
