@@ -44,6 +44,7 @@ struct Pace {
     long ticks;
     uint64_t ms;
     long late;
+    uint32_t began_ms;  // when the stream started
 } pace = {};
 
 char scratch_dir[256];
@@ -443,6 +444,7 @@ int start_stream(const SimOptions& opt)
         // The pace is measured from here: the lobby took its own time.
         tick_start = clock_micros();
         pace = {};
+        pace.began_ms = clock_ticks_ms();
     }
     return 1;
 }
@@ -488,9 +490,10 @@ int sim_main(const SimOptions& opt, FILE* out)
         sim_report(out, st.ticks);
     if (opt.real_time) {
         double seconds = (double)pace.ms / 1e3;
-        fprintf(out, "pace %ld plain ticks in %.3f s: %.2f ticks/s, %ld late (%.2f%%)\n", pace.ticks,
-                seconds, seconds > 0 ? (double)pace.ticks / seconds : 0.0, pace.late,
-                pace.ticks > 0 ? 100.0 * (double)pace.late / (double)pace.ticks : 0.0);
+        double all = (double)(uint32_t)(clock_ticks_ms() - pace.began_ms) / 1e3;
+        fprintf(out, "pace %ld plain ticks in %.3f s: %.2f ticks/s, %ld late (%.2f%%); %ld ticks in %.3f s\n",
+                pace.ticks, seconds, seconds > 0 ? (double)pace.ticks / seconds : 0.0, pace.late,
+                pace.ticks > 0 ? 100.0 * (double)pace.late / (double)pace.ticks : 0.0, st.ticks, all);
     }
     fprintf(out, "digest %016llx\n", (unsigned long long)world_digest());
     netplay_finish();

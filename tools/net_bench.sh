@@ -7,11 +7,11 @@
 # whose frame found no time left because the buttons came late), the
 # worse of the two machines. Run by hand; takes about eight minutes.
 #
-#   tools/net_bench.sh [build-dir] [ticks]     (default: build, 1500 ticks)
+#   tools/net_bench.sh [build-dir] [ticks]     (default: build, 1000 ticks)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
-ticks="${2:-1500}"
+ticks="${2:-1000}"
 sim="$(cd "$build" && pwd)/tumbix-sim"
 [ -x "$sim" ] || { echo "net_bench: $sim not found; build first" >&2; exit 1; }
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
@@ -23,7 +23,7 @@ printf '10 -\n2 13\n40 -\n3 8\n30 -\n3 8\n30 -\n3 8\n400 6\n300 0 2\n200 4\n300 
 printf '600 -\n300 2\n200 6 4\n300 0\n500 2 0\n' >"$work/guest.script"
 
 pace() {  # ticks/s and late % from a "pace" line
-    sed -n 's/^pace .*: \([0-9.]*\) ticks\/s, [0-9]* late (\([0-9.]*\)%)$/\1 \2/p' "$1"
+    sed -n 's/^pace .*: \([0-9.]*\) ticks\/s, [0-9]* late (\([0-9.]*\)%).*$/\1 \2/p' "$1"
 }
 
 echo "| Round trip | Input delay | Ticks per second | Late ticks |"
