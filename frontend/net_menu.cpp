@@ -161,7 +161,14 @@ int address_typed(const char* text, char* out, int size)
     return n > 0;
 }
 
-int network_menu_offered() { return prefs_desktop && netplay_plain_local(); }
+int network_menu_offered()
+{
+#ifdef __EMSCRIPTEN__
+    return 0;  // a browser tab has no UDP (platform/web/net_web.cpp)
+#else
+    return prefs_desktop && netplay_plain_local();
+#endif
+}
 
 void build_network_menu()
 {
