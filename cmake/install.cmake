@@ -8,7 +8,7 @@
 #   share/doc/tumbix             copyright and changelog.gz
 
 # The version the game prints with --version is the package's version.
-file(STRINGS ${CMAKE_SOURCE_DIR}/shell/version.h TUMBIX_VERSION_LINE REGEX "TUMBIX_VERSION \"")
+file(STRINGS ${CMAKE_SOURCE_DIR}/platform/version.h TUMBIX_VERSION_LINE REGEX "TUMBIX_VERSION \"")
 string(REGEX REPLACE ".*\"([^\"]*)\".*" "\\1" TUMBIX_VERSION "${TUMBIX_VERSION_LINE}")
 
 # The icons are drawn at build time from the game's own player sprite.

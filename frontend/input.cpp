@@ -18,11 +18,14 @@
 #include "../world/world.h"
 #include "keys_file.h"
 #include "menu.h"
+#include "net_menu.h"
+#include "netplay.h"
 #include "prefs.h"
 #include "title.h"
 
 int resync_timer = 0;
 int32_t help_button_was_down = 0;
+int input_main_poll = 0;
 int32_t keys_player = 0;
 int32_t keys_slot = 0;
 
@@ -103,13 +106,17 @@ static void run_pause()
     }
     resync_timer = 1;
 
+    // A network game that ends meanwhile ends the pause: its message and
+    // the menu are waiting.
     for (;;) {
         read_pad();
-        if (!skip_button_down())
+        if (!skip_button_down() || netplay_ended())
             break;
         clock_sleep_us(wait_poll_us);
     }
     for (;;) {
+        if (netplay_ended())
+            break;
         clock_sleep_us(wait_poll_us);
         read_pad();
         if (skip_button_down())
@@ -164,7 +171,11 @@ static void write_controls()
 
 void poll_input()
 {
+    network_menu_poll();
+    input_main_poll = 1;
     read_pad();
+    input_main_poll = 0;
+    netplay_after_poll();
     prefs_note_changes();
 
     // On the key-redefinition screen help and pause are keys being

@@ -11,6 +11,8 @@
 extern int resync_timer;
 
 extern int32_t help_button_was_down;
+// 1 during the main loop's own poll of the pad (not a crawl's or a wait's).
+extern int input_main_poll;
 extern int32_t keys_player;
 extern int32_t keys_slot;
 

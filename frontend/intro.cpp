@@ -19,6 +19,7 @@
 #include "../render/fade.h"
 #include "../render/frame.h"
 #include "../render/framebuffer.h"
+#include "../render/looks_random.h"
 #include "../platform/pad.h"
 #include "../platform/tick_clock.h"
 #include "../sound/sound.h"
@@ -176,9 +177,9 @@ static void gather_particles(int tx, int ty, double count, int colour_base)
 {
     const int S = arena_scale;
     for (int i = 0; i < count; i++) {
-        int e = world_rand() % arena_width;
-        int g = world_rand() % arena_height;
-        int r = world_rand();
+        int e = looks_rand() % arena_width;
+        int g = looks_rand() % arena_height;
+        int r = looks_rand();
         add_particle(S * e * 256, S * g * 256, S * (((tx - e) * 256) / 100),
                      S * (((ty - g) * 256) / 100), colour_base + r % 32, 100);
     }

@@ -29,6 +29,7 @@
 #include "../platform/pad.h"
 #include "../world/world.h"
 #include "input.h"
+#include "netplay.h"
 #include "prefs.h"
 #include "safe_file.h"
 #include "title.h"
@@ -282,6 +283,9 @@ static const char* keep_damaged_file()
 int save_keys()
 {
     static char text[4096];
+    // A replay or another machine's game writes nothing here.
+    if (netplay_blocks_saving() || netplay_active())
+        return 1;
     remove_stale_temporaries(keys_file_name);
     if (load_result == LOADED_UNREADABLE) {
         // What could not be read cannot be kept: it is not written over.

@@ -11,6 +11,7 @@
 
 #include "../world/world.h"
 #include "input.h"
+#include "net_menu.h"
 #include "settings.h"
 #include "../sound/sound.h"
 
@@ -103,7 +104,9 @@ static void set_slider(MenuSlider* s, int x, int y, int32_t* value, int min, int
 
 void build_main_menu()
 {
-    menu_item_count = 8;
+    // The desktop's own game offers network play, just above "QUIT".
+    const int network = network_menu_offered();
+    menu_item_count = network ? 9 : 8;
     slider_count = 2;
     menu_selected = 0;
 
@@ -120,17 +123,21 @@ void build_main_menu()
                              : sound_available ? "SOUND OFF"
                                                : "SOUND OFF-NOT INITIALIZED";
     set_item(6, sound_text, build_main_menu);
-    set_item(7, "QUIT", quit_game);
+    if (network)
+        set_item(7, "NETWORK", build_network_menu);
+    set_item(menu_item_count - 1, "QUIT", quit_game);
 
     // The arrows sit in the blank cells around the player digit and the
     // three level digits.
+    // Items are drawn from H / 2 - 5 * count + 20, ten pixels apart.
+    const int top = H / 2 - 5 * menu_item_count + 20;
     const int px = W / 2 - 4 * text_length(players_text);
-    const int py = H / 2 - 10;
+    const int py = top + 10;
     set_slider(&slider_dec[0], px, py, &world.player_count, 1, MAX_PLAYERS, 1, update_players_text);
     set_slider(&slider_inc[0], px + 16, py, &world.player_count, 1, MAX_PLAYERS, 1, update_players_text);
 
     const int lx = W / 2 - 4 * text_length(level_text);
-    const int ly = H / 2 - 5 * 8 + 40;
+    const int ly = top + 20;
     set_slider(&slider_dec[1], lx + 49, ly, &start_level, 0, max_level, 2, update_level_text);
     set_slider(&slider_inc[1], lx + 77, ly, &start_level, 0, max_level, 2, update_level_text);
 

@@ -18,6 +18,7 @@
 
 #include "../world/world.h"
 #include "../platform/data_file.h"
+#include "netplay.h"
 #include "safe_file.h"
 
 const char settings_file_name[] = ".tumbix-levels";
@@ -102,6 +103,9 @@ void load_settings()
 
 void save_settings()
 {
+    // A replay, or the host's game on a guest, is not this player's progress.
+    if (netplay_blocks_saving())
+        return;
     puts("Saving rc files..");
     snprintf(settings_path, sizeof settings_path, "%s", settings_file_name);
     remove_stale_temporaries(settings_path);

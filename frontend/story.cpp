@@ -54,10 +54,21 @@ static long crawl_now(Crawl* c)
     return clock_micros_against(&c->frame_start);
 }
 
+// Line i stands at depth 200 i - f: it enters at the bottom edge (599)
+// and is given up once its colour has fallen to black, beyond -1121.
+static int line_colour(int y) { return (38400 + 32 * y) / 2500; }
+
 int crawl_frame_late(Crawl* c)
 {
     crawl_frame_number = c->f;
     crawl_frames_run++;
+    for (int i = 0; i < c->line_count; i++) {
+        int y = 200 * i - c->f;
+        if (y > 599)
+            break;
+        if (y >= -1699 && line_colour(y) > 0)
+            c->last_line = i;
+    }
     long now = crawl_now(c);
     return now - c->frame_start > CRAWL_FRAME_US && resync_timer == 0;
 }
@@ -68,8 +79,6 @@ void crawl_draw_backdrop()
     clip_whole_screen();
 }
 
-// Line i stands at depth 200 i - f: it enters at the bottom edge (599)
-// and is given up once its colour has fallen to black, beyond -1121.
 void crawl_draw_lines(Crawl* c)
 {
     for (int i = 0; i < c->line_count; i++) {
@@ -78,12 +87,10 @@ void crawl_draw_lines(Crawl* c)
             break;
         if (y < -1699)
             continue;
-        int colour = (38400 + 32 * y) / 2500;
+        int colour = line_colour(y);
         vector_text_colour = colour;
-        if (colour > 0) {
+        if (colour > 0)
             draw_vector_text(c->offsets[i], y, 25, c->lines[i]);
-            c->last_line = i;
-        }
     }
 }
 

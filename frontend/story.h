@@ -24,7 +24,7 @@ struct Crawl {
     const char* const* lines;
     int32_t offsets[CRAWL_MAX_LINES];  // centring offset of every line
     int32_t f;                         // frame number
-    int32_t last_line;                 // highest line drawn so far
+    int32_t last_line;                 // highest line come up so far, drawn or not
     long frame_start;                  // scheduled start of this frame (us)
     int32_t armed;                     // skip: a release has been seen
     int32_t previous_down;             // skip: a button was down last frame
@@ -32,7 +32,10 @@ struct Crawl {
 
 // Measures the lines, sets f to its first value and reads the clock.
 void crawl_begin(Crawl* c, int line_count, const char* const* lines, int last_line);
-// 1 when this frame started too late to be drawn.
+// Brings last_line up to this frame whether it is drawn or not (what the
+// crawl does next hangs on it, and a late frame on one machine of a
+// network game must not change that); 1 when this frame started too late
+// to be drawn.
 int crawl_frame_late(Crawl* c);
 // The star field and the whole-screen clip rectangle.
 void crawl_draw_backdrop();

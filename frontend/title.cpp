@@ -16,6 +16,7 @@
 #include "../sound/sound.h"
 #include "../world/world.h"
 #include "menu.h"
+#include "netplay.h"
 #include "settings.h"
 
 static int32_t slider_moved = 0;
@@ -117,8 +118,12 @@ static void draw_menu_screen()
 
     shadowed_string(1, H - 10, volume_text);
 
-    // The notice sits above the volume line, its last line lowest.
-    if (title_notice_ticks_left > 0)
+    // Why a network game ended, for three seconds; else the notice, which
+    // sits above the volume line, its last line lowest.
+    const char* said = netplay_message();
+    if (said[0] && netplay_message_age() < 75)
+        shadowed_string(W / 2 - 4 * (int)strlen(said), H - 22, said);
+    else if (title_notice_ticks_left > 0)
         for (int k = 0; k < title_notice_count; k++) {
             const char* t = title_notice_lines[k];
             shadowed_string(W / 2 - 4 * (int)strlen(t), H - 22 - 10 * (title_notice_count - 1 - k), t);

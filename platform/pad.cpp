@@ -28,6 +28,9 @@ static unsigned char forced[ALL_BUTTONS];
 static unsigned char device[ALL_BUTTONS];
 static int quit_requested = 0;
 static void (*update_hook)() = nullptr;
+static void (*filter)(const unsigned char* local, unsigned char* seen) = nullptr;
+static unsigned char local_buttons[ALL_BUTTONS];
+static unsigned char seen_buttons[ALL_BUTTONS];
 // Keys held, by scan code, as the window's key events tell.
 static unsigned char position_down[POSITION_BUTTON_COUNT];
 // What the keyboard layout prints on each key, by scan code; filled at
@@ -326,6 +329,18 @@ void pad_button_name(int n, char* out, int size)
         *c = (char)toupper((unsigned char)*c);
 }
 
+static void read_devices();
+
+// The filter sees what the devices and the forced buttons give together.
+static void run_filter()
+{
+    if (!filter)
+        return;
+    for (int n = 0; n < ALL_BUTTONS; n++)
+        local_buttons[n] = (forced[n] | device[n]) ? 1 : 0;
+    filter(local_buttons, seen_buttons);
+}
+
 void pad_update()
 {
     if (update_hook)
@@ -334,9 +349,13 @@ void pad_update()
         quit_requested = 1;
     for (int n = 0; n < ALL_BUTTONS; n++)
         device[n] = 0;
-    if (!device_input)
-        return;
+    if (device_input)
+        read_devices();
+    run_filter();
+}
 
+static void read_devices()
+{
     if (joystick) {
         SDL_JoystickUpdate();
         read_gamepad();
@@ -372,6 +391,8 @@ int pad_button(int n)
 {
     if (n < 0 || n >= ALL_BUTTONS)
         return 0;
+    if (filter)
+        return seen_buttons[n];
     return (forced[n] | device[n]) ? 1 : 0;
 }
 
@@ -399,7 +420,7 @@ int pad_quit_pending()
 void pad_release_all()
 {
     for (int n = 0; n < ALL_BUTTONS; n++)
-        forced[n] = device[n] = 0;
+        forced[n] = device[n] = seen_buttons[n] = 0;
     memset(position_down, 0, sizeof position_down);
     quit_requested = 0;
     hangup_received = 0;
@@ -407,3 +428,12 @@ void pad_release_all()
 
 void pad_set_device_input(int enabled) { device_input = enabled; }
 void pad_set_update_hook(void (*hook)()) { update_hook = hook; }
+
+void pad_set_filter(void (*f)(const unsigned char* local, unsigned char* seen))
+{
+    filter = f;
+    for (int n = 0; n < ALL_BUTTONS; n++)
+        seen_buttons[n] = 0;
+}
+
+void pad_request_quit() { quit_requested = 1; }

@@ -44,3 +44,10 @@ void pad_map_extra_joystick(const GamepadState& g, int j, unsigned char* out);
 void pad_button_name(int n, char* out, int size);
 // Keys by position: down[k] is 1 while the key of scan code k is held.
 void pad_map_positions(const unsigned char* down, unsigned char* out);
+
+// Demos and network play: once a filter is set, every pad_update hands it
+// the buttons read here (ALL_BUTTONS entries, 1 when down) and the game
+// sees what it writes to seen instead. Null: the game sees the buttons.
+void pad_set_filter(void (*filter)(const unsigned char* local, unsigned char* seen));
+// Asks the game to end as a window close does (a demo that has ended).
+void pad_request_quit();

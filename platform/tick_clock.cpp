@@ -12,6 +12,7 @@
 static int fake = 0;
 static int64_t fake_now = 0;
 static int64_t fake_slept = 0;
+static void (*sleep_hook)() = nullptr;
 
 static int64_t real_now_us()
 {
@@ -37,6 +38,15 @@ long clock_micros_against(long* schedule)
     return now;
 }
 
+static void real_sleep_us(long us)
+{
+#ifdef __EMSCRIPTEN__
+    web_sleep_us(us);  // a browser tab must get control back to draw and hear keys
+#else
+    usleep((useconds_t)us);
+#endif
+}
+
 void clock_sleep_us(long us)
 {
     if (us <= 0)
@@ -46,12 +56,19 @@ void clock_sleep_us(long us)
         fake_slept += us;
         return;
     }
-#ifdef __EMSCRIPTEN__
-    web_sleep_us(us);  // a browser tab must get control back to draw and hear keys
-#else
-    usleep((useconds_t)us);
-#endif
+    if (!sleep_hook) {
+        real_sleep_us(us);
+        return;
+    }
+    while (us > 0) {
+        long part = us > 50000 ? 50000 : us;
+        real_sleep_us(part);
+        us -= part;
+        sleep_hook();
+    }
 }
+
+void clock_set_sleep_hook(void (*hook)()) { sleep_hook = hook; }
 
 uint32_t clock_ticks_ms()
 {

@@ -16,3 +16,7 @@ uint32_t clock_ticks_ms();       // milliseconds since an arbitrary start
 // so it is moved back by one second first.
 long clock_micros_against(long* schedule);
 
+
+// Called at least every 50 ms while the real clock sleeps (null: none), so
+// a network link stays alive through a fade or a pause of the screen.
+void clock_set_sleep_hook(void (*hook)());

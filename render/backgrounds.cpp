@@ -9,6 +9,7 @@
 
 #include "../world/world.h"
 #include "framebuffer.h"
+#include "looks_random.h"
 
 static SDL_Surface* create_backdrop()
 {
@@ -35,8 +36,8 @@ void free_backdrops()
 
 void draw_starfield()
 {
-    // Without a surface no star is plotted, but every draw is still made:
-    // the star field is part of the random stream.
+    // Without a surface no star is plotted, but every draw is still made,
+    // so the looks stream is the same with or without one.
     SDL_Surface* s = starfield_background;
     if (s) {
         SDL_FillRect(s, nullptr, pixel_palette[COLOR_BLACK]);
@@ -47,9 +48,9 @@ void draw_starfield()
     // (x, y, colour).
     const int stars = 700 / arena_scale / arena_scale;
     for (int n = 0; n < stars; n++) {
-        int x = world_rand() % screen_width;
-        int y = world_rand() % (screen_height + 20);
-        int c = world_rand() % 32;
+        int x = looks_rand() % screen_width;
+        int y = looks_rand() % (screen_height + 20);
+        int c = looks_rand() % 32;
         if (!s)
             continue;
         Uint16* row = (Uint16*)((Uint8*)s->pixels + y * s->pitch);

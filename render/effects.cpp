@@ -12,6 +12,7 @@
 
 #include "../world/world.h"
 #include "framebuffer.h"
+#include "looks_random.h"
 #include "render_seams.h"
 
 void (*draw_creature_hook)(int x, int y, float angle, int k, int eye_distance) = nullptr;
@@ -50,12 +51,12 @@ void emit_exhaust(float x, float y, float angle)
 {
     const int count = (5 / arena_scale) / arena_scale;
     for (int n = 0; n < count; n++) {
-        float theta = exhaust_spread() + angle;
+        float theta = looks_exhaust_spread() + angle;
         double ux = sin((double)theta) * -0.08 * 10;
-        int r1 = world_rand();
+        int r1 = looks_rand();
         double uy = cos((double)theta) * -0.08 * 10;
-        int r2 = world_rand();
-        int r3 = world_rand();
+        int r2 = looks_rand();
+        int r3 = looks_rand();
         add_particle((int)(x * 256.0f), (int)(y * 256.0f), (int)(ux * (r1 % 512)),
                      (int)(uy * (r2 % 512)), RAMP_YELLOW + r3 % 16, 30);
     }

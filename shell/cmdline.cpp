@@ -1,18 +1,25 @@
-// cmdline.cpp -- --help, --version and --intro, answered before anything
-// starts; anything else is a mistake, answered with the usage.
+// cmdline.cpp -- --help and --version, answered before anything starts;
+// --intro, network play and demos; anything else is a mistake, answered
+// with the usage.
 #include "cmdline.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "version.h"
+#include "../platform/version.h"
 
 static const char usage[] =
-    "Usage: tumbix [--help] [--version] [--intro]\n"
+    "Usage: tumbix [--help] [--version] [--intro] [--record FILE] [--playdemo FILE]\n"
+    "              [--host [PORT] | --join HOST[:PORT]] [--local-players N]\n"
     "A single-screen arcade game for one to five players.\n"
     "\n"
-    "  --intro    play the introduction, though it was seen before\n"
+    "  --intro             play the introduction, though it was seen before\n"
+    "  --record FILE       record the game played (local or network) as a demo\n"
+    "  --playdemo FILE     replay a demo at normal speed; the game ends with it\n"
+    "  --host [PORT]       host a network game (UDP port 25725)\n"
+    "  --join HOST[:PORT]  join a network game\n"
+    "  --local-players N   players on this machine in a network game (1)\n"
     "\n"
     "Keys:\n"
     "  Arrow keys, keypad 8 2 4 6       steer; choose and change in the menu\n"
@@ -36,13 +43,67 @@ static const char usage[] =
     "The tumbix launcher runs the game in $XDG_DATA_HOME/tumbix\n"
     "(~/.local/share/tumbix), where the settings are kept.\n";
 
+static void refuse(const char* what, const char* value)
+{
+    fprintf(stderr, "tumbix: %s%s%s\nTry 'tumbix --help'.\n", what, value ? ": " : "", value ? value : "");
+    exit(2);
+}
+
+static int port_number(const char* text)
+{
+    char* end = nullptr;
+    long v = strtol(text, &end, 10);
+    if (!*text || *end != '\0' || v < 1 || v > 65535)
+        return 0;
+    return (int)v;
+}
+
 int intro_asked = 0;
 
-void handle_command_line(int argc, char** argv)
+void handle_command_line(int argc, char** argv, GameOptions* o)
 {
     for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--intro") == 0) {
+        const char* a = argv[i];
+        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (strcmp(a, "--intro") == 0) {
             intro_asked = 1;
+            continue;
+        }
+        if (strcmp(a, "--host") == 0) {
+            o->host = 1;
+            if (next && next[0] != '-') {
+                o->port = port_number(next);
+                if (!o->port)
+                    refuse("--host wants a port 1 to 65535, not", next);
+                i++;
+            }
+            continue;
+        }
+        if (strcmp(a, "--join") == 0 || strcmp(a, "--record") == 0 || strcmp(a, "--playdemo") == 0 ||
+            strcmp(a, "--local-players") == 0) {
+            if (!next)
+                refuse("missing value for", a);
+            i++;
+            if (strcmp(a, "--record") == 0) {
+                o->record = next;
+            } else if (strcmp(a, "--playdemo") == 0) {
+                o->playdemo = next;
+            } else if (strcmp(a, "--local-players") == 0) {
+                if (strlen(next) != 1 || next[0] < '1' || next[0] > '5')
+                    refuse("--local-players runs from 1 to 5, not", next);
+                o->local_players = next[0] - '0';
+            } else {
+                static char host[256];
+                snprintf(host, sizeof host, "%s", next);
+                char* colon = strrchr(host, ':');
+                if (colon) {
+                    *colon = '\0';
+                    o->port = port_number(colon + 1);
+                    if (!o->port || !host[0])
+                        refuse("--join wants HOST or HOST:PORT, not", next);
+                }
+                o->join = host;
+            }
             continue;
         }
         if (strcmp(argv[i], "--help") == 0) {
@@ -58,4 +119,8 @@ void handle_command_line(int argc, char** argv)
         fputs(usage, stderr);
         exit(2);
     }
+    if (o->host && o->join)
+        refuse("--host and --join exclude each other", nullptr);
+    if (o->playdemo && (o->host || o->join))
+        refuse("a demo is replayed alone, not in a network game", nullptr);
 }

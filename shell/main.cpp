@@ -1,31 +1,76 @@
-// main.cpp -- the program: start-up, the introduction, the main loop.
-// The options are --help, --version and --intro; the desktop's preferences
-// (when their file is there) set the volume, fullscreen and the intro.
+// main.cpp -- the program: start-up, the introduction (or a demo, or a
+// network game's lobby), the main loop. The desktop's preferences (when
+// their file is there) set the volume, fullscreen and the intro.
 #include <cstdio>
+#include <cstdlib>
 
 #include "../frontend/intro.h"
+#include "../frontend/net_lobby.h"
+#include "../frontend/netplay.h"
 #include "../frontend/prefs.h"
+#include "../platform/tick_clock.h"
 #include "../platform/std_streams.h"
 #include "cmdline.h"
 #include "main_loop.h"
 #include "startup.h"
 
+// The options that start a demo or a network game; 0 when one cannot
+// start (its message printed).
+static int start_stream(const GameOptions& go)
+{
+    char error[256];
+    if (go.playdemo) {
+        if (!netplay_play(go.playdemo, error, sizeof error)) {
+            printf("demo %s: %s\n", go.playdemo, error);
+            fflush(stdout);
+            return 0;
+        }
+    }
+    if (go.host || go.join) {
+        NetOptions no;
+        no.host = go.host;
+        no.address = go.join;
+        no.port = go.port ? go.port : NET_DEFAULT_PORT;
+        no.local_players = go.local_players;
+        if (!netplay_open(no, error, sizeof error)) {
+            printf("network: %s\n", error);
+            fflush(stdout);
+            return 1;  // the local game goes on
+        }
+    }
+    if (go.record && !netplay_record(go.record, error, sizeof error)) {
+        printf("demo %s: %s\n", go.record, error);
+        fflush(stdout);
+    }
+    if ((go.host || go.join) && !net_lobby_screen()) {
+        // Back to the local menu with the reason shown there.
+        netplay_leave();
+    }
+    return 1;
+}
+
 int main(int argc, char** argv)
 {
     open_standard_streams();
-    handle_command_line(argc, argv);
+    GameOptions go;
+    handle_command_line(argc, argv, &go);
     load_prefs();
     startup();
     prefs_apply();
-    if (prefs_want_intro(intro_asked)) {
+    // A replay and a network game start at once; the intro is local only.
+    if (!go.playdemo && !go.host && !go.join && prefs_want_intro(intro_asked)) {
         intro_sequence();
         prefs_intro_seen();
     }
-    main_loop();
-    // Never reached: the game ends only through "QUIT", which shuts down
-    // and exits from inside the loop. The lines stay as the orderly end a
-    // loop that did return would need.
-    puts("uninitializing");
-    shutdown();
-    return 0;
+    main_loop_begin();
+    if (!start_stream(go)) {
+        shutdown();
+        return 1;
+    }
+    // The lobby took its time: the schedule starts now.
+    tick_start = clock_micros();
+    // The game ends only through "QUIT", which shuts down and exits from
+    // inside the loop.
+    for (;;)
+        main_loop_tick();
 }

@@ -13,6 +13,7 @@
 
 long tick_start = 0;
 int tick_skip_poll = 0;
+long ticks_late = 0;
 
 static long micros_against_schedule()
 {
@@ -24,6 +25,8 @@ int frame_and_timing(void (*draw)(int))
     long now = micros_against_schedule();
     long remaining = tick_start + TICK_US - now;
     int drawn = (remaining > 0 || resync_timer) ? 1 : 0;
+    if (!drawn)
+        ticks_late++;
     draw(drawn);
 
     now = micros_against_schedule();

@@ -12,3 +12,5 @@ void main_loop_tick();   // one pass: input, world, frame and timing
 int frame_and_timing(void (*draw)(int));
 extern long tick_start;
 extern int tick_skip_poll;  // the next tick starts after its poll
+// Ticks whose frame found no time left (run late, undrawn), since start.
+extern long ticks_late;

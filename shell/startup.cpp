@@ -10,10 +10,12 @@
 #include "../frontend/input.h"
 #include "../frontend/intro.h"
 #include "../frontend/menu.h"
+#include "../frontend/netplay.h"
 #include "../frontend/settings.h"
 #include "../frontend/story.h"
 #include "../render/backgrounds.h"
 #include "../render/framebuffer.h"
+#include "../render/looks_random.h"
 #include "../render/icon.h"
 #include "../render/label_cache.h"
 #include "../sdl/SFont.h"
@@ -93,6 +95,7 @@ void startup()
     world.player_count = 1;
     print_banner();
     world_srand((unsigned)time(nullptr));
+    looks_srand((unsigned)time(nullptr));
     puts("DUZIV4ER 1.12.45b professional");
     puts("Sprites, backdrops and sounds are computed, not drawn");
 
@@ -157,6 +160,9 @@ void shutdown()
         return;
     shutdown_done = 1;
 
+    // A demo being recorded gets its end; a network game's others are told.
+    netplay_finish();
+    netplay_leave();
     pad_close();
     free_backdrops();
     free_sprites();

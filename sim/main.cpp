@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "sim.h"
+#include "../frontend/net_packet.h"
 #include "../platform/fatal.h"
 #include "../platform/std_streams.h"
 #include "../world/world.h"
@@ -48,7 +49,24 @@ static const char usage[] =
     "                    screen, so the world digest depends on it; the table\n"
     "                    digest (objects and state only) does not.\n"
     "  --intro           play the intro instead of skipping it\n"
+    "  --real-time       run on the real clock at the game's pace and end with\n"
+    "                    a \"pace\" line: ticks per second and late ticks\n"
     "  --record FILE     write the buttons of the run to FILE as a script\n"
+    "  --demo FILE       replay a demo file (tumbix --record) to its end\n"
+    "  --record-demo FILE  record the run (a network game: the merged buttons)\n"
+    "                    as a demo file\n"
+    "\n"
+    "Network games (every machine runs the same game in lockstep):\n"
+    "  --host PORT       host a network game on UDP PORT\n"
+    "  --machines N      ... and start it once N machines (2 to 5) are in\n"
+    "  --join HOST[:PORT]  join a network game (port 25725)\n"
+    "  --local-players N this machine's players (1)\n"
+    "  --net-delay N     input delay in steps (default: from the round trip)\n"
+    "  --loss P          lose P% of this guest's datagrams (both ways)\n"
+    "  --latency MIN:MAX hold each of them back MIN to MAX ms (reorders)\n"
+    "  --net-timeout MS  a silent link is dead after MS ms (2000)\n"
+    "  --claim-version V pretend to be version V at the handshake (tests)\n"
+    "  --desync-at STEP  corrupt this machine's own buttons at STEP (tests)\n"
     "  --frame FILE      write the last picture to FILE as a PPM image\n"
     "  --verbose         let the game's own messages through to stderr\n"
     "  --help            this text\n"
@@ -72,6 +90,8 @@ static const char usage[] =
     "       or standard output cannot be duplicated\n"
     "  5    the report (standard output), the --record file or the --frame\n"
     "       file could not be written\n"
+    "  6    the demo or the network game could not start (refused, unreachable,\n"
+    "       a damaged demo); the reason is printed on standard error\n"
     "  130  stopped by SIGINT, 143 stopped by SIGTERM (128 + the signal)\n"
     "  255  the game could not start (a data file missing or broken, no\n"
     "       video); its error line is printed on standard error\n";
@@ -145,6 +165,10 @@ int main(int argc, char** argv)
             opt.run_intro = 1;
             continue;
         }
+        if (strcmp(name, "--real-time") == 0) {
+            opt.real_time = 1;
+            continue;
+        }
         if (strcmp(name, "--verbose") == 0) {
             verbose = 1;
             continue;
@@ -153,7 +177,11 @@ int main(int argc, char** argv)
         static const char* const valued[] = {"--seed", "--ticks", "--script", "--mode",
                                              "--players", "--difficulty", "--level",
                                              "--digest-every", "--draw-every", "--record",
-                                             "--keys", "--frame"};
+                                             "--keys", "--demo", "--record-demo", "--host",
+                                             "--machines", "--join", "--local-players",
+                                             "--net-delay", "--loss", "--latency",
+                                             "--net-timeout", "--claim-version", "--desync-at",
+                                             "--frame"};
         int known = 0;
         for (const char* v : valued)
             if (strcmp(name, v) == 0)
@@ -213,6 +241,66 @@ int main(int argc, char** argv)
             if (!number(value, 0, LONG_MAX, &v))
                 return bad("--digest-every wants a whole number 0 or more, not", value);
             opt.digest_every = v;
+        } else if (strcmp(name, "--demo") == 0) {
+            opt.demo = value;
+            opt.ticks = LONG_MAX;
+        } else if (strcmp(name, "--record-demo") == 0) {
+            opt.record_demo = value;
+        } else if (strcmp(name, "--host") == 0) {
+            if (!number(value, 1, 65535, &v))
+                return bad("--host wants a port 1 to 65535, not", value);
+            opt.net = 1;
+            opt.net_options.host = 1;
+            opt.net_options.port = (int)v;
+            opt.net_options.seed = (uint32_t)opt.seed;
+        } else if (strcmp(name, "--machines") == 0) {
+            if (!number(value, 2, 5, &v))
+                return bad("--machines runs from 2 to 5, not", value);
+            opt.net_options.expect_machines = (int)v;
+        } else if (strcmp(name, "--join") == 0) {
+            static char host_name[256];
+            snprintf(host_name, sizeof host_name, "%s", value);
+            char* colon = strrchr(host_name, ':');
+            opt.net_options.port = NET_DEFAULT_PORT;
+            if (colon) {
+                *colon = '\0';
+                if (!number(colon + 1, 1, 65535, &v))
+                    return bad("--join wants HOST or HOST:PORT, not", value);
+                opt.net_options.port = (int)v;
+            }
+            opt.net = 1;
+            opt.net_options.host = 0;
+            opt.net_options.address = host_name;
+        } else if (strcmp(name, "--local-players") == 0) {
+            if (!number(value, 1, MAX_PLAYERS, &v))
+                return bad("--local-players runs from 1 to 5, not", value);
+            opt.net_options.local_players = (int)v;
+        } else if (strcmp(name, "--net-delay") == 0) {
+            if (!number(value, 1, NET_MAX_DELAY, &v))
+                return bad("--net-delay runs from 1 to 8, not", value);
+            opt.net_options.force_delay = (int)v;
+        } else if (strcmp(name, "--loss") == 0) {
+            if (!number(value, 0, 90, &v))
+                return bad("--loss runs from 0 to 90, not", value);
+            opt.net_options.trouble.loss_percent = (int)v;
+        } else if (strcmp(name, "--latency") == 0) {
+            long lo = 0, hi = 0;
+            char a[32], b[32];
+            if (sscanf(value, "%31[0-9]:%31[0-9]", a, b) != 2 || !number(a, 0, 2000, &lo) ||
+                !number(b, lo, 2000, &hi))
+                return bad("--latency wants MIN:MAX milliseconds, not", value);
+            opt.net_options.trouble.delay_min_ms = (int)lo;
+            opt.net_options.trouble.delay_max_ms = (int)hi;
+        } else if (strcmp(name, "--net-timeout") == 0) {
+            if (!number(value, 200, 60000, &v))
+                return bad("--net-timeout runs from 200 to 60000 ms, not", value);
+            opt.net_options.timeout_ms = (int)v;
+        } else if (strcmp(name, "--claim-version") == 0) {
+            opt.net_options.claim_version = value;
+        } else if (strcmp(name, "--desync-at") == 0) {
+            if (!number(value, 0, LONG_MAX, &v))
+                return bad("--desync-at wants a step number, not", value);
+            opt.net_options.desync_at_step = v;
         } else if (strcmp(name, "--draw-every") == 0) {
             if (!number(value, 0, INT_MAX, &v))
                 return bad("--draw-every wants a whole number 0 or more, not", value);
@@ -288,7 +376,24 @@ int main(int argc, char** argv)
         close(quiet);
     }
 
+    // The run moves into a scratch directory: demo paths are taken from here.
+    static char demo_path[PATH_MAX + 2], record_path[PATH_MAX + 2];
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd)) {
+        if (opt.demo && opt.demo[0] != '/') {
+            snprintf(demo_path, sizeof demo_path, "%s/%s", cwd, opt.demo);
+            opt.demo = demo_path;
+        }
+        if (opt.record_demo && opt.record_demo[0] != '/') {
+            snprintf(record_path, sizeof record_path, "%s/%s", cwd, opt.record_demo);
+            opt.record_demo = record_path;
+        }
+    }
     find_data();
+    // Read here, before the run moves into its scratch directory.
+    netplay_data_hash();
+    opt.net_options.seed = (uint32_t)opt.seed;
+    opt.net_options.trouble.seed = (uint32_t)opt.seed;
     fatal_set_hook(report_fatal);
     sim_catch_stop_signals();
     return sim_main(opt, out);

@@ -19,6 +19,7 @@
 #include "../platform/pad.h"
 #include "../platform/tick_clock.h"
 #include "../render/backgrounds.h"
+#include "../render/looks_random.h"
 #include "../shell/main_loop.h"
 #include "../shell/startup.h"
 #include "../world/check.h"
@@ -37,6 +38,14 @@ long polls_this_tick = 0;
 long ticks_done = 0;
 int run_active = 0;
 FILE* quit_out = nullptr;
+// --real-time: the plain ticks run, the milliseconds they took, and how
+// many of them ran late.
+struct Pace {
+    long ticks;
+    uint64_t ms;
+    long late;
+    uint32_t began_ms;  // when the stream started
+} pace = {};
 
 char scratch_dir[256];
 int home_dir_fd = -1;
@@ -193,6 +202,14 @@ void write_keys_file(const char* text, size_t size)
     }
 }
 
+void report_net(const char* message, long tick)
+{
+    if (!quit_out)
+        return;
+    fprintf(quit_out, "net %s in tick %ld\n", message, tick);
+    fflush(quit_out);
+}
+
 // The report and the record are finished and closed; a write that failed
 // anywhere in them is an error of its own (status SIM_STATUS_WRITE).
 // Returns status, or that one when status was 0.
@@ -229,6 +246,7 @@ void report_quit()
     if (!run_active || !shutdown_done || !quit_out)
         return;
     run_active = 0;
+    netplay_finish();
     fprintf(quit_out, "quit in tick %ld\n", ticks_done + 1);
     sim_report(quit_out, ticks_done + 1);
     fprintf(quit_out, "digest %016llx\n", (unsigned long long)world_digest());
@@ -244,6 +262,8 @@ void report_quit()
 
 }  // namespace
 
+static int real_clock = 0;  // --real-time: leave the tick clock real
+
 void sim_headless_env()
 {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -252,12 +272,14 @@ void sim_headless_env()
     // the dummy driver's desktop, and every flip would be stretched to
     // 960 x 720 in software.
     setenv("SDL12COMPAT_WINDOW_SCALING", "1", 0);
-    clock_use_fake(0);
+    if (!real_clock)
+        clock_use_fake(0);
     pad_set_device_input(0);
 }
 
 void sim_up(const SimOptions& opt)
 {
+    real_clock = opt.real_time;
     sim_headless_env();
     pad_release_all();
     held_extra_count = 0;
@@ -273,10 +295,10 @@ void sim_up(const SimOptions& opt)
 
     shutdown_done = 0;
     startup();
-    // Start-up seeds world_rand() from the time and draws the star field with
-    // it; draw the backdrops again from the seed so every frame is the
-    // same from run to run.
-    world_srand((unsigned)opt.seed);
+    // Start-up seeds both streams from the time and draws the star field
+    // from the looks stream; draw the backdrops again from the seed so
+    // every frame is the same from run to run.
+    looks_srand((unsigned)opt.seed);
     draw_starfield();
     draw_arena_background();
 
@@ -284,7 +306,7 @@ void sim_up(const SimOptions& opt)
     phase = PHASE_STREAM;
     polls_this_tick = 0;
 
-    // The game's random stream starts here, whatever the intro drew.
+    // The world's random stream starts here, whatever happened before.
     world_srand((unsigned)opt.seed);
     enter_scratch_dir();
     if (opt.keys_text)
@@ -333,12 +355,21 @@ int sim_run(long ticks, int draw_every, long digest_every, FILE* out, SimStatus*
         // An undrawn tick is a late one: its work took the whole tick, so
         // the frame step finds no time left and only moves the particles.
         int drawn = draw_every > 0 && ticks_done % draw_every == 0;
-        if (!drawn)
+        if (!drawn && !real_clock)
             clock_fake_advance(TICK_US);
         polls_this_tick = 0;
         stop_if_signalled();
+        uint32_t began = clock_ticks_ms();
+        long late_before = ticks_late;
         main_loop_tick();
         ticks_done++;
+        // The pace counts plain ticks only, of one poll: a crawl, a pause
+        // or a resync after one inside a tick keeps its own.
+        if (real_clock && polls_this_tick == 1) {
+            pace.ticks++;
+            pace.ms += clock_ticks_ms() - began;
+            pace.late += ticks_late - late_before;
+        }
         char why[256];
         if (!world_check(why, sizeof why)) {
             if (status) {
@@ -380,6 +411,44 @@ void sim_catch_stop_signals()
     sigaction(SIGTERM, &sa, nullptr);
 }
 
+// The stream the run plays: a demo, a network game (after its lobby), a
+// recording. 1, or 0 with the message printed.
+int start_stream(const SimOptions& opt)
+{
+    char error[256];
+    netplay_set_report(report_net);
+    if (opt.demo && !netplay_play(opt.demo, error, sizeof error)) {
+        fprintf(stderr, "tumbix-sim: %s: %s\n", opt.demo, error);
+        return 0;
+    }
+    if (opt.net) {
+        if (!netplay_open(opt.net_options, error, sizeof error)) {
+            fprintf(stderr, "tumbix-sim: %s\n", error);
+            return 0;
+        }
+    }
+    if (opt.record_demo && !netplay_record(opt.record_demo, error, sizeof error)) {
+        fprintf(stderr, "tumbix-sim: %s\n", error);
+        return 0;
+    }
+    if (opt.net) {
+        if (netplay_lobby_wait(1) != LOBBY_STARTED) {
+            fprintf(stderr, "tumbix-sim: %s\n", netplay_message());
+            return 0;
+        }
+        fprintf(quit_out, "net started: input delay %d, round trip %d ms\n", netplay_lobby_delay(),
+                netplay_lobby_rtt_ms());
+        fflush(quit_out);
+    }
+    if (opt.real_time) {
+        // The pace is measured from here: the lobby took its own time.
+        tick_start = clock_micros();
+        pace = {};
+        pace.began_ms = clock_ticks_ms();
+    }
+    return 1;
+}
+
 int sim_main(const SimOptions& opt, FILE* out)
 {
     sim_up(opt);
@@ -389,6 +458,12 @@ int sim_main(const SimOptions& opt, FILE* out)
     if (!registered) {
         registered = 1;
         atexit(report_quit);
+    }
+    if (!start_stream(opt)) {
+        run_active = 0;
+        netplay_leave();
+        sim_down();
+        return SIM_STATUS_NO_STREAM;
     }
     if (opt.direct) {
         sim_start_game(opt.mode, opt.players, opt.difficulty, opt.level);
@@ -413,7 +488,16 @@ int sim_main(const SimOptions& opt, FILE* out)
     }
     if (opt.digest_every <= 0 || st.ticks % opt.digest_every != 0)
         sim_report(out, st.ticks);
+    if (opt.real_time) {
+        double seconds = (double)pace.ms / 1e3;
+        double all = (double)(uint32_t)(clock_ticks_ms() - pace.began_ms) / 1e3;
+        fprintf(out, "pace %ld plain ticks in %.3f s: %.2f ticks/s, %ld late (%.2f%%); %ld ticks in %.3f s\n",
+                pace.ticks, seconds, seconds > 0 ? (double)pace.ticks / seconds : 0.0, pace.late,
+                pace.ticks > 0 ? 100.0 * (double)pace.late / (double)pace.ticks : 0.0, st.ticks, all);
+    }
     fprintf(out, "digest %016llx\n", (unsigned long long)world_digest());
+    netplay_finish();
+    netplay_leave();
     int frame_failed = opt.frame_path && !sim_write_frame(opt.frame_path);
     if (frame_failed)
         fprintf(stderr, "tumbix-sim: cannot write the frame to %s: %s\n", opt.frame_path,

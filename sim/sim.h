@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "../frontend/netplay.h"
 #include "../world/check.h"
 
 constexpr int SIM_MAX_SCRIPT_LINES = 16384;
@@ -28,6 +29,7 @@ constexpr int SIM_MAX_EXTRA_BUTTONS = 8;  // buttons from 19 up in one script li
 constexpr long SIM_STUCK_POLLS = 1000000;  // pad updates within one tick
 constexpr int SIM_MAX_KEY_FILE_BYTES = 8192;  // the longest key file the game reads
 constexpr int SIM_STATUS_WRITE = 5;       // the report or the record could not be written
+constexpr int SIM_STATUS_NO_STREAM = 6;   // the demo or the network game could not start
 constexpr int SIM_MAX_LINE_BYTES = 1023;   // one script line, without its line break
 constexpr long SIM_MAX_SCRIPT_BYTES = 16L << 20;  // a whole script file
 
@@ -46,6 +48,13 @@ struct SimOptions {
     const char* keys_text = nullptr;  // a key file for the scratch directory
     size_t keys_size = 0;             // its length in bytes (0: up to its NUL)
     const char* frame_path = nullptr; // where to write the last picture (PPM)
+    int net = 0;                   // host or join a network game (net below)
+    NetOptions net_options;
+    const char* demo = nullptr;    // replay this demo file to its end
+    const char* record_demo = nullptr;  // record the run as a demo file
+    // Ticks on the real clock, sleeping as the game does; the end reports
+    // the pace (the network benchmark). Digests then depend on timing.
+    int real_time = 0;
 };
 
 // --- Digest and invariants ------------------------------------------------

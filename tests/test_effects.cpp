@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/effects.h"
+#include "render/looks_random.h"
 #include "render/framebuffer.h"
 #include "support/game_env.h"
 #include "world/world.h"
@@ -171,15 +172,21 @@ INSTANTIATE_TEST_SUITE_P(
                       ExhaustCase{"heading_right", (float)(M_PI / 2), -1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Exhaust, DrawsFourRandomNumbersPerParticle)
+// The jets are only looked at: they draw four numbers of the looks
+// stream per particle and leave the world's stream alone.
+TEST_F(Exhaust, DrawsFourLooksNumbersPerParticleAndNoneOfTheWorlds)
 {
     world_srand(77);
+    looks_srand(77);
     emit_exhaust(10.0f, 10.0f, 1.0f);
-    int after = world_rand();
+    int world_after = world_rand();
+    int looks_after = looks_rand();
     world_srand(77);
+    EXPECT_EQ(world_after, world_rand());
+    looks_srand(77);
     for (int i = 0; i < 4; i++)
-        world_rand();
-    EXPECT_EQ(after, world_rand());
+        looks_rand();
+    EXPECT_EQ(looks_after, looks_rand());
 }
 
 }  // namespace

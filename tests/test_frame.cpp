@@ -10,6 +10,7 @@
 #include "frontend/input.h"
 #include "frontend/menu.h"
 #include "render/backgrounds.h"
+#include "render/looks_random.h"
 #include "render/fade.h"
 #include "render/frame.h"
 #include "shell/compose.h"
@@ -462,13 +463,18 @@ TEST(BackdropsHeadless, WithoutSurfacesTheStarFieldStillDrawsItsNumbers)
 {
     starfield_background = arena_background = nullptr;
     world_srand(9);
+    looks_srand(9);
     draw_starfield();
     draw_arena_background();
-    int next = world_rand();
-    world_srand(9);
+    int next = looks_rand();
+    int world_next = world_rand();
+    looks_srand(9);
     for (int n = 0; n < 3 * 175; n++)
-        world_rand();
-    EXPECT_EQ(world_rand(), next);
+        looks_rand();
+    EXPECT_EQ(looks_rand(), next);
+    // The stars are looks only: the world's stream is untouched.
+    world_srand(9);
+    EXPECT_EQ(world_rand(), world_next);
 }
 
 }  // namespace

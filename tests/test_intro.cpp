@@ -15,6 +15,7 @@
 #include "render/effects.h"
 #include "render/fade.h"
 #include "render/framebuffer.h"
+#include "render/looks_random.h"
 #include "platform/pad.h"
 #include "platform/tick_clock.h"
 #include "sound/sound.h"
@@ -84,15 +85,21 @@ TEST_F(Burst, CentreGathersACreatureInYellow)
     }
 }
 
-TEST_F(Burst, ThreeRandomNumbersPerParticle)
+// The burst is looks only: three numbers of the looks stream per
+// particle, none of the world's.
+TEST_F(Burst, ThreeLooksNumbersPerParticle)
 {
     world_srand(5);
+    looks_srand(5);
     centre_burst();
-    int after = world_rand();
-    world_srand(5);
+    int after = looks_rand();
+    int world_after = world_rand();
+    looks_srand(5);
     for (int i = 0; i < 3 * 154; i++)
-        world_rand();
-    EXPECT_EQ(after, world_rand());
+        looks_rand();
+    EXPECT_EQ(after, looks_rand());
+    world_srand(5);
+    EXPECT_EQ(world_after, world_rand());
 }
 
 TEST_F(Burst, SequencesWithoutScreenReturnAtOnce)

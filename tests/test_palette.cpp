@@ -7,6 +7,7 @@
 
 #include "render/backgrounds.h"
 #include "render/framebuffer.h"
+#include "render/looks_random.h"
 #include "support/game_env.h"
 #include "support/render_helpers.h"
 #include "world/world.h"
@@ -125,16 +126,16 @@ TEST_F(Backdrops, StarsUseTheGreyRampAndReachTheStatusStrip)
     EXPECT_GT(strip_stars, 0);
 }
 
-TEST_F(Backdrops, StarFieldFollowsTheRandomStream)
+TEST_F(Backdrops, StarFieldFollowsTheLooksStream)
 {
-    world_srand(77);
+    looks_srand(77);
     draw_starfield();
-    world_srand(77);
+    looks_srand(77);
     int x = 0, y = 0, c = 0;
     for (int n = 0; n < 175; n++) {
-        x = world_rand() % 320;
-        y = world_rand() % 240;
-        c = world_rand() % 32;
+        x = looks_rand() % 320;
+        y = looks_rand() % 240;
+        c = looks_rand() % 32;
     }
     // The last star drawn is never covered by a later one.
     EXPECT_EQ(read_pixel(starfield_background, x, y), pixel_palette[192 + c]);

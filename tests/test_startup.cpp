@@ -200,7 +200,7 @@ TEST(Startup, AFatalErrorUnderLoadAlwaysExits255WithItsLine)
 // The game as a player starts it, with its outputs and exit status: no
 // display anywhere (and no driver asked for) stops at once instead of
 // running for ever unseen; an unknown argument prints the usage on
-// standard error and starts nothing.
+// standard error and starts nothing, and so does a malformed one.
 TEST(Startup, NoDisplayOrAnUnknownOptionEndsAtOnceWithItsStatus)
 {
     TempDir dir;
@@ -220,6 +220,11 @@ TEST(Startup, NoDisplayOrAnUnknownOptionEndsAtOnceWithItsStatus)
         {"no_display", {}, 1, 255, "No display to show the game on", nullptr},
         {"unknown_option", {"--fullscreen"}, 0, 2, nullptr, "unknown option --fullscreen\nUsage: tumbix"},
         {"stray_argument", {"level5"}, 0, 2, nullptr, "Usage: tumbix [--help] [--version] [--intro]"},
+        // Network and demo options that cannot be meant as written.
+        {"port_out_of_range", {"--host", "65536"}, 0, 2, nullptr, "--host wants a port 1 to 65535, not: 65536"},
+        {"host_and_join", {"--host", "--join", "127.0.0.1"}, 0, 2, nullptr, "--host and --join exclude each other"},
+        {"value_missing", {"--record"}, 0, 2, nullptr, "missing value for: --record"},
+        {"six_local_players", {"--local-players", "6"}, 0, 2, nullptr, "--local-players runs from 1 to 5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,10 +243,7 @@ TEST(Startup, NoDisplayOrAnUnknownOptionEndsAtOnceWithItsStatus)
                 unsetenv("WAYLAND_DISPLAY");
                 unsetenv("SDL_VIDEODRIVER");
             }
-            if (c.args.empty())
-                exec_own_program(game, {});
-            else
-                exec_own_program(game, {c.args[0]});
+            exec_own_program(game, c.args);
             _exit(121);
         }
         int status = 0;

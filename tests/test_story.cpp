@@ -43,6 +43,7 @@ std::map<int, FrameLines> frames;  // by frame number
 std::vector<int> polled_frames;    // frame number at every poll
 int64_t late_at = 99999;           // frame after which time jumps ahead
 int resync_at = 99999;             // ...and resync_timer is set with it
+int late_from = 99999, late_to = -99999;  // every frame between runs late
 std::vector<int> state_during_crawl;
 
 // Strokes of two chosen frames, kept when a test asks for them.
@@ -72,7 +73,7 @@ void on_poll()
     for (const PadEvent& e : script)
         if (e.f == f)
             pad_force(e.button, e.down);
-    if (f == late_at)
+    if (f == late_at || (f >= late_from && f <= late_to))
         clock_fake_advance(20000);
     if (f == resync_at) {
         clock_fake_advance(20000);
@@ -90,6 +91,8 @@ protected:
         script.clear();
         state_during_crawl.clear();
         late_at = resync_at = 99999;
+        late_from = 99999;
+        late_to = -99999;
         crawl_frames_run = crawl_frames_drawn = 0;
         resync_timer = 0;
         vector_stroke_hook = note_stroke;
@@ -148,6 +151,18 @@ TEST_F(CrawlTest, LateFrameIsNotDrawnButTextMovesOn)
     // frame number puts it.
     ASSERT_EQ(frames.count(-98), 1u);
     EXPECT_EQ(frames[-98].colour_of_line[0], (38400 + 32 * 98) / 2500);
+}
+
+// What the crawl does next must not hang on what was drawn: on a slow
+// machine of a network game the same press ends it at the same frame.
+TEST_F(CrawlTest, ASkipCountsTheSameWhenTheFramesAroundItWentUndrawn)
+{
+    late_from = -640;
+    late_to = -470;
+    script = {{-500, 13, 1}, {-490, 13, 0}};
+    story_message(1, eight);
+    EXPECT_LT(crawl_frames_drawn, crawl_frames_run - 100);
+    EXPECT_EQ(polled_frames.back(), -490);
 }
 
 TEST_F(CrawlTest, ResyncDrawsALateFrameAndRestartsTheSchedule)

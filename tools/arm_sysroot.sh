@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # arm_sysroot.sh -- makes the armel sysroot the cross build links against and
 # qemu runs from: Debian's armel sdl12-compat (the SDL the x86 build uses, so
-# every test means the same on both), SDL_mixer, SDL_gfx and gtest, with
+# every test means the same on both), SDL_mixer, SDL_gfx, ENet and gtest, with
 # every library they load. The classic SDL 1.2.15 runtime, the handheld's
 # own, is kept beside it in usr/lib/arm-linux-gnueabi/native-sdl/ for
 # measuring.
@@ -24,9 +24,9 @@ root=$(realpath -m build-armel-sysroot)
 
 # Headers and link libraries, then what they load at run time (found by
 # following the libraries' NEEDED entries; the check below keeps it true).
-dev_packages=(libsdl1.2-compat-dev libsdl-mixer1.2-dev libsdl-gfx1.2-dev libgtest-dev)
+dev_packages=(libsdl1.2-compat-dev libsdl-mixer1.2-dev libsdl-gfx1.2-dev libenet-dev libgtest-dev)
 runtime_packages=(
-    libsdl1.2-compat libsdl1.2-compat-shim libsdl-mixer1.2 libsdl-gfx1.2-5 libsdl2-2.0-0 libc6 libgcc-s1 libstdc++6
+    libsdl1.2-compat libsdl1.2-compat-shim libsdl-mixer1.2 libsdl-gfx1.2-5 libenet7 libsdl2-2.0-0 libc6 libgcc-s1 libstdc++6
     libasound2 libasyncns0 libbsd0 libcaca0 libcap2 libdb5.3 libdbus-1-3 libdecor-0-0
     libdrm2 libelogind0 libexpat1 libffi8 libflac12 libfluidsynth3 libgbm1 libglib2.0-0
     libgomp1 libinstpatch-1.0-2 libjack-jackd2-0 libmad0 libmd0 libmikmod3 libmp3lame0
@@ -77,7 +77,7 @@ find_lib() {
     done
     return 1
 }
-queue=(libSDL-1.2.so.0 libSDL-1.2.so.1.2.60 libSDL2-2.0.so.0 libSDL_mixer-1.2.so.0 libSDL_gfx.so.15 libstdc++.so.6)
+queue=(libSDL-1.2.so.0 libSDL-1.2.so.1.2.60 libSDL2-2.0.so.0 libSDL_mixer-1.2.so.0 libSDL_gfx.so.15 libenet.so.7 libstdc++.so.6)
 declare -A seen=()
 missing=()
 while [ ${#queue[@]} -gt 0 ]; do

@@ -31,7 +31,9 @@ if [ "${TUMBIX_RERUN:-0}" != 1 ] && [ -f build-web/.passed ] && [ "$(cat build-w
     exit 0
 fi
 rm -f build-web/.passed
-runs=$(for f in tests/golden/*.args; do basename "$f" .args; done)
+# A demo's replay ends the game as "QUIT" does, which in a tab leaves the
+# page no status to wait for: the demo runs (net_two) stay native only.
+runs=$(for f in tests/golden/*.args; do grep -q -- --demo "$f" || basename "$f" .args; done)
 # shellcheck disable=SC2086
 node --experimental-websocket tests/web/browser_test.mjs build-web tests/golden "$native/tumbix-sim" \
     build-web/test $runs

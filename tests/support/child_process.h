@@ -55,7 +55,7 @@ inline bool wait_or_kill(pid_t pid, int* status, int timeout_ms)
 
 // Replaces this forked child with the program at path and its arguments,
 // behind the emulator when there is one. Returns only if the exec failed.
-inline void exec_own_program(const std::string& path, std::initializer_list<const char*> args)
+inline void exec_own_program(const std::string& path, const std::vector<const char*>& args)
 {
     std::vector<std::string> words;
 #ifdef TUMBIX_CHILD_EMULATOR
@@ -71,4 +71,8 @@ inline void exec_own_program(const std::string& path, std::initializer_list<cons
         argv.push_back(const_cast<char*>(a));
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
+}
+inline void exec_own_program(const std::string& path, std::initializer_list<const char*> args)
+{
+    exec_own_program(path, std::vector<const char*>(args));
 }

@@ -1,0 +1,71 @@
+// demo.h -- recorded games: the state a game starts from, and the file
+// that holds it and every step's buttons.
+//
+// A demo file, all fields little-endian:
+//   "TUMBIXDM", format (16 bits, 2), the game version (16 bytes of text),
+//   flags (8 bits: 1 = a network game), the world's seed (32 bits), the
+//   settings (max level, start level, players, mode, difficulty as 32-bit
+//   integers; sound and the five control schemes as bytes), the key table
+//   and the second key table (5 x 4 32-bit button numbers each);
+//   then one record per run of equal steps: the run's length (32 bits, 1
+//   or more), how many buttons are down (8 bits, at most DEMO_MAX_DOWN)
+//   and their numbers (16 bits each, rising, below 816: the keys by
+//   position included);
+//   then the end: a length of 0, the number of steps (32 bits) and a
+//   checksum (32-bit FNV-1a of every byte before it).
+// A file that is damaged, cut short, foreign or from another version is
+// refused whole with a message saying which.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "net_packet.h"
+
+// 2: button numbers reach the keys by position (560 .. 815).
+constexpr int DEMO_FORMAT = 2;
+constexpr int DEMO_HEADER_BYTES = 217;
+// Buttons down in one step: a key is down as itself, as its place and
+// often as a pad button, so a few held keys make many.
+constexpr int DEMO_MAX_DOWN = 64;
+constexpr size_t DEMO_MAX_BYTES = 4u << 20;     // the longest file played
+
+// Everything a game's outcome depends on besides the buttons.
+struct GameStart {
+    uint32_t seed;
+    NetSettings settings;
+    int32_t keys[MAX_PLAYERS][4];
+    int32_t alt_keys[MAX_PLAYERS][4];
+};
+
+struct DemoHeader {
+    char version[NET_VERSION_TEXT];
+    int networked;
+    GameStart start;
+};
+
+// The start state of the game as it stands now, with this seed.
+void game_start_capture(GameStart* g, uint32_t seed);
+// Puts the game into that state: the world's stream seeded, the settings,
+// schemes and key tables set, the particles cleared, the main menu
+// entered. Every machine of a network game and every replay of a demo
+// starts from here.
+void game_start_apply(const GameStart& g);
+
+// Checks a whole demo file in memory; 1 and the header and step count, or
+// 0 and the reason.
+int demo_parse(const uint8_t* data, size_t size, DemoHeader* header, long* steps, char* error,
+               int error_size);
+
+// Playback: the file read whole into a fixed buffer and checked.
+int demo_load(const char* path, DemoHeader* header, char* error, int error_size);
+// The next step's buttons, 1 per button down in seen (ALL_BUTTONS
+// entries); 0 once the file has ended.
+int demo_next_step(unsigned char* seen);
+long demo_steps_played();
+
+// Recording.
+int demo_record_open(const char* path, const DemoHeader& header, char* error, int error_size);
+void demo_record_step(const unsigned char* seen);
+void demo_record_close();  // writes the end; safe to call again
+int demo_recording();
