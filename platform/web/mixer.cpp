@@ -20,29 +20,29 @@ struct Channel {
 };
 
 SDL_AudioDeviceID device = 0;
-SDL_AudioSpec spec;
+SDL_AudioSpec device_format;
 Channel channels[CHANNELS];
 long frames_heard = 0;
 
 void mix(void*, Uint8* stream, int len)
 {
-    memset(stream, spec.silence, (size_t)len);
+    memset(stream, device_format.silence, (size_t)len);
     for (Channel& c : channels) {
         if (!c.chunk)
             continue;
         Uint32 left = c.chunk->alen - c.pos;
         Uint32 n = left < (Uint32)len ? left : (Uint32)len;
         int v = c.volume * c.chunk->volume / MIX_MAX_VOLUME;
-        SDL_MixAudioFormat(stream, c.chunk->abuf + c.pos, spec.format, n, v);
+        SDL_MixAudioFormat(stream, c.chunk->abuf + c.pos, device_format.format, n, v);
         c.pos += n;
         if (c.pos >= c.chunk->alen)
             c.chunk = nullptr;
     }
     // Anything but silence counts as heard.
-    int frame = (int)(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+    int frame = (int)(SDL_AUDIO_BITSIZE(device_format.format) / 8) * device_format.channels;
     for (int f = 0; frame > 0 && f + frame <= len; f += frame)
         for (int b = 0; b < frame; b++)
-            if (stream[f + b] != spec.silence) {
+            if (stream[f + b] != device_format.silence) {
                 frames_heard++;
                 break;
             }
@@ -62,7 +62,7 @@ int Mix_OpenAudio(int frequency, Uint16 format, int chans, int chunksize)
     // frames; the desktop's 128 would be refused.
     want.samples = (Uint16)(chunksize < 1024 ? 1024 : chunksize);
     want.callback = mix;
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &spec, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &device_format, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (!device)
         return -1;
     for (Channel& c : channels)
@@ -87,8 +87,8 @@ Mix_Chunk* Mix_LoadWAV_RW(SDL_RWops* src, int freesrc)
     if (!device || !SDL_LoadWAV_RW(src, freesrc, &wav, &buf, &len))
         return nullptr;
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, spec.format, spec.channels,
-                          spec.freq) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, device_format.format, device_format.channels,
+                          device_format.freq) < 0) {
         SDL_FreeWAV(buf);
         return nullptr;
     }
