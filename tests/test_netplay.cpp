@@ -548,7 +548,9 @@ TEST(NetGame, AWrongInputOnOneMachineIsADesyncOnAllWithinASecond)
         ASSERT_NE(at, std::string::npos) << "machine " << k << "\n" << out;
         long named = atol(out.c_str() + at + 19);
         long said = tick_of(out, "net DESYNC AT TICK");
-        EXPECT_GE(said, named);
+        // A machine told by another may still be up to the input delay
+        // behind the tick that other machine named.
+        EXPECT_GE(said, named - NET_MAX_DELAY);
         EXPECT_LE(said - named, 25) << out;
         EXPECT_LE(named, 700 + 2 * NET_DIGEST_EVERY) << out;
         if (first < 0)
