@@ -22,18 +22,21 @@ struct SignalCase {
     bool reader_gone;  // the pipe's reader closes before the signal
 };
 
-class GameUnderSignal : public ::testing::TestWithParam<SignalCase> {};
-
-TEST_P(GameUnderSignal, EndsThroughTheCleanQuit)
+// Starts the game on the dummy drivers with its standard output on a
+// pipe, and reads that pipe until "Initializing SDL subsystems": flushed
+// just before SDL starts and takes over SIGINT and SIGTERM. *pid is -1
+// when the game could not be started.
+void start_game_until_sdl(pid_t* pid, int* read_fd, std::string* seen)
 {
-    const SignalCase& c = GetParam();
+    *pid = -1;
     const std::string game = own_program("tumbix");
     ASSERT_EQ(access(game.c_str(), X_OK), 0) << game;
     int out[2];
     ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
         dup2(out[1], 1);
         close(out[0]);
         close(out[1]);
@@ -43,17 +46,29 @@ TEST_P(GameUnderSignal, EndsThroughTheCleanQuit)
         _exit(121);
     }
     close(out[1]);
-
-    // "Initializing SDL subsystems" is flushed just before SDL starts and
-    // takes over SIGINT and SIGTERM; give it a moment past that.
-    std::string seen;
     char buf[4096];
-    while (seen.find("Initializing SDL subsystems") == std::string::npos) {
+    while (seen->find("Initializing SDL subsystems") == std::string::npos) {
         ssize_t n = read(out[0], buf, sizeof buf);
         if (n <= 0)
             break;
-        seen.append(buf, (size_t)n);
+        seen->append(buf, (size_t)n);
     }
+    *pid = child;
+    *read_fd = out[0];
+}
+
+class GameUnderSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(GameUnderSignal, EndsThroughTheCleanQuit)
+{
+    const SignalCase& c = GetParam();
+    pid_t pid;
+    int out[2] = {-1, -1};
+    std::string seen;
+    char buf[4096];
+    start_game_until_sdl(&pid, &out[0], &seen);
+    ASSERT_GE(pid, 0);
+    // Give SDL a moment past taking over the signals.
     usleep(800000);
     if (c.reader_gone)
         close(out[0]);
@@ -137,30 +152,11 @@ TEST(GameUnderSignalInTheIntro, EndsWithinAFractionOfASecond)
 #ifdef TUMBIX_CHILD_EMULATOR
     GTEST_SKIP() << "no timing under an emulator";
 #endif
-    const std::string game = own_program("tumbix");
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    fflush(nullptr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        exec_own_program(game, {});
-        _exit(121);
-    }
-    close(out[1]);
+    pid_t pid;
+    int out[2] = {-1, -1};
     std::string seen;
-    char buf[4096];
-    while (seen.find("Initializing SDL subsystems") == std::string::npos) {
-        ssize_t n = read(out[0], buf, sizeof buf);
-        if (n <= 0)
-            break;
-        seen.append(buf, (size_t)n);
-    }
+    start_game_until_sdl(&pid, &out[0], &seen);
+    ASSERT_GE(pid, 0);
     usleep(100000);
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     int status = 0;
