@@ -3,10 +3,13 @@
 // events of the links.
 //
 // The game's lockstep knows only this interface; ENet lies under it
-// (net_enet.cpp), and another transport (a browser's) can stand in its
-// place. Nothing received is trusted here either: a message longer than
-// NET_MAX_MESSAGE arrives as NET_MAX_MESSAGE + 1 bytes of which only the
-// first NET_MAX_MESSAGE are kept, for the decoder to refuse.
+// (net_enet.cpp), with a host's WebSocket guests beside it (net_ws.cpp,
+// both numbered as one by net.cpp), and a browser's WebSocket stands in
+// its place in the tab (platform/web/net_web.cpp). Nothing received is
+// trusted here either: a message longer than NET_MAX_MESSAGE arrives as
+// NET_MAX_MESSAGE + 1 bytes of which only the first NET_MAX_MESSAGE are
+// kept, for the decoder to refuse (a WebSocket guest sending one is cut
+// off instead).
 #pragma once
 
 #include <cstdint>
@@ -66,7 +69,7 @@ int net_send_unreliable(int peer, const void* data, int size);
 // Waits up to wait_ms for the next event; 1 and ev filled, or 0. A link
 // silent for the timeout comes out as NET_EVENT_DISCONNECTED.
 int net_poll(NetEvent* ev, int wait_ms);
-void net_drop(int peer);  // disconnects a peer at once, without waiting
+void net_drop(int peer);  // disconnects a peer at once, without waiting; its DISCONNECTED follows
 // "a.b.c.d:port" of a connected peer, "" for none.
 void net_peer_address(int peer, char* out, int size);
 
@@ -74,3 +77,13 @@ void net_peer_address(int peer, char* out, int size);
 // real time even when the game's clock is virtual.
 uint32_t net_now_ms();
 void net_sleep_ms(int ms);
+
+// --- The browser's way in ----------------------------------------------
+// A host also listens on TCP on its port number, serves the browser build
+// in dir there (http://ADDRESS:PORT/) and takes the WebSocket guests of
+// the page, numbered among the ENet guests. Before net_open_host; null:
+// none, and the link is not offered.
+void net_set_web_dir(const char* dir);
+// While hosting: 1 when browsers can join; else 0 and why in why.
+int net_web_offered(char* why, int size);
+int net_web_port();  // the TCP port the page is served on, 0 for none

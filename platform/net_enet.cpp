@@ -18,6 +18,7 @@
 // guest's ENet socket and forwards to the real host from a second socket,
 // and back again.
 #include "net.h"
+#include "net_link.h"
 
 // The browser build has no UDP: platform/web/net_web.cpp stands in there.
 #ifndef __EMSCRIPTEN__
@@ -293,9 +294,9 @@ void net_set_trouble(const NetTrouble& t)
         trouble.delay_max_ms = trouble.delay_min_ms;
 }
 
-void net_set_timeout_ms(int ms) { timeout_ms = ms < 200 ? 200 : ms; }
+void udp_set_timeout_ms(int ms) { timeout_ms = ms < 200 ? 200 : ms; }
 
-int net_open_host(int port, char* error, int size)
+int udp_open_host(int port, char* error, int size)
 {
     if (host)
         return fail(error, size, "the network is already open");
@@ -314,7 +315,7 @@ int net_open_host(int port, char* error, int size)
     return 1;
 }
 
-int net_open_guest(const char* name, int port, char* error, int size)
+int udp_open_guest(const char* name, int port, char* error, int size)
 {
     if (host)
         return fail(error, size, "the network is already open");
@@ -335,7 +336,7 @@ int net_open_guest(const char* name, int port, char* error, int size)
     if (trouble.loss_percent > 0 || trouble.delay_max_ms > 0) {
         int relay_port = relay_start(address);
         if (!relay_port) {
-            net_close(0);
+            udp_close(0);
             return fail(error, size, "cannot start the trouble relay");
         }
         enet_address_set_host(&target, "127.0.0.1");
@@ -343,16 +344,16 @@ int net_open_guest(const char* name, int port, char* error, int size)
     }
     guest_link = enet_host_connect(host, &target, CHANNELS, 0);
     if (!guest_link) {
-        net_close(0);
+        udp_close(0);
         return fail(error, size, "cannot connect");
     }
     // The link's timeouts and throttle are set once it is connected.
     return 1;
 }
 
-int net_is_open() { return host != nullptr; }
+int udp_is_open() { return host != nullptr; }
 
-void net_close(int linger_ms)
+void udp_close(int linger_ms)
 {
     if (!host) {
         relay_end();
@@ -386,7 +387,7 @@ void net_close(int linger_ms)
     relay_end();
 }
 
-int net_send(int peer, const void* data, int size)
+int udp_send(int peer, const void* data, int size)
 {
     ENetPeer* p = peer_at(peer);
     if (!p || p->state != ENET_PEER_STATE_CONNECTED || size <= 0 || size > NET_MAX_MESSAGE)
@@ -402,13 +403,13 @@ int net_send(int peer, const void* data, int size)
     return 1;
 }
 
-void net_keepalive()
+void udp_keepalive()
 {
     if (host)
         send_heartbeats();
 }
 
-int net_send_unreliable(int peer, const void* data, int size)
+int udp_send_unreliable(int peer, const void* data, int size)
 {
     ENetPeer* p = peer_at(peer);
     if (!p || p->state != ENET_PEER_STATE_CONNECTED || size <= 0 || size > NET_MAX_MESSAGE)
@@ -424,7 +425,7 @@ int net_send_unreliable(int peer, const void* data, int size)
     return 1;
 }
 
-int net_poll(NetEvent* out, int wait_ms)
+int udp_poll(NetEvent* out, int wait_ms)
 {
     out->type = NET_EVENT_NONE;
     out->peer = -1;
@@ -479,14 +480,14 @@ int net_poll(NetEvent* out, int wait_ms)
     }
 }
 
-void net_drop(int peer)
+void udp_drop(int peer)
 {
     ENetPeer* p = peer_at(peer);
     if (p && p->state != ENET_PEER_STATE_DISCONNECTED)
         enet_peer_disconnect_later(p, 0);
 }
 
-void net_peer_address(int peer, char* out, int size)
+void udp_peer_address(int peer, char* out, int size)
 {
     if (size <= 0)
         return;

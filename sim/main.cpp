@@ -58,6 +58,8 @@ static const char usage[] =
     "\n"
     "Network games (every machine runs the same game in lockstep):\n"
     "  --host PORT       host a network game on UDP PORT\n"
+    "  --web DIR         ... and serve the browser build in DIR on TCP PORT, for\n"
+    "                    browsers to join (a line \"net web: ...\" says whether)\n"
     "  --machines N      ... and start it once N machines (2 to 5) are in\n"
     "  --join HOST[:PORT]  join a network game (port 25725)\n"
     "  --local-players N this machine's players (1)\n"
@@ -181,7 +183,7 @@ int main(int argc, char** argv)
                                              "--machines", "--join", "--local-players",
                                              "--net-delay", "--loss", "--latency",
                                              "--net-timeout", "--claim-version", "--desync-at",
-                                             "--frame"};
+                                             "--frame", "--web"};
         int known = 0;
         for (const char* v : valued)
             if (strcmp(name, v) == 0)
@@ -208,6 +210,12 @@ int main(int argc, char** argv)
             opt.ticks = v;
         } else if (strcmp(name, "--record") == 0) {
             record = value;
+        } else if (strcmp(name, "--web") == 0) {
+            // Named from here: the run moves into a scratch directory.
+            static char web_dir[PATH_MAX];
+            if (!realpath(value, web_dir))
+                return bad("--web wants the browser build's directory, not", value);
+            net_set_web_dir(web_dir);
         } else if (strcmp(name, "--frame") == 0) {
             opt.frame_path = value;
         } else if (strcmp(name, "--script") == 0) {

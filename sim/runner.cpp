@@ -426,6 +426,14 @@ int start_stream(const SimOptions& opt)
             fprintf(stderr, "tumbix-sim: %s\n", error);
             return 0;
         }
+        if (opt.net_options.host) {
+            char why[192];
+            if (net_web_offered(why, sizeof why))
+                fprintf(quit_out, "net web: offered on TCP port %d\n", net_web_port());
+            else
+                fprintf(quit_out, "net web: not offered: %s\n", why);
+            fflush(quit_out);
+        }
     }
     if (opt.record_demo && !netplay_record(opt.record_demo, error, sizeof error)) {
         fprintf(stderr, "tumbix-sim: %s\n", error);

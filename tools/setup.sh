@@ -5,7 +5,7 @@ set -euo pipefail
 
 # What the game itself builds with (all ./play needs).
 tumbix_packages=(cmake g++ make pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev
-                 libsdl-gfx1.2-dev libenet-dev)
+                 libsdl-gfx1.2-dev libenet-dev libwebsockets-dev)
 # The tests and the benchmarks.
 tumbix_test_packages=(libgtest-dev libbenchmark-dev)
 # What ./test needs beyond the build: clang with libFuzzer's runtime for the

@@ -32,7 +32,7 @@ $(OUT)/obj/sim/main.o: CXXFLAGS += -Dmain=tumbix_sim_cli_main
 ASYNCIFY_REMOVE := ['*SDL*','Blit*','Emscripten_*','DUMMY*','*printf*','fmt_*','pop_arg']
 LDFLAGS := $(OPT) -sASYNCIFY -sASYNCIFY_REMOVE="$(ASYNCIFY_REMOVE)" -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web \
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE="['\$$dynCall']" \
-  -sEXPORTED_RUNTIME_METHODS="['FS']" -lidbfs.js \
+  -sEXPORTED_RUNTIME_METHODS="['FS']" -lidbfs.js -lwebsocket.js \
   --pre-js web/pre.js \
   --preload-file data/font@/data/font --preload-file data/sounds@/data/sounds \
   --preload-file data/tumbix-default.keys@/data/tumbix-default.keys
