@@ -4,6 +4,7 @@
 #   bin/tumbix                   the launcher (tools/launch.sh); games/tumbix under /usr
 #   lib/tumbix/tumbix            the game itself
 #   share/tumbix/font, sounds    the data (and the default key file)
+#   share/tumbix/web             the browser build, when it was made
 #   share/applications, share/metainfo, share/icons/hicolor, share/man/man6
 #   share/doc/tumbix             copyright and changelog.gz
 
@@ -54,6 +55,24 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/font ${CMAKE_SOURCE_DIR}/data/sounds
 if(EXISTS ${CMAKE_SOURCE_DIR}/data/tumbix-default.keys)
   install(FILES ${CMAKE_SOURCE_DIR}/data/tumbix-default.keys DESTINATION share/tumbix)
 endif()
+# The browser build, when one was made (tools/web_build.sh): beside the
+# data, where a host finds it to serve to the browsers that join.
+set(TUMBIX_WEB_BUILD ${CMAKE_SOURCE_DIR}/build-web CACHE PATH
+    "The browser build installed as share/tumbix/web when it is there")
+install(CODE "
+  set(tumbix_web_files)
+  foreach(f index.html tumbix.js tumbix.wasm tumbix.data)
+    if(EXISTS \"${TUMBIX_WEB_BUILD}/\${f}\")
+      list(APPEND tumbix_web_files \"${TUMBIX_WEB_BUILD}/\${f}\")
+    endif()
+  endforeach()
+  list(LENGTH tumbix_web_files tumbix_web_count)
+  if(tumbix_web_count EQUAL 4)
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/tumbix/web\" TYPE FILE
+         FILES \${tumbix_web_files})
+  else()
+    message(STATUS \"No browser build in ${TUMBIX_WEB_BUILD}: hosts will offer no browser link\")
+  endif()")
 install(FILES ${CMAKE_SOURCE_DIR}/dist/tumbix.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/org.tumbix.tumbix.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${CMAKE_BINARY_DIR}/dist/tumbix.6.gz DESTINATION share/man/man6)

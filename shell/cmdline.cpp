@@ -11,7 +11,7 @@
 
 static const char usage[] =
     "Usage: tumbix [--help] [--version] [--intro] [--record FILE] [--playdemo FILE]\n"
-    "              [--host [PORT] | --join HOST[:PORT]] [--local-players N]\n"
+    "              [--host [PORT] | --join HOST[:PORT]] [--local-players N] [--web DIR]\n"
     "A single-screen arcade game for one to five players.\n"
     "\n"
     "  --intro             play the introduction, though it was seen before\n"
@@ -20,6 +20,9 @@ static const char usage[] =
     "  --host [PORT]       host a network game (UDP port 25725)\n"
     "  --join HOST[:PORT]  join a network game\n"
     "  --local-players N   players on this machine in a network game (1)\n"
+    "  --web DIR           the browser build a host serves at http://ADDRESS:PORT/\n"
+    "                      (TCP, the game's port number), for browsers to join;\n"
+    "                      by default the installed one, beside the data\n"
     "\n"
     "Keys:\n"
     "  Arrow keys, keypad 8 2 4 6       steer; choose and change in the menu\n"
@@ -80,11 +83,13 @@ void handle_command_line(int argc, char** argv, GameOptions* o)
             continue;
         }
         if (strcmp(a, "--join") == 0 || strcmp(a, "--record") == 0 || strcmp(a, "--playdemo") == 0 ||
-            strcmp(a, "--local-players") == 0) {
+            strcmp(a, "--local-players") == 0 || strcmp(a, "--web") == 0) {
             if (!next)
                 refuse("missing value for", a);
             i++;
-            if (strcmp(a, "--record") == 0) {
+            if (strcmp(a, "--web") == 0) {
+                o->web = next;
+            } else if (strcmp(a, "--record") == 0) {
                 o->record = next;
             } else if (strcmp(a, "--playdemo") == 0) {
                 o->playdemo = next;

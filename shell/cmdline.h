@@ -9,6 +9,7 @@ struct GameOptions {
     int local_players = 1;         // --local-players N
     const char* record = nullptr;  // --record FILE
     const char* playdemo = nullptr;  // --playdemo FILE
+    const char* web = nullptr;     // --web DIR: the browser build a host serves
 };
 
 // 1 when --intro asked for the introduction.

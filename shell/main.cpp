@@ -1,18 +1,58 @@
 // main.cpp -- the program: start-up, the introduction (or a demo, or a
 // network game's lobby), the main loop. The desktop's preferences (when
 // their file is there) set the volume, fullscreen and the intro.
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "../frontend/intro.h"
 #include "../frontend/net_lobby.h"
 #include "../frontend/netplay.h"
 #include "../frontend/prefs.h"
+#include "../platform/net.h"
 #include "../platform/tick_clock.h"
 #include "../platform/std_streams.h"
 #include "cmdline.h"
 #include "main_loop.h"
 #include "startup.h"
+
+// The browser build a host serves, when there is one: --web DIR, else the
+// installed one beside the data (lib/tumbix/tumbix -> share/tumbix/web),
+// else one built beside this build (tools/web_build.sh makes build-web/
+// next to build/).
+static void find_web_build(const char* given)
+{
+    static char dir[PATH_MAX];
+    if (given) {
+        // Named now: a relative name would move with the working directory.
+        net_set_web_dir(realpath(given, dir) ? dir : given);
+        return;
+    }
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return;
+    exe[n] = '\0';
+    char* slash = strrchr(exe, '/');
+    if (!slash)
+        return;
+    *slash = '\0';
+    static const char* const beside[] = {"/../../share/tumbix/web", "/../build-web"};
+    for (const char* b : beside) {
+        char candidate[PATH_MAX + 32];
+        snprintf(candidate, sizeof candidate, "%s%s/index.html", exe, b);
+        if (access(candidate, R_OK) != 0)
+            continue;
+        *strrchr(candidate, '/') = '\0';
+        if (realpath(candidate, dir)) {
+            net_set_web_dir(dir);
+            return;
+        }
+    }
+}
 
 // The options that start a demo or a network game; 0 when one cannot
 // start (its message printed).
@@ -37,6 +77,12 @@ static int start_stream(const GameOptions& go)
             fflush(stdout);
             return 1;  // the local game goes on
         }
+        char why[192];
+        if (go.host && net_web_offered(why, sizeof why))
+            printf("network: browsers join at http://ADDRESS:%d/\n", net_web_port());
+        else if (go.host)
+            printf("network: the browser link is not offered: %s\n", why);
+        fflush(stdout);
     }
     if (go.record && !netplay_record(go.record, error, sizeof error)) {
         printf("demo %s: %s\n", go.record, error);
@@ -54,6 +100,7 @@ int main(int argc, char** argv)
     open_standard_streams();
     GameOptions go;
     handle_command_line(argc, argv, &go);
+    find_web_build(go.web);
     load_prefs();
     startup();
     prefs_apply();
