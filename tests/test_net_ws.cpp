@@ -466,7 +466,9 @@ TEST(WebHost, WebSocketGuestsAreNumberedPeersWithMessagesBothWaysAndTheirDepartu
     // a leaves; a newcomer takes its number, b keeps its own.
     close(a.fd);
     a.fd = -1;
+    uint32_t closed_at = net_now_ms();
     ASSERT_TRUE(host.wait_for(NET_EVENT_DISCONNECTED, 0, 2000));
+    EXPECT_LT((int)(net_now_ms() - closed_at), 500) << "a closed socket is seen at once, not by its silence";
     Socket c;
     ASSERT_TRUE(c.open(host));
     ASSERT_TRUE(host.wait_for(NET_EVENT_CONNECTED, 0, 2000));
