@@ -15,6 +15,7 @@
 // it, it is kept beside as "tumbix.keys.damaged" (or .damaged2 ...); a file
 // that could not even be read is not written over at all.
 #include "keys_file.h"
+#include "session_hooks.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -29,7 +30,6 @@
 #include "../platform/pad.h"
 #include "../world/world.h"
 #include "input.h"
-#include "netplay.h"
 #include "prefs.h"
 #include "safe_file.h"
 #include "title.h"
@@ -284,7 +284,7 @@ int save_keys()
 {
     static char text[4096];
     // A replay or another machine's game writes nothing here.
-    if (netplay_blocks_saving() || netplay_active())
+    if (session_blocks_saving() || session_net_active())
         return 1;
     remove_stale_temporaries(keys_file_name);
     if (load_result == LOADED_UNREADABLE) {

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "sim.h"
-#include "../frontend/net_packet.h"
+#include "../session/net_packet.h"
 #include "../platform/fatal.h"
 #include "../platform/std_streams.h"
 #include "../world/world.h"
@@ -296,11 +296,11 @@ int main(int argc, char** argv)
                 return bad("--net-timeout runs from 200 to 60000 ms, not", value);
             opt.net_options.timeout_ms = (int)v;
         } else if (strcmp(name, "--claim-version") == 0) {
-            opt.net_options.claim_version = value;
+            opt.net_knobs.claim_version = value;
         } else if (strcmp(name, "--desync-at") == 0) {
             if (!number(value, 0, LONG_MAX, &v))
                 return bad("--desync-at wants a step number, not", value);
-            opt.net_options.desync_at_step = v;
+            opt.net_knobs.desync_at_step = v;
         } else if (strcmp(name, "--draw-every") == 0) {
             if (!number(value, 0, INT_MAX, &v))
                 return bad("--draw-every wants a whole number 0 or more, not", value);

@@ -422,6 +422,7 @@ int start_stream(const SimOptions& opt)
         return 0;
     }
     if (opt.net) {
+        netplay_set_test_knobs(opt.net_knobs);
         if (!netplay_open(opt.net_options, error, sizeof error)) {
             fprintf(stderr, "tumbix-sim: %s\n", error);
             return 0;

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "frontend/frontend_seams.h"
+#include "session/session_seams.h"
 #include "frontend/input.h"
 #include "frontend/menu.h"
-#include "frontend/net_menu.h"
-#include "frontend/netplay.h"
+#include "session/net_menu.h"
+#include "session/netplay.h"
 #include "frontend/prefs.h"
 #include "platform/buttons.h"
 #include "platform/platform_seams.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/demo.h"
-#include "frontend/net_packet.h"
-#include "frontend/netplay.h"
+#include "session/demo.h"
+#include "session/net_packet.h"
+#include "session/netplay.h"
 #include "platform/buttons.h"
 #include "platform/version.h"
 #include "render/looks_random.h"

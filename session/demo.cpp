@@ -11,10 +11,10 @@
 #include "../render/looks_random.h"
 #include "../sound/sound.h"
 #include "../world/world.h"
-#include "byte_fields.h"
-#include "input.h"
-#include "menu.h"
-#include "settings.h"
+#include "../frontend/byte_fields.h"
+#include "../frontend/input.h"
+#include "../frontend/menu.h"
+#include "../frontend/settings.h"
 
 namespace {
 
@@ -312,7 +312,6 @@ int demo_next_step(unsigned char* seen)
     return 1;
 }
 
-long demo_steps_played() { return played; }
 
 int demo_record_open(const char* path, const DemoHeader& header, char* error, int error_size)
 {
@@ -369,4 +368,3 @@ void demo_record_close()
     record_file = nullptr;
 }
 
-int demo_recording() { return record_file != nullptr; }

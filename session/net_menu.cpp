@@ -12,13 +12,13 @@
 #include "../render/framebuffer.h"
 #include "../sdl/SFont.h"
 #include "../world/world.h"
-#include "frontend_seams.h"
-#include "input.h"
-#include "menu.h"
+#include "session_seams.h"
+#include "../frontend/input.h"
+#include "../frontend/menu.h"
 #include "net_lobby.h"
 #include "netplay.h"
-#include "prefs.h"
-#include "title.h"
+#include "../frontend/prefs.h"
+#include "../frontend/title.h"
 
 const char address_chars[] = "0123456789.: ";
 

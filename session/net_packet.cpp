@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "byte_fields.h"
+#include "../frontend/byte_fields.h"
 
 namespace {
 
