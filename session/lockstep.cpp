@@ -426,13 +426,4 @@ void lockstep_step(const unsigned char* local, unsigned char* seen)
 // particles otherwise than a frame skipped late, and the ending's jets
 // feed them, so they differ between machines that agree on everything
 // that decides the game (nothing in the world reads them).
-uint64_t netplay_digest()
-{
-    static WorldState saved;  // static: nothing is allocated in a game
-    saved = world;
-    memset(world.particles, 0, sizeof world.particles);
-    world.particle_next = 0;
-    uint64_t d = world_state_digest();
-    world = saved;
-    return d;
-}
+uint64_t netplay_digest() { return world_state_digest(WITHOUT_PARTICLES); }
