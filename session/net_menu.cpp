@@ -205,7 +205,7 @@ void network_menu_poll()
         o.address = host;
     }
     char error[160];
-    if (o.port == 0 || (!o.host && !host[0])) {
+    if (!o.host && (o.port == 0 || !host[0])) {
         title_notice("NOT AN ADDRESS");
     } else if (!netplay_open(o, error, sizeof error)) {
         printf("network: %s\n", error);

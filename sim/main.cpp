@@ -57,7 +57,8 @@ static const char usage[] =
     "                    as a demo file\n"
     "\n"
     "Network games (every machine runs the same game in lockstep):\n"
-    "  --host PORT       host a network game on UDP PORT\n"
+    "  --host PORT       host a network game on UDP PORT (0: any free one, said\n"
+    "                    in a line \"net host: port N\")\n"
     "  --machines N      ... and start it once N machines (2 to 5) are in\n"
     "  --join HOST[:PORT]  join a network game (port 25725)\n"
     "  --local-players N this machine's players (1)\n"
@@ -247,8 +248,8 @@ int main(int argc, char** argv)
         } else if (strcmp(name, "--record-demo") == 0) {
             opt.record_demo = value;
         } else if (strcmp(name, "--host") == 0) {
-            if (!number(value, 1, 65535, &v))
-                return bad("--host wants a port 1 to 65535, not", value);
+            if (!number(value, 0, 65535, &v))
+                return bad("--host wants a port 0 to 65535, not", value);
             opt.net = 1;
             opt.net_options.host = 1;
             opt.net_options.port = (int)v;

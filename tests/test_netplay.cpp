@@ -324,12 +324,6 @@ struct Proc {
 
 std::string sim_program() { return own_program("tumbix-sim"); }
 
-int next_port()
-{
-    static int k = 0;
-    return 20000 + (int)(getpid() % 20000) + 37 * k++ % 20000;
-}
-
 Proc start_sim(const std::string& dir, const std::vector<std::string>& args, const std::string& name)
 {
     Proc p;
@@ -350,6 +344,34 @@ Proc start_sim(const std::string& dir, const std::vector<std::string>& args, con
         exec_own_program(sim_program(), argv);
         _exit(127);
     }
+    return p;
+}
+
+// The port a host started with "--host 0" got, from its "net host" line;
+// "" when none came within 20 s. Every host takes a free port of its own,
+// so no run can reach another run's host.
+std::string host_port(const Proc& host)
+{
+    const std::string mark = "net host: port ";
+    for (int k = 0; k < 2000; k++) {
+        std::string out = read_file(host.out_path);
+        size_t at = out.find(mark);
+        size_t end = at == std::string::npos ? at : out.find('\n', at);
+        if (end != std::string::npos)
+            return out.substr(at + mark.size(), end - at - mark.size());
+        usleep(10000);
+    }
+    return "";
+}
+
+// A host started on a free port, and that port.
+Proc start_host(const std::string& dir, std::vector<std::string> args, const std::string& name,
+                std::string* port)
+{
+    args.insert(args.end(), {"--host", "0"});
+    Proc p = start_sim(dir, args, name);
+    *port = host_port(p);
+    EXPECT_NE(*port, "") << read_file(p.out_path) << read_file(p.err_path);
     return p;
 }
 
@@ -404,7 +426,7 @@ struct NetRun {
 NetRun net_game(TempDir& dir, int machines, long ticks, const std::vector<std::string>& guest_extra,
                 const std::vector<std::string>& host_extra = {})
 {
-    const std::string port = std::to_string(next_port());
+    std::string port;
     const char* scripts[] = {host_script, guest_script, third_script};
     NetRun run;
     run.demo = dir.path() + "/merged.demo";
@@ -414,9 +436,10 @@ NetRun net_game(TempDir& dir, int machines, long ticks, const std::vector<std::s
         std::vector<std::string> args = {"--seed", "11", "--ticks", std::to_string(ticks),
                                          "--digest-every", "50", "--script", script};
         if (k == 0) {
-            args.insert(args.end(), {"--host", port, "--machines", std::to_string(machines),
-                                     "--record-demo", run.demo});
+            args.insert(args.end(), {"--machines", std::to_string(machines), "--record-demo", run.demo});
             args.insert(args.end(), host_extra.begin(), host_extra.end());
+            procs.push_back(start_host(dir.path(), args, "m0", &port));
+            continue;
         } else {
             args.insert(args.end(), {"--join", "127.0.0.1:" + port});
             args.insert(args.end(), guest_extra.begin(), guest_extra.end());
@@ -563,17 +586,17 @@ TEST(NetGame, AWrongInputOnOneMachineIsADesyncOnAllWithinASecond)
 TEST(NetGame, AKilledMachineIsReportedWithinThreeSecondsAndTheOthersReturnToTheMenu)
 {
     TempDir dir;
-    const std::string port = std::to_string(next_port());
+    std::string port;
     std::string s0 = write_text(dir.path() + "/h.script", host_script);
     std::string s1 = write_text(dir.path() + "/g.script", guest_script);
     // The guests run on the real clock's pace through a relay of 20 ms,
     // so the game is still going when the kill comes.
     std::vector<std::string> common = {"--seed", "4", "--ticks", "20000", "--digest-every", "1000"};
     std::vector<std::string> a0 = common, a1 = common, a2 = common;
-    a0.insert(a0.end(), {"--script", s0, "--host", port, "--machines", "3"});
+    a0.insert(a0.end(), {"--script", s0, "--machines", "3"});
+    Proc p0 = start_host(dir.path(), a0, "h", &port);
     a1.insert(a1.end(), {"--script", s1, "--join", "127.0.0.1:" + port, "--latency", "20:20"});
     a2.insert(a2.end(), {"--join", "127.0.0.1:" + port, "--latency", "20:20"});
-    Proc p0 = start_sim(dir.path(), a0, "h");
     Proc p1 = start_sim(dir.path(), a1, "g1");
     Proc p2 = start_sim(dir.path(), a2, "g2");
     // Wait for the game to run, then kill the second guest (player 2 or 3,
@@ -624,8 +647,8 @@ TEST(NetGame, OtherVersionsAndOtherDataAreRefusedAtTheHandshake)
     TempDir dir;
     // Another version.
     {
-        const std::string port = std::to_string(next_port());
-        Proc h = start_sim(dir.path(), {"--host", port, "--machines", "2", "--ticks", "10"}, "vh");
+        std::string port;
+        Proc h = start_host(dir.path(), {"--machines", "2", "--ticks", "10"}, "vh", &port);
         Proc g = start_sim(dir.path(), {"--join", "127.0.0.1:" + port, "--claim-version", "0.9"}, "vg");
         EXPECT_EQ(finish(g, 20000), SIM_STATUS_NO_STREAM);
         EXPECT_NE(read_file(g.err_path).find("REFUSED: VERSION"), std::string::npos) << read_file(g.err_path);
@@ -642,8 +665,8 @@ TEST(NetGame, OtherVersionsAndOtherDataAreRefusedAtTheHandshake)
         ASSERT_GT(bytes.size(), 100u);
         bytes[bytes.size() - 1] ^= 1;
         std::ofstream(wav, std::ios::binary) << bytes;
-        const std::string port = std::to_string(next_port());
-        Proc h = start_sim(dir.path(), {"--host", port, "--machines", "2", "--ticks", "10"}, "dh");
+        std::string port;
+        Proc h = start_host(dir.path(), {"--machines", "2", "--ticks", "10"}, "dh", &port);
         Proc g = start_sim(data.path(), {"--join", "127.0.0.1:" + port}, "dg");
         EXPECT_EQ(finish(g, 20000), SIM_STATUS_NO_STREAM);
         EXPECT_NE(read_file(g.err_path).find("DIFFERENT DATA FILES"), std::string::npos) << read_file(g.err_path);
