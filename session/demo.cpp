@@ -65,13 +65,14 @@ void write_header(ByteWriter& w, const DemoHeader& h)
 }
 
 // Playback state: the file, where the next record starts, and the run.
-uint8_t play_data[DEMO_MAX_BYTES];
+// The file's buffer is taken at the first load, before the replay's first
+// tick, and kept: a game that replays nothing holds none of its 4 MiB.
+uint8_t* play_data = nullptr;
 size_t play_size = 0;
 size_t play_at = 0;
 long play_run_left = 0;
 int play_down_count = 0;
 uint16_t play_down[DEMO_MAX_DOWN];
-long played = 0;
 
 // Recording state.
 FILE* record_file = nullptr;
@@ -261,15 +262,16 @@ int demo_load(const char* path, DemoHeader* header, char* error, int error_size)
 {
     play_size = play_at = 0;
     play_run_left = 0;
-    played = 0;
     FILE* f = fopen(path, "rb");
     if (!f) {
         char why[160];
         snprintf(why, sizeof why, "cannot open %.100s: %s", path, strerror(errno));
         return fail(error, error_size, why);
     }
-    size_t got = fread(play_data, 1, sizeof play_data, f);
-    int longer = got == sizeof play_data && fgetc(f) != EOF;
+    if (!play_data)
+        play_data = new uint8_t[DEMO_MAX_BYTES];
+    size_t got = fread(play_data, 1, DEMO_MAX_BYTES, f);
+    int longer = got == DEMO_MAX_BYTES && fgetc(f) != EOF;
     int bad = ferror(f);
     fclose(f);
     if (bad)
@@ -308,7 +310,6 @@ int demo_next_step(unsigned char* seen)
         if (play_down[k] < ALL_BUTTONS)
             seen[play_down[k]] = 1;
     play_run_left--;
-    played++;
     return 1;
 }
 
