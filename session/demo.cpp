@@ -48,14 +48,7 @@ void write_header(ByteWriter& w, const DemoHeader& h)
     w.u8(h.networked ? 1 : 0);
     const GameStart& g = h.start;
     w.u32(g.seed);
-    w.i32(g.settings.max_level);
-    w.i32(g.settings.start_level);
-    w.i32(g.settings.player_count);
-    w.i32(g.settings.game_mode);
-    w.i32(g.settings.difficulty);
-    w.u8(g.settings.sound);
-    for (uint8_t c : g.settings.control_scheme)
-        w.u8(c);
+    settings_write(w, g.settings, SOUND_THEN_SCHEMES);
     for (auto& row : g.keys)
         for (int32_t b : row)
             w.i32(b);
@@ -192,14 +185,7 @@ int demo_parse(const uint8_t* data, size_t size, DemoHeader* h, long* steps, cha
     uint32_t flags = r.u8();
     GameStart& g = h->start;
     g.seed = r.u32();
-    g.settings.max_level = r.i32();
-    g.settings.start_level = r.i32();
-    g.settings.player_count = r.i32();
-    g.settings.game_mode = r.i32();
-    g.settings.difficulty = r.i32();
-    g.settings.sound = (uint8_t)r.u8();
-    for (uint8_t& c : g.settings.control_scheme)
-        c = (uint8_t)r.u8();
+    settings_read(r, &g.settings, SOUND_THEN_SCHEMES);
     int keys_ok = 1;
     for (auto& row : g.keys)
         for (int32_t& b : row)

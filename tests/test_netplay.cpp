@@ -249,6 +249,54 @@ TEST(DemoFile, ASoundFileIsReadBackStepByStep)
     EXPECT_FALSE(demo_next_step(seen));
 }
 
+// The two formats share one settings codec but keep their own orders:
+// a demo file has the sound flag before the control schemes, the
+// network's start after them. Files and machines of earlier builds read
+// them so: the bytes must stay where they were.
+TEST(Formats, TheSettingsKeepTheirPlaceInTheDemoFileAndOnTheWire)
+{
+    const NetSettings settings{9, 4, 2, 1, 2, {0, 1, 0, 1, 1}, 1};
+    const uint8_t sound_first[] = {1, 0, 1, 0, 1, 1};
+    const uint8_t schemes_first[] = {0, 1, 0, 1, 1, 1};
+    auto same = [&](const NetSettings& b) {
+        return b.max_level == settings.max_level && b.start_level == settings.start_level &&
+               b.player_count == settings.player_count && b.game_mode == settings.game_mode &&
+               b.difficulty == settings.difficulty && b.sound == settings.sound &&
+               memcmp(b.control_scheme, settings.control_scheme, sizeof b.control_scheme) == 0;
+    };
+    // A demo's header: magic, format, version, flags, seed, five numbers.
+    {
+        TempDir dir;
+        DemoHeader h = {};
+        snprintf(h.version, sizeof h.version, "%s", TUMBIX_VERSION);
+        h.start.settings = settings;
+        char error[200];
+        ASSERT_TRUE(demo_record_open("order.demo", h, error, sizeof error)) << error;
+        demo_record_close();
+        std::string bytes = read_file("order.demo");
+        const size_t at = 8 + 2 + NET_VERSION_TEXT + 1 + 4 + 5 * 4;
+        ASSERT_GE(bytes.size(), at + sizeof sound_first);
+        EXPECT_EQ(memcmp(bytes.data() + at, sound_first, sizeof sound_first), 0);
+        DemoHeader back;
+        long steps = 0;
+        ASSERT_TRUE(demo_parse((const uint8_t*)bytes.data(), bytes.size(), &back, &steps, error, sizeof error))
+            << error;
+        EXPECT_TRUE(same(back.start.settings));
+    }
+    // The start message ends with the settings.
+    {
+        NetMessage m = sample(MSG_START);
+        m.start.settings = settings;
+        uint8_t bytes[NET_MESSAGE_BYTES];
+        int n = net_encode(m, bytes);
+        ASSERT_GT(n, (int)sizeof schemes_first);
+        EXPECT_EQ(memcmp(bytes + n - sizeof schemes_first, schemes_first, sizeof schemes_first), 0);
+        NetMessage back;
+        ASSERT_TRUE(net_decode(bytes, n, &back));
+        EXPECT_TRUE(same(back.start.settings));
+    }
+}
+
 TEST(DemoFile, DamagedCutShortForeignAndOtherVersionsAreRefusedWithTheReason)
 {
     TempDir dir;
