@@ -193,15 +193,8 @@ void network_menu_poll()
     o.port = menu_port;
     char host[NET_ADDRESS_CHARS + 1];
     if (!o.host) {
-        snprintf(host, sizeof host, "%s", joined);
-        char* colon = strrchr(host, ':');
-        if (colon) {
-            *colon = '\0';
-            int port = 0;
-            for (const char* c = colon + 1; *c >= '0' && *c <= '9' && port <= 65535; c++)
-                port = port * 10 + (*c - '0');
-            o.port = port >= 1 && port <= 65535 ? port : 0;
-        }
+        if (!net_split_address(joined, host, sizeof host, &o.port))
+            o.port = 0;
         o.address = host;
     }
     char error[160];

@@ -260,15 +260,9 @@ int main(int argc, char** argv)
             opt.net_options.expect_machines = (int)v;
         } else if (strcmp(name, "--join") == 0) {
             static char host_name[256];
-            snprintf(host_name, sizeof host_name, "%s", value);
-            char* colon = strrchr(host_name, ':');
             opt.net_options.port = NET_DEFAULT_PORT;
-            if (colon) {
-                *colon = '\0';
-                if (!number(colon + 1, 1, 65535, &v))
-                    return bad("--join wants HOST or HOST:PORT, not", value);
-                opt.net_options.port = (int)v;
-            }
+            if (!net_split_address(value, host_name, sizeof host_name, &opt.net_options.port))
+                return bad("--join wants HOST or HOST:PORT, not", value);
             opt.net = 1;
             opt.net_options.host = 0;
             opt.net_options.address = host_name;

@@ -297,6 +297,40 @@ TEST(Formats, TheSettingsKeepTheirPlaceInTheDemoFileAndOnTheWire)
     }
 }
 
+// HOST and HOST:PORT as the game's and the simulator's --join and the
+// network menu read them: split at the last colon, the port whole and in
+// range, a host before it.
+TEST(NetAddress, HostAndPortAreSplitAtTheLastColonAndBadPortsRefused)
+{
+    const struct {
+        const char* text;
+        int ok;
+        const char* host;
+        int port;  // 7 when the text names none: left as it was
+    } cases[] = {
+        {"127.0.0.1", 1, "127.0.0.1", 7},
+        {"127.0.0.1:25725", 1, "127.0.0.1", 25725},
+        {"game.example:1", 1, "game.example", 1},
+        {"::1:65535", 1, "::1", 65535},
+        {"127.0.0.1:65536", 0, nullptr, 7},
+        {"127.0.0.1:0", 0, nullptr, 7},
+        {"127.0.0.1:", 0, nullptr, 7},
+        {"127.0.0.1:12ab", 0, nullptr, 7},
+        {"127.0.0.1:99999999999", 0, nullptr, 7},
+        {":25725", 0, nullptr, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        char host[64];
+        int port = 7;
+        EXPECT_EQ(net_split_address(c.text, host, sizeof host, &port), c.ok);
+        EXPECT_EQ(port, c.port);
+        if (c.ok) {
+            EXPECT_STREQ(host, c.host);
+        }
+    }
+}
+
 TEST(DemoFile, DamagedCutShortForeignAndOtherVersionsAreRefusedWithTheReason)
 {
     TempDir dir;
