@@ -20,27 +20,9 @@ Lobby lobby = {};
 namespace {
 
 NetTestKnobs next_knobs;  // for the next netplay_open only
-uint8_t out_buffer[NET_MESSAGE_BYTES];
 constexpr int RTT_SAMPLES = 6;
 
 const char* my_version() { return lobby.knobs.claim_version ? lobby.knobs.claim_version : TUMBIX_VERSION; }
-
-void number_players()
-{
-    int first = 0;
-    for (int k = 0; k < lobby.machine_count; k++) {
-        lobby.machines[k].first = first;
-        first += lobby.machines[k].count;
-    }
-}
-
-int total_players()
-{
-    int n = 0;
-    for (int k = 0; k < lobby.machine_count; k++)
-        n += lobby.machines[k].count;
-    return n;
-}
 
 void lobby_fail(const char* why)
 {
@@ -63,10 +45,10 @@ void send_lobby()
 {
     NetMessage m = {};
     m.type = MSG_LOBBY;
-    m.lobby.machines = (uint8_t)lobby.machine_count;
-    for (int k = 0; k < lobby.machine_count; k++) {
-        m.lobby.count[k] = (uint8_t)lobby.machines[k].count;
-        memcpy(m.lobby.address[k], lobby.machines[k].address, NET_ADDRESS_TEXT);
+    m.lobby.machines = (uint8_t)roster.machine_count;
+    for (int k = 0; k < roster.machine_count; k++) {
+        m.lobby.count[k] = (uint8_t)roster.machines[k].count;
+        memcpy(m.lobby.address[k], roster.machines[k].address, NET_ADDRESS_TEXT);
     }
     send_all(m, -1);
 }
@@ -88,7 +70,7 @@ const char* hello_refusal(int peer, const NetHello& h, char* why, int size)
         return "THE GAME HAS STARTED";
     if (machine_of_peer(peer) >= 0)
         return nullptr;
-    if (lobby.machine_count >= NET_MAX_MACHINES || total_players() + h.local_players > MAX_PLAYERS)
+    if (roster.machine_count >= NET_MAX_MACHINES || total_players() + h.local_players > MAX_PLAYERS)
         return "THE GAME IS FULL";
     return nullptr;
 }
@@ -103,17 +85,17 @@ void host_hello(int peer, const NetHello& h)
     }
     if (machine_of_peer(peer) >= 0)
         return;
-    Machine& mc = lobby.machines[lobby.machine_count];
+    Machine& mc = roster.machines[roster.machine_count];
     mc = {};
     mc.present = 1;
     mc.count = h.local_players;
     mc.peer = peer;
     net_peer_address(peer, mc.address, sizeof mc.address);
-    lobby.peer_machine[peer] = lobby.machine_count;
+    roster.peer_machine[peer] = roster.machine_count;
     NetMessage w = {};
     w.type = MSG_WELCOME;
-    w.machine = (uint8_t)lobby.machine_count;
-    lobby.machine_count++;
+    w.machine = (uint8_t)roster.machine_count;
+    roster.machine_count++;
     number_players();
     send_to(peer, w);
     send_lobby();
@@ -124,15 +106,15 @@ void host_forget(int peer)
     if (peer < 0 || peer >= NET_MAX_PEERS)
         return;
     int k = machine_of_peer(peer);
-    lobby.peer_machine[peer] = -1;
+    roster.peer_machine[peer] = -1;
     if (k < 1)
         return;
-    for (int j = k; j + 1 < lobby.machine_count; j++) {
-        lobby.machines[j] = lobby.machines[j + 1];
-        if (lobby.machines[j].peer >= 0)
-            lobby.peer_machine[lobby.machines[j].peer] = j;
+    for (int j = k; j + 1 < roster.machine_count; j++) {
+        roster.machines[j] = roster.machines[j + 1];
+        if (roster.machines[j].peer >= 0)
+            roster.peer_machine[roster.machines[j].peer] = j;
     }
-    lobby.machine_count--;
+    roster.machine_count--;
     number_players();
     send_lobby();
 }
@@ -156,8 +138,8 @@ int median_rtt(const Machine& m)
 void host_ping()
 {
     uint32_t now = net_now_ms();
-    for (int k = 1; k < lobby.machine_count; k++) {
-        Machine& m = lobby.machines[k];
+    for (int k = 1; k < roster.machine_count; k++) {
+        Machine& m = roster.machines[k];
         if (m.rtt_samples >= RTT_SAMPLES || m.ping_sent != 0)
             continue;
         NetMessage p = {};
@@ -170,7 +152,7 @@ void host_ping()
 
 void host_pong(int from, uint32_t token)
 {
-    Machine& mc = lobby.machines[from];
+    Machine& mc = roster.machines[from];
     if (mc.ping_sent && token == mc.ping_sent && mc.rtt_samples < 8) {
         mc.rtt[mc.rtt_samples++] = (int)(net_now_ms() - mc.ping_sent);
         mc.ping_sent = 0;
@@ -180,8 +162,8 @@ void host_pong(int from, uint32_t token)
 int worst_path_ms()
 {
     int a = 0, b = 0;  // the two longest round trips
-    for (int k = 1; k < lobby.machine_count; k++) {
-        int r = median_rtt(lobby.machines[k]);
+    for (int k = 1; k < roster.machine_count; k++) {
+        int r = median_rtt(roster.machines[k]);
         if (r > a) {
             b = a;
             a = r;
@@ -191,7 +173,7 @@ int worst_path_ms()
     }
     // Host to guest is half a round trip; guest to guest goes through the
     // host, half of each of their round trips.
-    return lobby.machine_count <= 2 ? a / 2 : (a + b) / 2;
+    return roster.machine_count <= 2 ? a / 2 : (a + b) / 2;
 }
 
 int choose_delay()
@@ -208,7 +190,7 @@ int choose_delay()
 // each player's slots on buttons of its own.
 void begin_game(const GameStart& g, int delay)
 {
-    lockstep_begin(delay);
+    lockstep_begin(delay, lobby.knobs.desync_at_step);
     GameStart shared = g;
     for (int p = 0; p < MAX_PLAYERS; p++)
         for (int k = 0; k < 4; k++) {
@@ -231,26 +213,26 @@ void host_start()
     if (g.settings.start_level > g.settings.max_level)
         g.settings.start_level = 0;
     const int start_in = 250;
-    for (int k = 1; k < lobby.machine_count; k++) {
+    for (int k = 1; k < roster.machine_count; k++) {
         NetMessage m = {};
         m.type = MSG_START;
         NetStart& s = m.start;
         s.seed = seed;
         s.delay = (uint8_t)delay;
         s.start_in_ms = start_in;
-        int rtt = median_rtt(lobby.machines[k]);
+        int rtt = median_rtt(roster.machines[k]);
         s.your_rtt_ms = (uint16_t)(rtt > 5000 ? 5000 : rtt);
-        s.machines = (uint8_t)lobby.machine_count;
-        for (int j = 0; j < lobby.machine_count; j++)
-            s.count[j] = (uint8_t)lobby.machines[j].count;
+        s.machines = (uint8_t)roster.machine_count;
+        for (int j = 0; j < roster.machine_count; j++)
+            s.count[j] = (uint8_t)roster.machines[j].count;
         s.settings = g.settings;
         // The machine number rides on the start: the lobby may have
         // renumbered since the welcome.
         NetMessage w = {};
         w.type = MSG_WELCOME;
         w.machine = (uint8_t)k;
-        send_to(lobby.machines[k].peer, w);
-        send_to(lobby.machines[k].peer, m);
+        send_to(roster.machines[k].peer, w);
+        send_to(roster.machines[k].peer, m);
     }
     // Start together: the guests wait less by half their round trip.
     // Not polled meanwhile: what arrives waits for the first step.
@@ -275,14 +257,14 @@ void guest_hello()
 
 void guest_start(const NetStart& s)
 {
-    if (!lobby.guest_welcomed || lobby.me >= s.machines || s.count[lobby.me] != lobby.options.local_players) {
+    if (!lobby.guest_welcomed || roster.me >= s.machines || s.count[roster.me] != lobby.options.local_players) {
         lobby_fail("THE HOST SENT A START THAT DOES NOT FIT");
         return;
     }
-    lobby.machine_count = s.machines;
-    for (int k = 0; k < lobby.machine_count; k++) {
-        lobby.machines[k].present = 1;
-        lobby.machines[k].count = s.count[k];
+    roster.machine_count = s.machines;
+    for (int k = 0; k < roster.machine_count; k++) {
+        roster.machines[k].present = 1;
+        roster.machines[k].count = s.count[k];
     }
     number_players();
     GameStart g;
@@ -303,15 +285,15 @@ void guest_message(const NetMessage& m)
         return;
     }
     case MSG_WELCOME:
-        lobby.me = m.machine;
+        roster.me = m.machine;
         lobby.guest_welcomed = 1;
         return;
     case MSG_LOBBY:
-        lobby.machine_count = m.lobby.machines;
-        for (int k = 0; k < lobby.machine_count; k++) {
-            lobby.machines[k].present = 1;
-            lobby.machines[k].count = m.lobby.count[k];
-            memcpy(lobby.machines[k].address, m.lobby.address[k], NET_ADDRESS_TEXT);
+        roster.machine_count = m.lobby.machines;
+        for (int k = 0; k < roster.machine_count; k++) {
+            roster.machines[k].present = 1;
+            roster.machines[k].count = m.lobby.count[k];
+            memcpy(roster.machines[k].address, m.lobby.address[k], NET_ADDRESS_TEXT);
         }
         number_players();
         return;
@@ -334,17 +316,17 @@ void guest_message(const NetMessage& m)
 
 void on_connected(const NetEvent& ev)
 {
-    if (!lobby.hosting) {
+    if (!roster.hosting) {
         guest_hello();
     } else if (ev.peer >= 0 && ev.peer < NET_MAX_PEERS) {
-        lobby.peer_machine[ev.peer] = -1;
+        roster.peer_machine[ev.peer] = -1;
         lobby.peer_refused[ev.peer] = 0;
     }
 }
 
 void on_disconnected(const NetEvent& ev)
 {
-    if (!lobby.hosting) {
+    if (!roster.hosting) {
         if (lobby.state == LOBBY_WAITING)
             lobby_fail(lobby.guest_connected ? "THE HOST CLOSED THE GAME" : "NO ANSWER FROM THE HOST");
         else
@@ -356,8 +338,8 @@ void on_disconnected(const NetEvent& ev)
         host_forget(ev.peer);
     } else if (k >= 1) {
         lockstep.gone[k] = 1;
-        lobby.machines[k].peer = -1;
-        lobby.peer_machine[ev.peer] = -1;
+        roster.machines[k].peer = -1;
+        roster.peer_machine[ev.peer] = -1;
     }
 }
 
@@ -366,16 +348,16 @@ void on_received(const NetEvent& ev)
     NetMessage m;
     if (!net_decode(ev.data, ev.size, &m)) {
         // A stranger or a broken peer: it goes, nothing it sent is used.
-        if (lobby.hosting && lobby.state == LOBBY_WAITING && machine_of_peer(ev.peer) < 0 &&
+        if (roster.hosting && lobby.state == LOBBY_WAITING && machine_of_peer(ev.peer) < 0 &&
             !lobby.peer_refused[ev.peer])
             refuse(ev.peer, "NOT A TUMBIX GAME");
         else
             net_drop(ev.peer);
         return;
     }
-    int from = lobby.hosting ? machine_of_peer(ev.peer) : 0;
+    int from = roster.hosting ? machine_of_peer(ev.peer) : 0;
     if (lobby.state == LOBBY_STARTED) {
-        if (lobby.hosting && m.type == MSG_HELLO)
+        if (roster.hosting && m.type == MSG_HELLO)
             refuse(ev.peer, "THE GAME HAS STARTED");
         else if (from >= 0)
             lockstep_receive(from, m, ev.peer);
@@ -383,7 +365,7 @@ void on_received(const NetEvent& ev)
     }
     if (lobby.state != LOBBY_WAITING)
         return;
-    if (!lobby.hosting)
+    if (!roster.hosting)
         guest_message(m);
     else if (m.type == MSG_HELLO)
         host_hello(ev.peer, m.hello);
@@ -418,7 +400,7 @@ void host_linger()
         if (net_poll(&ev, 5)) {
             int from = machine_of_peer(ev.peer);
             if (ev.type == NET_EVENT_DISCONNECTED && from >= 1)
-                lobby.peer_machine[ev.peer] = -1;
+                roster.peer_machine[ev.peer] = -1;
             if (ev.type == NET_EVENT_RECEIVED && from >= 1) {
                 NetMessage m;
                 if (net_decode(ev.data, ev.size, &m) && (m.type == MSG_CMD || m.type == MSG_DIGEST) &&
@@ -430,9 +412,9 @@ void host_linger()
             }
         }
         int left = 1;
-        for (int k = 1; k < lobby.machine_count; k++) {
-            const Machine& mc = lobby.machines[k];
-            if (!lockstep.gone[k] && mc.peer >= 0 && lobby.peer_machine[mc.peer] == k)
+        for (int k = 1; k < roster.machine_count; k++) {
+            const Machine& mc = roster.machines[k];
+            if (!lockstep.gone[k] && mc.peer >= 0 && roster.peer_machine[mc.peer] == k)
                 left = 0;
         }
         if (left)
@@ -441,29 +423,6 @@ void host_linger()
 }
 
 }  // namespace
-
-int machine_of_peer(int peer)
-{
-    return peer >= 0 && peer < NET_MAX_PEERS ? lobby.peer_machine[peer] : -1;
-}
-
-void send_to(int peer, const NetMessage& m)
-{
-    int n = net_encode(m, out_buffer);
-    if (n > 0)
-        net_send(peer, out_buffer, n);
-}
-
-void send_all(const NetMessage& m, int except_machine)
-{
-    if (!lobby.hosting) {
-        send_to(0, m);
-        return;
-    }
-    for (int k = 1; k < lobby.machine_count; k++)
-        if (k != except_machine && lobby.machines[k].present && lobby.machines[k].peer >= 0)
-            send_to(lobby.machines[k].peer, m);
-}
 
 void lobby_service(int wait_ms)
 {
@@ -475,15 +434,6 @@ void lobby_service(int wait_ms)
         if (!lockstep.in_step && stream.kind == STREAM_NET && lobby.state == LOBBY_STARTED)
             return;
     }
-}
-
-void lobby_restore_own_keys()
-{
-    for (int p = 0; p < MAX_PLAYERS; p++)
-        for (int k = 0; k < 4; k++) {
-            player_keys[p][k] = lobby.own_start.keys[p][k];
-            player_alt_keys[p][k] = lobby.own_start.alt_keys[p][k];
-        }
 }
 
 void netplay_set_test_knobs(const NetTestKnobs& knobs) { next_knobs = knobs; }
@@ -527,12 +477,13 @@ int netplay_open(const NetOptions& opt, char* error, int size)
     }
     netplay_data_hash();
     lobby = {};
+    roster = {};
     lobby.options = opt;
     lobby.knobs = next_knobs;
     next_knobs = {};
-    lobby.hosting = opt.host;
+    roster.hosting = opt.host;
     for (int k = 0; k < NET_MAX_PEERS; k++)
-        lobby.peer_machine[k] = -1;
+        roster.peer_machine[k] = -1;
     lobby.state = LOBBY_WAITING;
     lockstep = {};
     stream.message[0] = '\0';
@@ -540,20 +491,20 @@ int netplay_open(const NetOptions& opt, char* error, int size)
     net_set_timeout_ms(opt.timeout_ms);
     // This machine's own keys, for its own players' buttons, and its
     // game to come back to.
-    game_start_capture(&lobby.own_start, 0);
+    game_start_capture(&roster.own_start, 0);
     for (int p = 0; p < MAX_PLAYERS; p++)
         for (int k = 0; k < 4; k++) {
-            lobby.own_keys[p][k] = player_keys[p][k];
-            lobby.own_alt_keys[p][k] = player_alt_keys[p][k];
+            roster.own_keys[p][k] = player_keys[p][k];
+            roster.own_alt_keys[p][k] = player_alt_keys[p][k];
         }
-    int ok = lobby.hosting ? net_open_host(opt.port, error, size)
+    int ok = roster.hosting ? net_open_host(opt.port, error, size)
                            : net_open_guest(opt.address, opt.port, error, size);
     if (!ok)
         return 0;
     lobby.connect_started = net_now_ms();
-    if (lobby.hosting) {
-        lobby.machine_count = 1;
-        Machine& host = lobby.machines[0];
+    if (roster.hosting) {
+        roster.machine_count = 1;
+        Machine& host = roster.machines[0];
         host.present = 1;
         host.count = opt.local_players;
         host.peer = -1;
@@ -573,18 +524,18 @@ int netplay_lobby_pass(int start_pressed)
     lobby_service(0);
     if (lobby.state != LOBBY_WAITING)
         return lobby.state;
-    if (!lobby.hosting) {
+    if (!roster.hosting) {
         if (!lobby.guest_connected && (int)(net_now_ms() - lobby.connect_started) > NET_CONNECT_MS)
             lobby_fail("NO ANSWER FROM THE HOST");
         return lobby.state;
     }
     host_ping();
     int measured = 1;
-    for (int k = 1; k < lobby.machine_count; k++)
-        if (lobby.machines[k].rtt_samples < RTT_SAMPLES)
+    for (int k = 1; k < roster.machine_count; k++)
+        if (roster.machines[k].rtt_samples < RTT_SAMPLES)
             measured = 0;
-    int want = lobby.options.expect_machines > 0 ? lobby.machine_count >= lobby.options.expect_machines
-                                                 : start_pressed && lobby.machine_count >= 2;
+    int want = lobby.options.expect_machines > 0 ? roster.machine_count >= lobby.options.expect_machines
+                                                 : start_pressed && roster.machine_count >= 2;
     if (want && measured)
         host_start();
     return lobby.state;
@@ -603,36 +554,36 @@ int netplay_lobby_wait(int pass_ms)
 int netplay_lobby_lines(char lines[][40], int max_lines)
 {
     int n = 0;
-    for (int k = 0; k < lobby.machine_count && n < max_lines; k++)
-        for (int i = 0; i < lobby.machines[k].count && n < max_lines; i++)
-            snprintf(lines[n++], 40, "PLAYER %d %.20s", lobby.machines[k].first + i + 1,
-                     k == 0 ? "HOST" : lobby.machines[k].address);
+    for (int k = 0; k < roster.machine_count && n < max_lines; k++)
+        for (int i = 0; i < roster.machines[k].count && n < max_lines; i++)
+            snprintf(lines[n++], 40, "PLAYER %d %.20s", roster.machines[k].first + i + 1,
+                     k == 0 ? "HOST" : roster.machines[k].address);
     return n;
 }
 
 int netplay_lobby_delay()
 {
-    return lobby.hosting && lobby.state == LOBBY_WAITING ? choose_delay() : lockstep.delay;
+    return roster.hosting && lobby.state == LOBBY_WAITING ? choose_delay() : lockstep.delay;
 }
 
 int netplay_lobby_rtt_ms()
 {
     int worst = 0;
-    for (int k = 1; k < lobby.machine_count; k++) {
-        int r = median_rtt(lobby.machines[k]);
+    for (int k = 1; k < roster.machine_count; k++) {
+        int r = median_rtt(roster.machines[k]);
         worst = r > worst ? r : worst;
     }
     return worst;
 }
 
-int netplay_is_host() { return lobby.hosting; }
+int netplay_is_host() { return roster.hosting; }
 
 void netplay_leave()
 {
     if (stream.kind == STREAM_NET && lockstep.in_step) {
-        lockstep_tell_bye(lobby.me, BYE_LEFT, (uint32_t)stream.ticks);
+        lockstep_tell_bye(roster.me, BYE_LEFT, (uint32_t)stream.ticks);
         lockstep.in_step = 0;
-        if (lobby.hosting)
+        if (roster.hosting)
             host_linger();
     }
     net_close(500);

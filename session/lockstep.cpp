@@ -13,6 +13,7 @@
 #include "../platform/window.h"
 #include "../world/world.h"
 #include "lobby.h"
+#include "roster.h"
 #include "step_stream.h"
 
 Lockstep lockstep = {};
@@ -35,7 +36,7 @@ void left_message(int machine)
 {
     char text[40];
     snprintf(text, sizeof text, "PLAYER %d LEFT",
-             machine >= 0 && machine < NET_MAX_MACHINES ? lobby.machines[machine].first + 1 : 0);
+             machine >= 0 && machine < NET_MAX_MACHINES ? roster.machines[machine].first + 1 : 0);
     end_game(text);
 }
 
@@ -55,15 +56,15 @@ DigestSlot& digest_slot(int machine, uint32_t at)
 
 void check_digest(uint32_t at)
 {
-    const DigestSlot& mine = digest_slot(lobby.me, at);
+    const DigestSlot& mine = digest_slot(roster.me, at);
     if (!mine.valid || mine.step != at)
         return;
-    for (int k = 0; k < lobby.machine_count; k++) {
+    for (int k = 0; k < roster.machine_count; k++) {
         const DigestSlot& d = digest_slot(k, at);
-        if (k == lobby.me || !d.valid || d.step != at)
+        if (k == roster.me || !d.valid || d.step != at)
             continue;
         if (d.digest != mine.digest) {
-            lockstep_tell_bye(lobby.me, BYE_DESYNC, mine.tick);
+            lockstep_tell_bye(roster.me, BYE_DESYNC, mine.tick);
             desync_message(mine.tick);
             return;
         }
@@ -84,10 +85,10 @@ void share_digest(uint32_t at)
 {
     uint64_t d = netplay_digest();
     uint32_t tick = (uint32_t)stream.ticks;
-    store_digest(lobby.me, at, tick, d);
+    store_digest(roster.me, at, tick, d);
     NetMessage dm = {};
     dm.type = MSG_DIGEST;
-    dm.digest.machine = (uint8_t)lobby.me;
+    dm.digest.machine = (uint8_t)roster.me;
     dm.digest.step = at;
     dm.digest.tick = tick;
     dm.digest.digest = d;
@@ -105,9 +106,9 @@ void share_digest(uint32_t at)
 // A guest speaks only for itself; the host relays for the others.
 int speaks_for(int machine, int from_machine)
 {
-    if (machine >= lobby.machine_count || machine == lobby.me)
+    if (machine >= roster.machine_count || machine == roster.me)
         return 0;
-    return lobby.hosting ? machine == from_machine : from_machine == 0;
+    return roster.hosting ? machine == from_machine : from_machine == 0;
 }
 
 CmdSlot& cmd_slot(int machine, uint32_t at) { return lockstep.cmds[machine][at % LOCKSTEP_WINDOW]; }
@@ -139,7 +140,7 @@ void keep_cmd(int machine, uint32_t at, uint32_t pad, uint32_t slots)
 void accept_cmd(int machine, uint32_t at, uint32_t pad, uint32_t slots)
 {
     keep_cmd(machine, at, pad, slots);
-    if (lobby.hosting && machine != lobby.me)
+    if (roster.hosting && machine != roster.me)
         send_all(cmd_message(machine, at), machine);
 }
 
@@ -172,8 +173,8 @@ int batch_of(int k, NetMessage* m)
 void send_batches()
 {
     lockstep.last_batch_ms = net_now_ms();
-    for (int k = 0; k < lobby.machine_count; k++) {
-        if (!lobby.hosting && k != lobby.me)
+    for (int k = 0; k < roster.machine_count; k++) {
+        if (!roster.hosting && k != roster.me)
             continue;
         NetMessage m;
         if (batch_of(k, &m) == 0)
@@ -181,13 +182,13 @@ void send_batches()
         int n = net_encode(m, out_buffer);
         if (n <= 0)
             continue;
-        if (!lobby.hosting) {
+        if (!roster.hosting) {
             net_send_unreliable(0, out_buffer, n);
             continue;
         }
-        for (int j = 1; j < lobby.machine_count; j++)
-            if (j != k && lobby.machines[j].present && lobby.machines[j].peer >= 0)
-                net_send_unreliable(lobby.machines[j].peer, out_buffer, n);
+        for (int j = 1; j < roster.machine_count; j++)
+            if (j != k && roster.machines[j].present && roster.machines[j].peer >= 0)
+                net_send_unreliable(roster.machines[j].peer, out_buffer, n);
     }
 }
 
@@ -224,11 +225,11 @@ void receive_cmds(int from_machine, const NetCmds& c)
 void receive_digest(int from_machine, const NetMessage& m)
 {
     const NetDigest& d = m.digest;
-    if (d.machine >= lobby.machine_count || d.machine == lobby.me ||
-        (lobby.hosting && d.machine != from_machine) || d.step % NET_DIGEST_EVERY != 0)
+    if (d.machine >= roster.machine_count || d.machine == roster.me ||
+        (roster.hosting && d.machine != from_machine) || d.step % NET_DIGEST_EVERY != 0)
         return;
     store_digest(d.machine, d.step, d.tick, d.digest);
-    if (lobby.hosting)
+    if (roster.hosting)
         send_all(m, d.machine);
     check_digest(d.step);
 }
@@ -236,11 +237,11 @@ void receive_digest(int from_machine, const NetMessage& m)
 void receive_bye(int from_machine, const NetMessage& m)
 {
     const NetBye& b = m.bye;
-    if (b.machine >= lobby.machine_count)
+    if (b.machine >= roster.machine_count)
         return;
-    if (lobby.hosting && b.machine != from_machine)
+    if (roster.hosting && b.machine != from_machine)
         return;
-    if (lobby.hosting)
+    if (roster.hosting)
         send_all(m, from_machine);
     if (b.reason == BYE_DESYNC) {
         desync_message(b.tick);
@@ -256,18 +257,18 @@ int down(const unsigned char* b, int n) { return n >= 0 && n < ALL_BUTTONS && b[
 NetCmd own_command(const unsigned char* local)
 {
     NetCmd c = {};
-    c.machine = (uint8_t)lobby.me;
+    c.machine = (uint8_t)roster.me;
     for (int b = 0; b < PAD_BUTTONS; b++)
         if (local[b])
             c.pad |= 1u << b;
     // Losing the window's focus in play pauses every machine.
     if (input_main_poll && world.game_state == STATE_PLAYING && window_take_focus_loss())
         c.pad |= 1u << BUTTON_PAUSE;
-    const Machine& mc = lobby.machines[lobby.me];
+    const Machine& mc = roster.machines[roster.me];
     for (int i = 0; i < mc.count && i < MAX_PLAYERS; i++) {
         int slot[4];
         for (int k = 0; k < 4; k++)
-            slot[k] = down(local, lobby.own_keys[i][k]) || down(local, lobby.own_alt_keys[i][k]);
+            slot[k] = down(local, roster.own_keys[i][k]) || down(local, roster.own_alt_keys[i][k]);
         int p = mc.first + i;
         if (p < MAX_PLAYERS && control_scheme[p] == 0) {
             // The pad's diagonals steer every local player in eight ways.
@@ -299,13 +300,13 @@ void merge(uint32_t s, unsigned char* seen)
     for (int b = 0; b < PAD_BUTTONS; b++)
         if (!is_diagonal(b) && (host.pad >> b & 1u))
             seen[b] = 1;
-    for (int k = 0; k < lobby.machine_count; k++) {
+    for (int k = 0; k < roster.machine_count; k++) {
         const CmdSlot& c = cmd_slot(k, s);
         for (int b : shared_buttons)
             if (c.pad >> b & 1u)
                 seen[b] = 1;
-        for (int i = 0; i < lobby.machines[k].count; i++) {
-            int p = lobby.machines[k].first + i;
+        for (int i = 0; i < roster.machines[k].count; i++) {
+            int p = roster.machines[k].first + i;
             for (int j = 0; j < 4; j++)
                 if (p < MAX_PLAYERS && (c.slots >> (4 * i + j) & 1u))
                     seen[player_button(p, j)] = 1;
@@ -315,7 +316,7 @@ void merge(uint32_t s, unsigned char* seen)
 
 int have_all(uint32_t s, int* missing)
 {
-    for (int k = 0; k < lobby.machine_count; k++) {
+    for (int k = 0; k < roster.machine_count; k++) {
         const CmdSlot& c = cmd_slot(k, s);
         if (!c.valid || c.step != s) {
             *missing = k;
@@ -348,11 +349,12 @@ void wait_for_all(uint32_t s)
 
 }  // namespace
 
-void lockstep_begin(int delay)
+void lockstep_begin(int delay, long desync_at_step)
 {
     lockstep = {};
     lockstep.delay = delay;
-    for (int k = 0; k < lobby.machine_count; k++) {
+    lockstep.desync_at_step = desync_at_step;
+    for (int k = 0; k < roster.machine_count; k++) {
         lockstep.next_step[k] = (uint32_t)delay;
         // The first steps before anyone's buttons can arrive: nothing down.
         for (int s = 0; s < delay; s++) {
@@ -401,7 +403,7 @@ void lockstep_step(const unsigned char* local, unsigned char* seen)
     }
     NetCmd c = own_command(local);
     c.step = lockstep.step + (uint32_t)lockstep.delay;
-    keep_cmd(lobby.me, c.step, c.pad, c.slots);
+    keep_cmd(roster.me, c.step, c.pad, c.slots);
     NetMessage m = {};
     m.type = MSG_CMD;
     m.cmd = c;
@@ -417,8 +419,8 @@ void lockstep_step(const unsigned char* local, unsigned char* seen)
         return;
     }
     merge(lockstep.step, seen);
-    if (lobby.knobs.desync_at_step >= 0 && (long)lockstep.step == lobby.knobs.desync_at_step)
-        seen[player_button(lobby.machines[lobby.me].first, 0)] ^= 1;
+    if (lockstep.desync_at_step >= 0 && (long)lockstep.step == lockstep.desync_at_step)
+        seen[player_button(roster.machines[roster.me].first, 0)] ^= 1;
     lockstep.step++;
 }
 

@@ -36,6 +36,7 @@ struct Lockstep {
     uint32_t next_step[NET_MAX_MACHINES];  // the next command step expected of each
     int gone[NET_MAX_MACHINES];  // left (BYE or lost); its commands so far still count
     uint32_t last_batch_ms;
+    long desync_at_step;  // a test's fault: this step's buttons spoilt (-1: none)
 };
 extern Lockstep lockstep;
 
@@ -43,7 +44,7 @@ extern Lockstep lockstep;
 inline int player_button(int p, int k) { return JOY_BUTTON_BASE + JOY_FIRST_BUTTON + 4 * p + k; }
 
 // From the first step, with this input delay (the roster as the lobby has it).
-void lockstep_begin(int delay);
+void lockstep_begin(int delay, long desync_at_step);
 // A message of a running game from a machine (the host: the peer's).
 void lockstep_receive(int from_machine, const NetMessage& m, int peer);
 // One step: this machine's buttons sent, every machine's merged into seen.

@@ -99,7 +99,7 @@ int netplay_ended() { return lockstep.ended; }
 int netplay_plain_local() { return stream.kind == STREAM_LOCAL && !recorder.on && !net_is_open(); }
 int netplay_blocks_saving()
 {
-    return stream.kind == STREAM_PLAY || (stream.kind == STREAM_NET && !lobby.hosting);
+    return stream.kind == STREAM_PLAY || (stream.kind == STREAM_NET && !roster.hosting);
 }
 const char* netplay_message() { return stream.message; }
 long netplay_message_age() { return stream.ticks - stream.message_tick; }
@@ -113,7 +113,7 @@ void netplay_after_poll()
     if (recorder.on)
         netplay_finish();
     stream_back_to_local();
-    lobby_restore_own_keys();
+    roster_restore_own_keys();
     world.game_state = STATE_MENU;
     menu_enter();
 }
