@@ -117,7 +117,7 @@ int net_open_host(int port, char* error, int size)
                  ws_built() ? "no browser build to serve (none installed, no --web DIR)"
                             : "this build has no WebSocket server (built without libwebsockets)");
     else
-        ws_open(port, web_dir, web_why, sizeof web_why);
+        ws_open(net_host_port(), web_dir, web_why, sizeof web_why);  // the number ENet got
     return 1;
 }
 

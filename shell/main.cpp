@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "../frontend/intro.h"
-#include "../frontend/net_lobby.h"
-#include "../frontend/netplay.h"
+#include "../session/net_lobby.h"
+#include "../session/netplay.h"
 #include "../frontend/prefs.h"
 #include "../platform/net.h"
 #include "../platform/tick_clock.h"

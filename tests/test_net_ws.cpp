@@ -46,13 +46,8 @@ struct WebDir {
     std::string path() const { return dir.path(); }
 };
 
-int test_port()
-{
-    static int k = 0;
-    return 30000 + (int)(getpid() % 15000) + 41 * k++ % 15000;
-}
-
-// The host, opened on a port of its own; net_poll's events as they come.
+// The host, on a free UDP port whose number is free on TCP too (else
+// again); net_poll's events as they come.
 struct Host {
     int port = 0;
     std::vector<NetEvent> events;
@@ -62,9 +57,8 @@ struct Host {
         net_set_timeout_ms(timeout_ms);
         char error[128];
         for (int tries = 0; tries < 20 && !port; tries++) {
-            int p = test_port();
-            if (net_open_host(p, error, sizeof error) && net_web_offered(nullptr, 0))
-                port = p;
+            if (net_open_host(0, error, sizeof error) && net_web_offered(nullptr, 0))
+                port = net_web_port();
             else
                 net_close(0);
         }
@@ -294,6 +288,7 @@ TEST(WebHost, ServesTheBuildsFilesByNameAndRefusesEveryOtherPath)
     WebDir web;
     Host host(web.path());
     ASSERT_GT(host.port, 0);
+    EXPECT_EQ(host.port, net_host_port()) << "TCP and UDP on one port number";
     struct Case {
         const char* target;
         int status;
@@ -353,14 +348,15 @@ TEST(WebHost, ABuildWithAFileMissingALinkOrADirectoryIsNotOfferedAndSaysWhich)
         WebDir web;
         std::string path = web.path() + "/" + c.name;
         unlink(path.c_str());
-        if (strcmp(c.how, "link") == 0)
+        if (strcmp(c.how, "link") == 0) {
             ASSERT_EQ(symlink("/etc/passwd", path.c_str()), 0);
-        if (strcmp(c.how, "dir") == 0)
+        }
+        if (strcmp(c.how, "dir") == 0) {
             ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+        }
         net_set_web_dir(web.path().c_str());
         char error[128], why[192];
-        int port = test_port();
-        ASSERT_TRUE(net_open_host(port, error, sizeof error)) << error;
+        ASSERT_TRUE(net_open_host(0, error, sizeof error)) << error;
         EXPECT_FALSE(net_web_offered(why, sizeof why)) << c.how;
         EXPECT_NE(strstr(why, c.name), nullptr) << why;
         EXPECT_EQ(net_web_port(), 0);
@@ -369,7 +365,7 @@ TEST(WebHost, ABuildWithAFileMissingALinkOrADirectoryIsNotOfferedAndSaysWhich)
     }
     // No directory given at all: the host still hosts, and says so.
     char error[128], why[192];
-    ASSERT_TRUE(net_open_host(test_port(), error, sizeof error)) << error;
+    ASSERT_TRUE(net_open_host(0, error, sizeof error)) << error;
     EXPECT_FALSE(net_web_offered(why, sizeof why));
     EXPECT_NE(strstr(why, "--web"), nullptr) << why;
     net_close(0);
@@ -523,11 +519,14 @@ TEST(WebHost, AGuestThatStopsAnsweringIsGoneAfterTheTimeoutAndAFifthIsTurnedAway
     // Guests answer every heartbeat, as the page does, while they are
     // meant to live.
     int answering = 4;
+    uint32_t last_word[4] = {};
     auto answer = [&]() {
         std::string beat;
         for (int k = 0; k < answering; k++)
-            while (s[k].next(host, &beat, 0, true))
+            while (s[k].next(host, &beat, 0, true)) {
                 send_all(s[k].fd, frame(""), host);
+                last_word[k] = net_now_ms();
+            }
         host.pump(10);
     };
     // Four guests fill the host: a fifth never becomes a peer.
@@ -548,13 +547,13 @@ TEST(WebHost, AGuestThatStopsAnsweringIsGoneAfterTheTimeoutAndAFifthIsTurnedAway
         for (const NetEvent& e : host.events)
             gone |= e.type == NET_EVENT_DISCONNECTED;
     }
-    int silent_ms = (int)(net_now_ms() - started);
+    int silent_ms = (int)(net_now_ms() - last_word[3]);
     ASSERT_TRUE(gone);
     for (const NetEvent& e : host.events) {
         if (e.type == NET_EVENT_DISCONNECTED) {
             EXPECT_EQ(e.peer, 3);
         }
     }
-    EXPECT_GE(silent_ms, 350);
+    EXPECT_GE(silent_ms, 400);
     EXPECT_LT(silent_ms, 1500);
 }

@@ -39,8 +39,6 @@ for (const [name, text] of Object.entries(scripts)) fs.writeFileSync(path.join(w
 const digestLines = (lines) => lines.filter((l) => /^(tick |digest )/.test(l));
 
 // --- Machines -------------------------------------------------------------
-let nextPort = 30000 + (process.pid % 15000);
-
 // A native simulator; its report's lines as they come.
 function startSim(args, name) {
   const proc = spawn(nativeSim, args, { cwd: work, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -66,22 +64,22 @@ async function lineOf(m, re, ms) {
   }
 }
 
-// A host on a free port pair (UDP for ENet, TCP for the page and its
-// socket): tries further ports while one is taken.
+// A host on a free UDP port (--host 0) whose number is free on TCP too,
+// for the page and its socket: tries again while it is not.
 async function startHost(extra) {
   for (let tries = 0; tries < 10; tries++) {
-    const port = nextPort++;
-    const h = startSim(['--host', String(port), '--web', path.resolve(buildWeb), ...extra], 'host');
+    const h = startSim(['--host', '0', '--web', path.resolve(buildWeb), ...extra], 'host');
     const web = await lineOf(h, /^net web: /, 5000);
-    if (web && /offered on TCP port/.test(web.text)) {
-      h.port = port;
+    const m = web && web.text.match(/offered on TCP port (\d+)/);
+    if (m) {
+      h.port = +m[1];
       return h;
     }
     h.proc.kill();
     await h.done;
     if (web && !/in use/.test(web.text)) throw new Error('the host offers no browser link: ' + web.text);
   }
-  throw new Error('no free port for the host');
+  throw new Error('no port free on both UDP and TCP for the host');
 }
 
 // A tab running the simulator with args (the page served by the test's
