@@ -9,6 +9,11 @@
 
 #ifndef __EMSCRIPTEN__
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -98,6 +103,27 @@ int net_web_offered(char* why, int size)
 }
 
 int net_web_port() { return ws_port(); }
+
+int net_web_link(char* out, int size)
+{
+    if (size > 0)
+        out[0] = '\0';
+    if (!ws_is_open() || size <= 0)
+        return 0;
+    char address[INET_ADDRSTRLEN] = "127.0.0.1";
+    ifaddrs* all = nullptr;
+    if (getifaddrs(&all) == 0) {
+        for (ifaddrs* a = all; a; a = a->ifa_next)
+            if (a->ifa_addr && a->ifa_addr->sa_family == AF_INET && (a->ifa_flags & IFF_UP) &&
+                !(a->ifa_flags & IFF_LOOPBACK)) {
+                inet_ntop(AF_INET, &((const sockaddr_in*)a->ifa_addr)->sin_addr, address, sizeof address);
+                break;
+            }
+        freeifaddrs(all);
+    }
+    snprintf(out, (size_t)size, "http://%s:%d/", address, ws_port());
+    return 1;
+}
 
 void net_set_timeout_ms(int ms)
 {

@@ -94,3 +94,6 @@ void net_set_web_dir(const char* dir);
 // While hosting: 1 when browsers can join; else 0 and why in why.
 int net_web_offered(char* why, int size);
 int net_web_port();  // the TCP port the page is served on, 0 for none
+// While offered: 1 and "http://ADDRESS:PORT/" in out, ADDRESS this
+// machine's first address on a network (127.0.0.1 without one).
+int net_web_link(char* out, int size);

@@ -145,14 +145,11 @@ void peer_text(lws* wsi, char* out, int size)
 
 uint32_t now_ms() { return net_now_ms(); }
 
-// A plain answer: the status and its reason as text, then the
-// connection closes.
-int refuse_http(lws* wsi, int status)
+// A short text answer, after which the connection closes: the refusals
+// (their status and reason) and the host's mark.
+int answer_text(lws* wsi, int status, const char* text)
 {
-    const char* reason = status == 404 ? "not found" : status == 405 ? "method not allowed"
-                       : status == 414 ? "request path too long" : "bad request";
-    char body[64];
-    int n = snprintf(body, sizeof body, "%d %s\n", status, reason);
+    int n = (int)strlen(text);
     uint8_t head[LWS_PRE + 256];
     uint8_t* start = head + LWS_PRE;
     uint8_t* p = start;
@@ -161,9 +158,18 @@ int refuse_http(lws* wsi, int status)
         lws_add_http_header_by_token(wsi, WSI_TOKEN_CONNECTION, (const uint8_t*)"close", 5, &p, end) ||
         lws_finalize_write_http_header(wsi, start, &p, end))
         return -1;
-    memcpy(chunk + LWS_PRE, body, (size_t)n);
+    memcpy(chunk + LWS_PRE, text, (size_t)n);
     lws_write(wsi, chunk + LWS_PRE, (size_t)n, LWS_WRITE_HTTP_FINAL);
     return -1;
+}
+
+int refuse_http(lws* wsi, int status)
+{
+    const char* reason = status == 404 ? "not found" : status == 405 ? "method not allowed"
+                       : status == 414 ? "request path too long" : "bad request";
+    char body[64];
+    snprintf(body, sizeof body, "%d %s\n", status, reason);
+    return answer_text(wsi, status, body);
 }
 
 int answer_http(lws* wsi, Session* s, const char* in, size_t len)
@@ -172,6 +178,13 @@ int answer_http(lws* wsi, Session* s, const char* in, size_t len)
     if (lws_hdr_total_length(wsi, WSI_TOKEN_GET_URI) <= 0 &&
         lws_hdr_total_length(wsi, WSI_TOKEN_HEAD_URI) <= 0)
         return refuse_http(wsi, 405);
+    // The socket's path asked for plainly: the page asks it to learn
+    // that a host served it, and joins that host.
+    size_t path_end = 0;
+    while (path_end < len && in[path_end] != '?' && in[path_end] != '\0')
+        path_end++;
+    if (path_end == strlen(WS_PATH) && memcmp(in, WS_PATH, path_end) == 0)
+        return answer_text(wsi, 200, "tumbix host\n");
     int row = http_choose_file(in, (int)len);
     size_t size = 0;
     if (row < 0)

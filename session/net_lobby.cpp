@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "../platform/buttons.h"
+#include "../platform/net.h"
 #include "../platform/pad.h"
 #include "../platform/tick_clock.h"
 #include "../render/framebuffer.h"
@@ -18,6 +19,25 @@
 static void centred(int y, const char* text)
 {
     put_string(screen, font_white_on_black, 160 - 4 * (int)strlen(text), y, text);
+}
+
+// Where a browser joins this host, or why it cannot: the reason in two
+// lines of the screen's width.
+static void draw_browser_link()
+{
+    char text[200];
+    if (net_web_link(text, sizeof text)) {
+        centred(195, "BROWSERS JOIN AT");
+        centred(207, text);
+        return;
+    }
+    net_web_offered(text, sizeof text);
+    centred(195, "NO BROWSER LINK:");
+    for (int line = 0; line < 2 && strlen(text) > (size_t)(40 * line); line++) {
+        char part[41];
+        snprintf(part, sizeof part, "%s", text + 40 * line);
+        centred(207 + 12 * line, part);
+    }
 }
 
 static void draw_lobby()
@@ -36,6 +56,7 @@ static void draw_lobby()
                  netplay_lobby_delay());
         centred(130, info);
         centred(160, n > 1 ? "RETURN: START THE GAME" : "WAITING FOR PLAYERS");
+        draw_browser_link();
     } else {
         centred(160, "WAITING FOR THE HOST");
     }

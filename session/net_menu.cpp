@@ -100,11 +100,13 @@ int enter_address(char* out, int size)
     }
 }
 
+#ifndef __EMSCRIPTEN__
 void choose_host()
 {
     wanted = WANT_HOST;
     build_main_menu();
 }
+#endif
 
 void choose_join()
 {
@@ -161,23 +163,24 @@ int address_typed(const char* text, char* out, int size)
     return n > 0;
 }
 
-int network_menu_offered()
-{
-#ifdef __EMSCRIPTEN__
-    return 0;  // a browser tab has no UDP (platform/web/net_web.cpp)
-#else
-    return prefs_desktop && netplay_plain_local();
-#endif
-}
+int network_menu_offered() { return prefs_desktop && netplay_plain_local(); }
 
 void build_network_menu()
 {
     slider_count = 0;
-    menu_item_count = 3;
     menu_selected = 0;
+#ifdef __EMSCRIPTEN__
+    // A tab cannot listen: it joins a desktop's game over a WebSocket
+    // (platform/web/net_web.cpp).
+    menu_item_count = 2;
+    menu_items[0] = MenuItem{"JOIN", choose_join};
+    menu_items[1] = MenuItem{"BACK TO MAIN MENU", build_main_menu};
+#else
+    menu_item_count = 3;
     menu_items[0] = MenuItem{"HOST", choose_host};
     menu_items[1] = MenuItem{"JOIN", choose_join};
     menu_items[2] = MenuItem{"BACK TO MAIN MENU", build_main_menu};
+#endif
     aim_selection_box();
 }
 

@@ -2,7 +2,8 @@
 // sockets on loopback: the files it serves and every request it refuses,
 // the bounds of a request and of the connections, and WebSocket guests
 // numbered as peers, their messages both ways, their departure, a frame
-// too long and a guest fallen silent.
+// too long and a guest fallen silent; and the lobby's line that tells
+// where browsers join.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -17,8 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/buttons.h"
 #include "platform/http_files.h"
 #include "platform/net.h"
+#include "platform/platform_seams.h"
+#include "render/framebuffer.h"
+#include "session/net_lobby.h"
+#include "session/netplay.h"
+#include "support/render_helpers.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -313,7 +320,6 @@ TEST(WebHost, ServesTheBuildsFilesByNameAndRefusesEveryOtherPath)
         {"/%69ndex.html", 200, "index.html"},
         {"/index.html/", 404, nullptr},
         {"/INDEX.HTML", 404, nullptr},
-        {"/tumbix", 404, nullptr},  // the socket's path, asked for without an upgrade
         {"/tumbix-default.keys", 404, nullptr},
     };
     for (const Case& c : cases) {
@@ -335,6 +341,11 @@ TEST(WebHost, ServesTheBuildsFilesByNameAndRefusesEveryOtherPath)
     }
     EXPECT_NE(get(host, "/tumbix.wasm").head.find("application/wasm"), std::string::npos);
     EXPECT_EQ(get(host, "/index.html", "POST").status, 405);
+    // The socket's path without an upgrade: the mark by which a page
+    // knows a host served it.
+    Answer mark = get(host, "/tumbix");
+    EXPECT_EQ(mark.status, 200);
+    EXPECT_EQ(mark.body, "tumbix host\n");
 }
 
 TEST(WebHost, ABuildWithAFileMissingALinkOrADirectoryIsNotOfferedAndSaysWhich)
@@ -556,4 +567,63 @@ TEST(WebHost, AGuestThatStopsAnsweringIsGoneAfterTheTimeoutAndAFifthIsTurnedAway
     }
     EXPECT_GE(silent_ms, 400);
     EXPECT_LT(silent_ms, 1500);
+}
+
+// --- The lobby's line for browsers -----------------------------------------
+
+namespace {
+
+std::string lobby_rows[2];
+int lobby_polls = 0;
+int lobby_port = 0;
+
+std::string trimmed(std::string s)
+{
+    size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+// The lobby's second poll comes after its first picture: read the two
+// rows under the players, then leave.
+void read_lobby_then_leave()
+{
+    if (++lobby_polls == 2) {
+        lobby_rows[0] = trimmed(read_text(screen, 0, 195, 40));
+        lobby_rows[1] = trimmed(read_text(screen, 0, 207, 40));
+        lobby_port = net_host_port();
+        pad_force(BUTTON_BACK, 1);
+    }
+}
+
+class WebLobbyTest : public RenderTest {};
+
+}  // namespace
+
+TEST_F(WebLobbyTest, TheHostsLobbyShowsWhereBrowsersJoinOrWhyTheyCannot)
+{
+    WebDir web;
+    for (int offered : {1, 0}) {
+        net_set_web_dir(offered ? web.path().c_str() : nullptr);
+        NetOptions o;
+        o.host = 1;
+        o.port = 0;
+        char error[128];
+        ASSERT_TRUE(netplay_open(o, error, sizeof error)) << error;
+        lobby_polls = 0;
+        pad_set_update_hook(read_lobby_then_leave);
+        EXPECT_FALSE(net_lobby_screen());
+        pad_set_update_hook(nullptr);
+        pad_force(BUTTON_BACK, 0);
+        if (offered) {
+            EXPECT_EQ(lobby_rows[0], "BROWSERS JOIN AT");
+            const std::string tail = ":" + std::to_string(lobby_port) + "/";
+            EXPECT_EQ(lobby_rows[1].rfind("http://", 0), 0u) << lobby_rows[1];
+            EXPECT_NE(lobby_rows[1].find(tail), std::string::npos) << lobby_rows[1] << " wants " << tail;
+        } else {
+            EXPECT_EQ(lobby_rows[0], "NO BROWSER LINK:");
+            EXPECT_EQ(lobby_rows[1].rfind("no browser build to serve", 0), 0u) << lobby_rows[1];
+        }
+        netplay_leave();
+    }
+    net_set_web_dir(nullptr);
 }

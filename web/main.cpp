@@ -1,8 +1,9 @@
 // main.cpp -- the browser program: the game as on the desktop, in the
 // page's data directory, with its two save files kept in the browser's
-// storage; or, when the page was asked for a golden run (the browser test
-// does that), the simulator's run of it, shown on the canvas and reported on
-// the console.
+// storage, joining a host's network game when the page names one (pre.js);
+// or, when the page was asked for a golden run (the browser test does
+// that), the simulator's run of it, shown on the canvas and reported on the
+// console.
 #include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 #include <cstring>
 
 #include "../frontend/menu.h"
+#include "../platform/net.h"
 #include "../platform/pad.h"
+#include "../session/netplay.h"
 #include "../platform/web/web.h"
 #include "../world/world.h"
 
@@ -88,6 +91,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int tumbix_web_pad_bits()
     return bits;
 }
 
+// Lines of the network lobby (one per player in it); 0 outside one.
+extern "C" EMSCRIPTEN_KEEPALIVE int tumbix_web_lobby_players()
+{
+    char lines[MAX_PLAYERS][40];
+    return net_is_open() ? netplay_lobby_lines(lines, MAX_PLAYERS) : 0;
+}
+
 // The simulator's options the page fetched, one per line; 0 when the page
 // asked for the game.
 int sim_arguments(char* out, int size)
@@ -95,6 +105,16 @@ int sim_arguments(char* out, int size)
     return EM_ASM_INT({
         if (!Module.tumbixSimArgs) return 0;
         stringToUTF8(Module.tumbixSimArgs.join('\n'), $0, $1);
+        return 1;
+    }, out, size);
+}
+
+// The host the page joins (pre.js found it), "HOST:PORT"; 0 for none.
+int join_address(char* out, int size)
+{
+    return EM_ASM_INT({
+        if (!Module.tumbixJoin) return 0;
+        stringToUTF8(Module.tumbixJoin, $0, $1);
         return 1;
     }, out, size);
 }
@@ -124,6 +144,15 @@ int main()
         return run_sim(args);
     link_save_files();
     static char name[] = "tumbix";
-    static char* game_argv[] = {name, nullptr};
+    static char join_option[] = "--join";
+    static char join[300];
+    static char* game_argv[] = {name, nullptr, nullptr, nullptr};
+    // A page that joins a host (?join=, or served by the host) goes
+    // straight into its lobby, as tumbix --join does.
+    if (join_address(join, sizeof join)) {
+        game_argv[1] = join_option;
+        game_argv[2] = join;
+        return tumbix_game_main(3, game_argv);
+    }
     return tumbix_game_main(1, game_argv);
 }

@@ -59,6 +59,32 @@ function tumbixParams() {
   catch (e) { return new URLSearchParams(''); }
 }
 
+// The network game the page joins: ?join=HOST:PORT names one; a page a
+// desktop host served (its socket's path answers "tumbix host") joins that
+// host. Such a page goes into the lobby without waiting for a click: the
+// overlay goes at once, and sound starts at the first gesture as ever.
+function tumbixJoin(address) {
+  Module.tumbixJoin = address;
+  var start = document.getElementById('start');
+  if (start) start.style.display = 'none';
+}
+function tumbixFindHost(params) {
+  var join = params.get('join');
+  if (join !== null) {
+    if (/^[A-Za-z0-9.\-\[\]:]{1,300}$/.test(join)) tumbixJoin(join);
+    else console.warn('Tumbix: ?join= wants HOST:PORT, not ' + join);
+    return;
+  }
+  if (location.protocol !== 'http:') return;
+  addRunDependency('tumbix-host');
+  fetch('tumbix', { cache: 'no-store' }).then(function (r) {
+    return r.ok ? r.text() : '';
+  }).catch(function () { return ''; }).then(function (text) {
+    if (text.indexOf('tumbix host') === 0) tumbixJoin(location.hostname + ':' + (location.port || '80'));
+    removeRunDependency('tumbix-host');
+  });
+}
+
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   FS.mkdir('/save');
@@ -82,6 +108,7 @@ Module.preRun.push(function () {
   // ?sim=NAME runs the golden run NAME (golden/NAME.args and the files it
   // names, fetched from the server) through the simulator.
   var sim = params.get('sim');
+  if (!sim) tumbixFindHost(params);
   if (!sim || !/^[A-Za-z0-9_]+$/.test(sim)) return;
   addRunDependency('tumbix-sim');
   FS.mkdir('/golden');

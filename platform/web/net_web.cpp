@@ -343,3 +343,10 @@ int net_web_offered(char* why, int size)
 }
 
 int net_web_port() { return 0; }
+
+int net_web_link(char* out, int size)
+{
+    if (size > 0)
+        out[0] = '\0';
+    return 0;
+}

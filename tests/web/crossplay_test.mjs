@@ -262,11 +262,38 @@ async function hostile(pagePort) {
   check(m && +m[1] >= 24.95 && +m[3] < 1, `the host kept its pace through it all: ${paceLine || 'no pace line'}`);
 }
 
+// --- A page opened from the host's link ------------------------------------
+async function fromTheLink(browser) {
+  const host = await startHost(['--seed', '4', '--ticks', '100', '--script', 'host.script', '--machines', '2']);
+  const opened = Date.now();
+  await browser.open(`http://127.0.0.1:${host.port}/`);
+  // No click, no key: the page joins its host by itself.
+  const inLobby = await browser.until('Module._tumbix_web_lobby_players && Module._tumbix_web_lobby_players() >= 2 && Date.now()',
+    10000, 'the lobby').catch(() => 0);
+  const lobbyMs = inLobby ? inLobby - opened : -1;
+  const started = await lineOf(host, /^net started/, 10000);
+  figures.linkToLobbyMs = lobbyMs;
+  figures.linkToStartMs = started ? started.at - opened : -1;
+  check(inLobby && started, `the host's link, opened with no input, reaches the lobby in ${lobbyMs} ms ` +
+    `(goal 1000 ms) and the game starts ${started ? started.at - opened : '-'} ms after opening`);
+  const heard = await browser.eval('Module._tumbix_web_frames_heard()');
+  const overlay = await browser.eval('document.getElementById("start").style.display');
+  check(heard === 0 && overlay === 'none', `before any gesture nothing is heard (${heard} sample frames) ` +
+    `and no click is asked for (overlay ${overlay || 'shown'})`);
+  await browser.click(400, 150);
+  const audio = await browser.until('Module.tumbixAudioContexts.length && Module.tumbixAudioContexts.every(c => c.state === "running") && "running"',
+    5000, 'sound after the first gesture').catch(() => 'not running');
+  check(audio === 'running', `sound starts at the first gesture: ${audio}`);
+  host.proc.kill();
+  await host.done;
+}
+
 // --- Run -------------------------------------------------------------------
 const server = await serve(buildWeb, [['golden', work]]);
 const pagePort = server.address().port;
 const browsers = [await Browser.launch(), await Browser.launch()];
 try {
+  await fromTheLink(browsers[0]);
   await twoMachines(browsers[0], pagePort);
   await fourMachines(browsers, pagePort);
   await closedTab(browsers[1], pagePort);  // its page closes: the last use of this browser
