@@ -85,7 +85,40 @@ function tumbixFindHost(params) {
   });
 }
 
+// A hidden tab runs its timers about once a second, which would hold
+// every machine of a network game back to that pace. While this tab is in
+// one (Module.tumbixNetOpen, set by the WebSocket transport) and hidden,
+// the game's sleeps wake from a worker's timer, which browsers leave at
+// full rate; a local game sleeps on as before, throttled.
+var tumbixWorker = null, tumbixWaiting = {}, tumbixNextWait = 0;
+function tumbixWorkerTimer(func, ms) {
+  if (!tumbixWorker) {
+    var src = 'onmessage = function (e) { setTimeout(function () { postMessage(e.data[0]); }, e.data[1]); };';
+    tumbixWorker = new Worker(URL.createObjectURL(new Blob([src], { type: 'text/javascript' })));
+    tumbixWorker.onmessage = function (e) {
+      var f = tumbixWaiting[e.data];
+      delete tumbixWaiting[e.data];
+      if (f) f();
+    };
+  }
+  var id = ++tumbixNextWait;
+  tumbixWaiting[id] = func;
+  tumbixWorker.postMessage([id, ms]);
+  return id;
+}
+function tumbixWakeAtFullRate() {
+  return Module.tumbixNetOpen && typeof document === 'object' && document.hidden && typeof Worker === 'function';
+}
+
 Module.preRun = Module.preRun || [];
+Module.preRun.push(function () {
+  // emscripten_sleep waits through safeSetTimeout.
+  var plain = safeSetTimeout;
+  safeSetTimeout = function (func, ms) {
+    if (!tumbixWakeAtFullRate()) return plain(func, ms);
+    return tumbixWorkerTimer(function () { callUserCallback(func); }, ms);
+  };
+});
 Module.preRun.push(function () {
   FS.mkdir('/save');
   var params = tumbixParams();

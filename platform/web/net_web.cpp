@@ -237,6 +237,9 @@ int net_open_guest(const char* host, int port, char* error, int size)
         return fail(error, size, "cannot open a WebSocket");
     sock = s;
     state = LINK_CONNECTING;
+    // While a network game is open the page keeps the game's sleeps at
+    // full rate in a hidden tab (pre.js).
+    EM_ASM({ Module.tumbixNetOpen = 1; });
     emscripten_websocket_set_onopen_callback(sock, nullptr, on_open);
     emscripten_websocket_set_onmessage_callback(sock, nullptr, on_message);
     emscripten_websocket_set_onclose_callback(sock, nullptr, on_close);
@@ -257,6 +260,7 @@ void net_close(int linger_ms)
     // The browser sends what was given to the socket before it closes.
     emscripten_websocket_close(sock, 1000, "bye");
     emscripten_websocket_delete(sock);
+    EM_ASM({ Module.tumbixNetOpen = 0; });
     sock = 0;
     state = LINK_CLOSED;
     event_first = event_count = 0;

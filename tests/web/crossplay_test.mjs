@@ -262,6 +262,28 @@ async function hostile(pagePort) {
   check(m && +m[1] >= 24.95 && +m[3] < 1, `the host kept its pace through it all: ${paceLine || 'no pace line'}`);
 }
 
+// --- A hidden tab ------------------------------------------------------------
+// Hidden behind another tab, the guest's page keeps the game's pace: the
+// host, on the real clock, plays its 25 ticks a second throughout.
+async function hiddenTab(browser, pagePort) {
+  const host = await startHost(['--seed', '6', '--ticks', '250', '--real-time', '--script', 'host.script',
+    '--machines', '2']);
+  await openTab(browser, pagePort, 'hidden', ['--seed', '6', '--ticks', '250', '--real-time',
+    '--script', 'guest.script', '--join', `127.0.0.1:${host.port}`]);
+  const started = await lineOf(host, /^net started/, 20000);
+  const other = await browser.send('Target.createTarget', { url: 'about:blank' });
+  await browser.send('Target.activateTarget', { targetId: other.targetId });
+  const hidden = await browser.until('document.visibilityState === "hidden" && "hidden"', 3000, 'the tab hidden')
+    .catch(() => 'visible');
+  await host.done;
+  const paceLine = textOf(host).find((l) => /^pace /.test(l)) || '';
+  const m = paceLine.match(/: ([0-9.]+) ticks\/s, (\d+) late \(([0-9.]+)%\)/);
+  figures.hiddenPace = paceLine;
+  check(started && hidden === 'hidden' && m && +m[1] >= 24.5,
+    `a hidden tab (${hidden}) holds nobody back: the host's ${paceLine || 'pace missing'}`);
+  await browser.send('Target.closeTarget', { targetId: other.targetId }).catch(() => {});
+}
+
 // --- A page opened from the host's link ------------------------------------
 async function fromTheLink(browser) {
   const host = await startHost(['--seed', '4', '--ticks', '100', '--script', 'host.script', '--machines', '2']);
@@ -296,6 +318,7 @@ try {
   await fromTheLink(browsers[0]);
   await twoMachines(browsers[0], pagePort);
   await fourMachines(browsers, pagePort);
+  await hiddenTab(browsers[0], pagePort);
   await closedTab(browsers[1], pagePort);  // its page closes: the last use of this browser
   await hostile(pagePort);
 } catch (e) {
