@@ -125,6 +125,15 @@ int net_web_link(char* out, int size)
     return 1;
 }
 
+void net_traffic(uint64_t* sent, uint64_t* received)
+{
+    uint64_t us = 0, ur = 0, ws = 0, wr = 0;
+    udp_traffic(&us, &ur);
+    ws_traffic(&ws, &wr);
+    *sent = us + ws;
+    *received = ur + wr;
+}
+
 void net_set_timeout_ms(int ms)
 {
     udp_set_timeout_ms(ms);

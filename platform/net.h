@@ -85,6 +85,11 @@ void net_peer_address(int peer, char* out, int size);
 uint32_t net_now_ms();
 void net_sleep_ms(int ms);
 
+// The bytes this machine's links carried since the network opened, each
+// way: ENet's datagrams as ENet counts them, WebSocket frames with their
+// headers (not the TCP and IP headers under either).
+void net_traffic(uint64_t* sent, uint64_t* received);
+
 // --- The browser's way in ----------------------------------------------
 // A host also listens on TCP on its port number, serves the browser build
 // in dir there (http://ADDRESS:PORT/) and takes the WebSocket guests of

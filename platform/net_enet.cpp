@@ -374,6 +374,12 @@ void udp_peer_address(int peer, char* out, int size)
     snprintf(out, (size_t)size, "%s:%u", ip, (unsigned)p->address.port);
 }
 
+void udp_traffic(uint64_t* sent, uint64_t* received)
+{
+    *sent = host ? host->totalSentData : 0;
+    *received = host ? host->totalReceivedData : 0;
+}
+
 uint32_t net_now_ms() { return now_ms(); }
 
 void net_sleep_ms(int ms)

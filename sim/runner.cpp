@@ -507,6 +507,13 @@ int sim_main(const SimOptions& opt, FILE* out)
         fprintf(out, "pace %ld plain ticks in %.3f s: %.2f ticks/s, %ld late (%.2f%%); %ld ticks in %.3f s\n",
                 pace.ticks, seconds, seconds > 0 ? (double)pace.ticks / seconds : 0.0, pace.late,
                 pace.ticks > 0 ? 100.0 * (double)pace.late / (double)pace.ticks : 0.0, st.ticks, all);
+        if (opt.net && all > 0) {
+            uint64_t sent = 0, received = 0;
+            net_traffic(&sent, &received);
+            fprintf(out, "net bytes: sent %llu, received %llu: %.0f and %.0f per second\n",
+                    (unsigned long long)sent, (unsigned long long)received, (double)sent / all,
+                    (double)received / all);
+        }
     }
     fprintf(out, "digest %016llx\n", (unsigned long long)world_digest());
     netplay_finish();

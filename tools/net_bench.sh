@@ -5,7 +5,11 @@
 # (each way: half the round trip plus 0 to 10 ms), for input delays 1 to 4.
 # Prints a table of ticks per second and the share of late ticks (ticks
 # whose frame found no time left because the buttons came late), the
-# worse of the two machines. Run by hand; takes about eight minutes.
+# worse of the two machines. Then a browser tab (headless chromium, the
+# browser build in build-web/) joins a native host over WebSocket at round
+# trips of 50 and 150 ms (tests/web/crossplay_test.mjs): the input delay
+# the lobby chooses, ticks per second, late ticks and the bytes each side
+# sends a second. Run by hand; takes about nine minutes.
 #
 #   tools/net_bench.sh [build-dir] [ticks]     (default: build, 1000 ticks)
 set -euo pipefail
@@ -52,3 +56,11 @@ for rtt in 50 150; do
         hs="" gs=""
     done
 done
+
+echo
+if [ -f build-web/tumbix.wasm ] && command -v chromium >/dev/null 2>&1 && command -v node >/dev/null 2>&1; then
+    TUMBIX_CROSSPLAY_BENCH=$((ticks / 2)) node --experimental-websocket tests/web/crossplay_test.mjs \
+        build-web "$sim" "$work/crossplay" | grep '^|'
+else
+    echo "net_bench: no browser build (tools/web_build.sh) or no chromium and node: the WebSocket rows are left out" >&2
+fi

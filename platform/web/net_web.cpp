@@ -53,6 +53,11 @@ struct Held {
 Held held[HELD_RING];
 int held_first = 0, held_count = 0;
 uint32_t last_due[2];
+uint64_t bytes_sent = 0, bytes_received = 0;
+
+// A frame's header: 2 bytes up to 125 bytes of payload, 4 up to 65535;
+// this side's frames are masked, 4 bytes more.
+int frame_head(size_t payload, int masked) { return (payload < 126 ? 2 : 4) + (masked ? 4 : 0); }
 
 uint32_t now_ms() { return (uint32_t)emscripten_get_now(); }
 
@@ -81,8 +86,8 @@ int troubled() { return trouble.delay_max_ms > 0; }
 void deliver(int to_host, const uint8_t* data, int size)
 {
     if (to_host) {
-        if (state == LINK_OPEN)
-            emscripten_websocket_send_binary(sock, (void*)data, (uint32_t)size);
+        if (state == LINK_OPEN && emscripten_websocket_send_binary(sock, (void*)data, (uint32_t)size) == 0)
+            bytes_sent += (uint64_t)(size + frame_head((size_t)size, 1));
     } else if (size > 0) {
         push_event(NET_EVENT_RECEIVED, data, size);
     }
@@ -144,6 +149,7 @@ EM_BOOL on_message(int, const EmscriptenWebSocketMessageEvent* e, void*)
     if (state != LINK_OPEN)
         return EM_TRUE;
     last_heard = now_ms();
+    bytes_received += e->numBytes + (uint64_t)frame_head(e->numBytes, 0);
     if (e->isText)
         return EM_TRUE;  // not ours
     int size = (int)e->numBytes;
@@ -230,6 +236,7 @@ int net_open_guest(const char* host, int port, char* error, int size)
     attr.createOnMainThread = EM_TRUE;
     event_first = event_count = 0;
     held_first = held_count = 0;
+    bytes_sent = bytes_received = 0;
     last_due[0] = last_due[1] = now_ms();
     random_seed(&trouble_random, trouble.seed ? trouble.seed : 1);
     EMSCRIPTEN_WEBSOCKET_T s = emscripten_websocket_new(&attr);
@@ -353,4 +360,10 @@ int net_web_link(char* out, int size)
     if (size > 0)
         out[0] = '\0';
     return 0;
+}
+
+void net_traffic(uint64_t* sent, uint64_t* received)
+{
+    *sent = bytes_sent;
+    *received = bytes_received;
 }

@@ -10,6 +10,9 @@
 // host keeps its 25 ticks a second. Figures in OUT_DIR/crossplay.json.
 //
 //   node --experimental-websocket tests/web/crossplay_test.mjs BUILD_WEB TUMBIX_SIM OUT_DIR
+//
+// With TUMBIX_CROSSPLAY_BENCH=TICKS it measures instead (tools/net_bench.sh):
+// a tab guest over WebSocket round trips of 50 and 150 ms, TICKS each.
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -310,11 +313,53 @@ async function fromTheLink(browser) {
   await host.done;
 }
 
+// --- Figures (tools/net_bench.sh): a tab guest over slow WebSocket paths ----
+// The tab holds its messages back both ways (--latency, half the round
+// trip plus up to 10 ms each way); the lobby chooses the input delay.
+async function bench(browser, pagePort, ticks) {
+  const rows = [];
+  const pace = (lines) => {
+    const l = lines.find((x) => /^pace /.test(x)) || '';
+    const m = l.match(/: ([0-9.]+) ticks\/s, (\d+) late \(([0-9.]+)%\)/);
+    return m ? { speed: +m[1], late: +m[3] } : null;
+  };
+  const bytes = (lines) => {
+    const m = (lines.find((x) => /^net bytes: /.test(x)) || '').match(/: ([0-9]+) and ([0-9]+) per second/);
+    return m ? +m[1] : null;
+  };
+  for (const rtt of [50, 150]) {
+    const half = rtt / 2;
+    const host = await startHost(['--seed', '7', '--ticks', String(ticks), '--real-time', '--script', 'host.script',
+      '--machines', '2']);
+    await openTab(browser, pagePort, 'bench', ['--seed', '7', '--ticks', String(ticks), '--real-time',
+      '--script', 'guest.script', '--join', `127.0.0.1:${host.port}`, '--latency', `${half}:${half + 10}`]);
+    const tab = await tabResult(browser, 20000 + ticks * 200, 'the bench tab');
+    await host.done;
+    const h = textOf(host);
+    const started = (h.find((l) => /^net started/.test(l)) || '').match(/input delay (\d+), round trip (\d+)/);
+    const hp = pace(h), tp = pace(tab.lines);
+    if (!started || !hp || !tp) throw new Error('a bench run failed: ' + h.slice(-3).join(' | ') + ' / ' + tab.lines.slice(-3).join(' | '));
+    rows.push({ rtt, delay: +started[1], measured: +started[2], speed: Math.min(hp.speed, tp.speed),
+      late: Math.max(hp.late, tp.late), hostBytes: bytes(h), tabBytes: bytes(tab.lines) });
+  }
+  console.log('| Round trip (WebSocket, tab guest) | Input delay chosen | Ticks per second | Late ticks | Host sends | Tab sends |');
+  console.log('|---|---|---|---|---|---|');
+  for (const r of rows)
+    console.log(`| ${r.rtt} + jitter ms (measured ${r.measured}) | ${r.delay} | ${r.speed.toFixed(2)} | ${r.late}% | ` +
+      `${r.hostBytes} B/s | ${r.tabBytes} B/s |`);
+  return rows;
+}
+
 // --- Run -------------------------------------------------------------------
 const server = await serve(buildWeb, [['golden', work]]);
 const pagePort = server.address().port;
 const browsers = [await Browser.launch(), await Browser.launch()];
+const benchTicks = +(process.env.TUMBIX_CROSSPLAY_BENCH || 0);
 try {
+  if (benchTicks) {
+    figures.bench = await bench(browsers[0], pagePort, benchTicks);
+    throw null;  // the figures only
+  }
   await fromTheLink(browsers[0]);
   await twoMachines(browsers[0], pagePort);
   await fourMachines(browsers, pagePort);
@@ -322,7 +367,7 @@ try {
   await closedTab(browsers[1], pagePort);  // its page closes: the last use of this browser
   await hostile(pagePort);
 } catch (e) {
-  fail(e.stack || e.message);
+  if (e !== null) fail(e.stack || e.message);
   for (const b of browsers) console.log(b.console.slice(-20).join('\n'));
 } finally {
   // A browser whose page was closed no longer answers on its DevTools
