@@ -225,6 +225,7 @@ TEST(Startup, NoDisplayOrAnUnknownOptionEndsAtOnceWithItsStatus)
         {"host_and_join", {"--host", "--join", "127.0.0.1"}, 0, 2, nullptr, "--host and --join exclude each other"},
         {"value_missing", {"--record"}, 0, 2, nullptr, "missing value for: --record"},
         {"six_local_players", {"--local-players", "6"}, 0, 2, nullptr, "--local-players runs from 1 to 5"},
+        {"web_without_its_directory", {"--host", "--web"}, 0, 2, nullptr, "missing value for: --web"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
