@@ -103,6 +103,14 @@ struct Host {
     }
 };
 
+// The WebSocket side is left out of a build without libwebsockets (the
+// armel cross build): there the host only says so.
+#ifdef TUMBIX_WEBSOCKET
+#define NEED_WEBSOCKET()
+#else
+#define NEED_WEBSOCKET() GTEST_SKIP() << "built without libwebsockets"
+#endif
+
 int connect_to(int port)
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -292,6 +300,7 @@ struct Socket {
 
 TEST(WebHost, ServesTheBuildsFilesByNameAndRefusesEveryOtherPath)
 {
+    NEED_WEBSOCKET();
     WebDir web;
     Host host(web.path());
     ASSERT_GT(host.port, 0);
@@ -350,6 +359,7 @@ TEST(WebHost, ServesTheBuildsFilesByNameAndRefusesEveryOtherPath)
 
 TEST(WebHost, ABuildWithAFileMissingALinkOrADirectoryIsNotOfferedAndSaysWhich)
 {
+    NEED_WEBSOCKET();
     struct Case {
         const char* name;
         const char* how;  // "missing", "link", "dir"
@@ -384,6 +394,7 @@ TEST(WebHost, ABuildWithAFileMissingALinkOrADirectoryIsNotOfferedAndSaysWhich)
 
 TEST(WebHost, AHugeRequestLineAndHundredsOfIdleConnectionsAreRefusedAndAPageStillLoads)
 {
+    NEED_WEBSOCKET();
     WebDir web;
     Host host(web.path());
     ASSERT_GT(host.port, 0);
@@ -426,6 +437,7 @@ TEST(WebHost, AHugeRequestLineAndHundredsOfIdleConnectionsAreRefusedAndAPageStil
 
 TEST(WebHost, WebSocketGuestsAreNumberedPeersWithMessagesBothWaysAndTheirDepartures)
 {
+    NEED_WEBSOCKET();
     WebDir web;
     Host host(web.path());
     ASSERT_GT(host.port, 0);
@@ -491,6 +503,7 @@ TEST(WebHost, WebSocketGuestsAreNumberedPeersWithMessagesBothWaysAndTheirDepartu
 
 TEST(WebHost, AFrameAnnouncingSixtyFourMegabytesEndsItsLinkAtOnceAndTheOthersGoOn)
 {
+    NEED_WEBSOCKET();
     WebDir web;
     Host host(web.path());
     ASSERT_GT(host.port, 0);
@@ -519,6 +532,7 @@ TEST(WebHost, AFrameAnnouncingSixtyFourMegabytesEndsItsLinkAtOnceAndTheOthersGoO
 
 TEST(WebHost, AGuestThatStopsAnsweringIsGoneAfterTheTimeoutAndAFifthIsTurnedAway)
 {
+    NEED_WEBSOCKET();
     WebDir web;
     Host host(web.path(), 400);
     ASSERT_GT(host.port, 0);
@@ -601,6 +615,7 @@ class WebLobbyTest : public RenderTest {};
 
 TEST_F(WebLobbyTest, TheHostsLobbyShowsWhereBrowsersJoinOrWhyTheyCannot)
 {
+    NEED_WEBSOCKET();
     WebDir web;
     for (int offered : {1, 0}) {
         net_set_web_dir(offered ? web.path().c_str() : nullptr);
@@ -626,4 +641,20 @@ TEST_F(WebLobbyTest, TheHostsLobbyShowsWhereBrowsersJoinOrWhyTheyCannot)
         netplay_leave();
     }
     net_set_web_dir(nullptr);
+}
+
+TEST(WebHost, ABuildWithoutLibwebsocketsHostsAndSaysWhyBrowsersCannotJoin)
+{
+#ifdef TUMBIX_WEBSOCKET
+    GTEST_SKIP() << "this build has the WebSocket side";
+#else
+    WebDir web;
+    net_set_web_dir(web.path().c_str());
+    char error[128], why[192];
+    ASSERT_TRUE(net_open_host(0, error, sizeof error)) << error;
+    EXPECT_FALSE(net_web_offered(why, sizeof why));
+    EXPECT_NE(strstr(why, "without libwebsockets"), nullptr) << why;
+    net_close(0);
+    net_set_web_dir(nullptr);
+#endif
 }
