@@ -16,7 +16,7 @@
 // The open network sees this port, so everything is bounded: the request
 // head (lws refuses one over MAX_HEADER_BYTES and closes), the number of
 // connections (MAX_CONNECTIONS; one more is closed at once), their life
-// (lws's own timeouts for a request that does not come or is not read),
+// (5 s for a request to come, HTTP_ANSWER_SECONDS for a file to be read),
 // a message (one longer than NET_MAX_MESSAGE closes its link, before its
 // bytes are read: a frame announcing 64 MB is refused from its header),
 // and what waits to be sent to a guest (OUT_RING messages; a guest that
@@ -41,6 +41,7 @@ namespace {
 constexpr int MAX_CONNECTIONS = 64;    // HTTP and WebSocket together
 constexpr int MAX_HEADER_BYTES = 4096;
 constexpr int HTTP_CHUNK = 16384;      // bytes of a file per write
+constexpr int HTTP_ANSWER_SECONDS = 30;  // to take a whole file
 constexpr int OUT_RING = 256;          // messages waiting for one guest
 constexpr int EVENT_RING = 512;        // events waiting for the game
 constexpr uint32_t HEARTBEAT_MS = 100;
@@ -212,6 +213,8 @@ int answer_http(lws* wsi, Session* s, const char* in, size_t len)
     s->answering = 1;
     s->file = row;
     s->sent = 0;
+    // A reader too slow to take the file in this time is let go.
+    lws_set_timeout(wsi, PENDING_TIMEOUT_HTTP_CONTENT, HTTP_ANSWER_SECONDS);
     lws_callback_on_writable(wsi);
     return 0;
 }
