@@ -12,6 +12,7 @@
 
 #include "sim.h"
 #include "../frontend/net_packet.h"
+#include "../platform/buttons.h"
 #include "../platform/fatal.h"
 #include "../platform/std_streams.h"
 #include "../world/world.h"
@@ -26,6 +27,8 @@ static void report_fatal(const char* message)
         fprintf(stderr, "tumbix-sim: %s\n", message);
 }
 
+// The help names the highest button the script reader takes.
+static_assert(ALL_BUTTONS - 1 == 815, "the usage below names 815 as the highest button");
 static const char usage[] =
     "usage: tumbix-sim [options]\n"
     "\n"
@@ -75,7 +78,7 @@ static const char usage[] =
     "without them the run starts in the main menu.\n"
     "\n"
     "Script: one line per group of steps, \"<count> [button ...]\" with a count\n"
-    "of 1 to 1000000000 and buttons 0 to 559 (\"-\" or nothing: none), '#' to\n"
+    "of 1 to 1000000000 and buttons 0 to 815 (\"-\" or nothing: none), '#' to\n"
     "the end of a line is a comment. Lines of at most 1023 bytes of text.\n"
     "Every poll of the pad takes one step: one per tick in the main loop, one\n"
     "per frame in a crawl, one per pass of the pause and back-button waits.\n"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "frontend/menu.h"
+#include "platform/buttons.h"
 #include "sim/sim.h"
 #include "support/child_process.h"
 #include "support/game_env.h"
@@ -370,6 +371,14 @@ TEST(SimCommandLine, HelpNamesEveryOption)
     for (const char* o : {"--seed", "--ticks", "--script", "--mode", "--players", "--difficulty",
                           "--level", "--digest-every", "--draw-every", "--intro", "--record"})
         EXPECT_NE(r.out.find(o), std::string::npos) << o;
+    // The highest button it names is the one the script reader takes (it
+    // said 559 after the buttons by place were added).
+    const std::string last = std::to_string(ALL_BUTTONS - 1);
+    EXPECT_NE(r.out.find("buttons 0 to " + last + " "), std::string::npos) << r.out;
+    char error[256] = "";
+    EXPECT_EQ(sim_parse_script(("1 " + last + "\n").c_str(), error, sizeof error), 1) << error;
+    EXPECT_EQ(sim_parse_script(("1 " + std::to_string(ALL_BUTTONS) + "\n").c_str(), error, sizeof error), 0);
+    EXPECT_NE(std::string(error).find("0 to " + last), std::string::npos) << error;
 }
 
 TEST(SimCommandLine, LastLineIsTheDigestAndGameChatterStaysOut)
