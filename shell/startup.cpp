@@ -99,7 +99,8 @@ void startup()
     puts("DUZIV4ER 1.12.45b professional");
     puts("Sprites, backdrops and sounds are computed, not drawn");
 
-    fputs("Initializing SDL subsystems", stdout);
+    // A line of its own: a failure to start reads on the next one.
+    puts("Initializing SDL subsystems");
     fflush(stdout);
     // sdl12-compat reads the scaling method while SDL_Init runs.
     window_choose_scaling();
@@ -175,7 +176,7 @@ void shutdown()
     if (sound_available)
         sound_shutdown();
 
-    fputs("Life support systems disconected\n\n\nHave a nice LINUX!\n", stdout);
+    fputs("Life support systems disconnected\n\n\nHave a nice LINUX!\n", stdout);
     fflush(stdout);
     SDL_Quit();
     screen = nullptr;
