@@ -5,6 +5,9 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,11 +22,20 @@ void fatal_error(const char* message)
 {
     // A display that went away can show first as a failed flip.
     display_loss_check();
-    // The line first and flushed: whatever happens next, it is out.
-    puts(message);
-    fflush(stdout);
+    // The line first and flushed: whatever happens next, it is out. It
+    // belongs on standard error, where a player who started the game from a
+    // terminal or a desktop's log looks; standard output keeps its copy for
+    // the game's own log, unless both are the same file.
+    struct stat out, err;
+    int same = fstat(1, &out) == 0 && fstat(2, &err) == 0 && out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+    if (!same || fatal_hook) {
+        puts(message);
+        fflush(stdout);
+    }
     if (fatal_hook)
         fatal_hook(message);
+    else
+        fprintf(stderr, "tumbix: %s\n", message);
     fflush(stderr);
     // exit() runs the libraries' destructors; the mixing callback must not
     // still be running then. Closing an audio device that was never opened
