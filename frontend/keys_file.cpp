@@ -320,8 +320,6 @@ int save_keys()
         return 1;
     int saved_errno = n < 0 ? ENOSPC : errno;
     printf("could not write key file:%s\nthe new keys last until the game ends\n", keys_file_name);
-    fflush(stdout);
-    errno = saved_errno;
-    fprintf(stderr, "error: %s\n", file_error_text(errno));
+    notice_file_failure(keys_file_name, "NOT SAVED", saved_errno, "NEW KEYS LAST THIS GAME");
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "../render/framebuffer.h"
+#include "../platform/data_file.h"
 #include "../sdl/SFont.h"
 #include "../platform/pad.h"
 #include "../sound/sound.h"
@@ -63,6 +64,23 @@ void title_notice(const char* line)
     for (char* c = out; *c; c++)
         *c = (char)toupper((unsigned char)*c);
     title_notice_ticks_left = TITLE_NOTICE_TICKS;
+}
+
+void notice_file_failure(const char* path, const char* what, int err, const char* instead)
+{
+    const char* reason = file_error_text(err);
+    fflush(stdout);
+    fprintf(stderr, "error: %s: %s\n", path, reason);
+    fflush(stderr);
+    const char* slash = strrchr(path, '/');
+    const char* name = slash && slash[1] ? slash + 1 : path;
+    char line[64];
+    int room = 38 - (int)strlen(what);  // the notice's 40 cells, the space and colon
+    snprintf(line, sizeof line, "%.*s %s:", room > 0 ? room : 0, name, what);
+    title_notice(line);
+    title_notice(reason);
+    if (instead)
+        title_notice(instead);
 }
 
 // Text with its shadow one pixel down and to the right.

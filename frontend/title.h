@@ -21,3 +21,10 @@ void title_notice(const char* line);
 extern char title_notice_lines[TITLE_NOTICE_LINES][41];
 extern int title_notice_count;
 extern int title_notice_ticks_left;
+
+// A file the game could not read or write, told where the player sees it:
+// "error: <path>: <reason>" on standard error, a line of its own even with
+// no display at all, and on the notice "<NAME> <what>:" (the file's own
+// name, without its directory), the reason, and what the game does instead
+// (null: nothing more).
+void notice_file_failure(const char* path, const char* what, int err, const char* instead);
