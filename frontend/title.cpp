@@ -90,6 +90,23 @@ static void shadowed_string(int x, int y, const char* text)
     put_string(screen, font_white_on_black, x, y, text);
 }
 
+// The notice sits above the volume line, its last line lowest.
+static void draw_notice_lines()
+{
+    if (title_notice_ticks_left <= 0)
+        return;
+    for (int k = 0; k < title_notice_count; k++) {
+        const char* t = title_notice_lines[k];
+        shadowed_string(W / 2 - 4 * (int)strlen(t), H - 22 - 10 * (title_notice_count - 1 - k), t);
+    }
+}
+
+static void count_notice_down()
+{
+    if (title_notice_ticks_left > 0 && --title_notice_ticks_left == 0)
+        title_notice_count = 0;
+}
+
 static void draw_left_arrow(int x, int y, Uint32 c)
 {
     lineColor(screen, x, y + 3, x + 6, y + 3, c);
@@ -136,16 +153,19 @@ static void draw_menu_screen()
 
     shadowed_string(1, H - 10, volume_text);
 
-    // Why a network game ended, for three seconds; else the notice, which
-    // sits above the volume line, its last line lowest.
+    // Why a network game ended, for three seconds; else the notice.
     const char* said = netplay_message();
     if (said[0] && netplay_message_age() < 75)
         shadowed_string(W / 2 - 4 * (int)strlen(said), H - 22, said);
-    else if (title_notice_ticks_left > 0)
-        for (int k = 0; k < title_notice_count; k++) {
-            const char* t = title_notice_lines[k];
-            shadowed_string(W / 2 - 4 * (int)strlen(t), H - 22 - 10 * (title_notice_count - 1 - k), t);
-        }
+    else
+        draw_notice_lines();
+}
+
+void notice_over_play(int draw)
+{
+    if (draw && screen && font_white_on_black && font_black_on_white)
+        draw_notice_lines();
+    count_notice_down();
 }
 
 void menu_draw(int draw)
@@ -161,8 +181,7 @@ void menu_draw(int draw)
             draw_menu_screen();
     }
 
-    if (title_notice_ticks_left > 0 && --title_notice_ticks_left == 0)
-        title_notice_count = 0;
+    count_notice_down();
 
     if (box_steps_left > 0) {
         box_steps_left--;
