@@ -293,6 +293,7 @@ int save_keys()
                "the new keys last until the game ends\n",
                keys_file_name);
         fflush(stdout);
+        fprintf(stderr, "error: %s: could not be read at start; the new keys are not saved\n", keys_file_name);
         title_notice("TUMBIX.KEYS COULD NOT BE READ:");
         title_notice("NOT WRITTEN OVER; NEW KEYS LAST THIS GAME");
         return 0;
@@ -305,6 +306,8 @@ int save_keys()
                    "it is not written over; the new keys last until the game ends\n",
                    keys_file_name, strerror(saved_errno));
             fflush(stdout);
+            fprintf(stderr, "error: %s: cannot keep it beside as a backup: %s\n", keys_file_name,
+                    file_error_text(saved_errno));
             title_notice("DAMAGED TUMBIX.KEYS COULD NOT BE KEPT:");
             title_notice("NOT WRITTEN OVER; NEW KEYS LAST THIS GAME");
             return 0;
