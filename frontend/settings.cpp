@@ -71,7 +71,7 @@ void load_settings()
         notice_file_failure(settings_path, "UNREADABLE", open_errno, "DEFAULT SETTINGS IN USE");
         // Something that is not a file at all reads as an empty one: the
         // fields that need stored bytes take their defaults.
-        if (open_errno != EINVAL)
+        if (open_errno != EINVAL && open_errno != EISDIR)
             return;
     }
 

@@ -77,7 +77,7 @@ TEST(Startup, SaysWhyAFontCouldNotBeLoaded)
         {"missing", [](const TempDir&) {}, 0, "No such file or directory"},
         {"directory",
          [](const TempDir& dir) { mkdir((dir.path() + "/font/font_blackonwhite.bmp").c_str(), 0700); },
-         0, "not a regular file"},
+         0, "Is a directory"},
         {"empty",
          [](const TempDir& dir) {
              FILE* f = fopen((dir.path() + "/font/font_blackonwhite.bmp").c_str(), "w");
