@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -333,6 +334,9 @@ TEST(SimCommandLine, FailedWritesAreErrors)
         {"record_after_quit", "--ticks 100 --script " + quit + " --record /dev/full",
          "cannot write the record /dev/full"},
         {"help", "--help >/dev/full", "cannot write the help"},
+        // A demo has the same care: it ended 0 and silent, unreadable.
+        {"demo_device", "--ticks 10 --record-demo /dev/full", "cannot write /dev/full: not a regular file"},
+        {"demo_directory", "--ticks 10 --record-demo /tmp", "cannot write /tmp: Is a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,6 +366,41 @@ TEST(SimCommandLine, NoScratchDirectoryEndsCleanlyEveryTime)
                   0u)
             << r.err;
     }
+}
+
+// A demo on a disk that fills up while it is recorded (a file size limit
+// stands in for the full disk): status 5 with the reason, and the file
+// that was there before is left whole.
+TEST(SimCommandLine, ADemoOnAFullDiskIsAFailedWrite)
+{
+    char dir[] = "/tmp/tumbix-sim-full-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string demo = std::string(dir) + "/full.demo", err = std::string(dir) + "/err";
+    {
+        std::ofstream(demo) << "the old demo";
+    }
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(e, 2);
+        struct rlimit limit = {2048, 2048};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_IGN);
+        exec_own_program(sim_path(), {"--ticks", "3000", "--record-demo", demo.c_str()});
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_TRUE(wait_or_kill(pid, &status, 60000));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), SIM_STATUS_WRITE);
+    const std::string said = read_file(err);
+    EXPECT_NE(said.find("cannot write the demo to " + demo + ": File too large"), std::string::npos) << said;
+    EXPECT_EQ(read_file(demo), "the old demo");
+    std::string cmd = std::string("rm -rf '") + dir + "'";
+    EXPECT_EQ(system(cmd.c_str()), 0);
 }
 
 TEST(SimCommandLine, HelpNamesEveryOption)
