@@ -83,6 +83,27 @@ void notice_file_failure(const char* path, const char* what, int err, const char
         title_notice(instead);
 }
 
+void title_notice_wrapped(const char* text)
+{
+    const int width = (int)sizeof title_notice_lines[0] - 1;
+    while (*text) {
+        int n = (int)strlen(text);
+        if (n > width) {
+            n = width;
+            while (n > 0 && text[n] != ' ')
+                n--;
+            if (n == 0)
+                n = width;
+        }
+        char line[sizeof title_notice_lines[0]];
+        snprintf(line, sizeof line, "%.*s", n, text);
+        title_notice(line);
+        text += n;
+        while (*text == ' ')
+            text++;
+    }
+}
+
 // Text with its shadow one pixel down and to the right.
 static void shadowed_string(int x, int y, const char* text)
 {

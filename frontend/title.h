@@ -32,3 +32,5 @@ extern int title_notice_ticks_left;
 // name, without its directory), the reason, and what the game does instead
 // (null: nothing more).
 void notice_file_failure(const char* path, const char* what, int err, const char* instead);
+// A longer line for the notice, broken at spaces into lines of at most 40.
+void title_notice_wrapped(const char* text);

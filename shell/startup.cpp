@@ -118,6 +118,8 @@ void startup()
         fatal_error("Couldn't set video mode with SDL");
     window_make_sharp();
     display_loss_watch();
+    // A demo being recorded is put in place even when the display goes.
+    display_loss_set_last_words(netplay_finish);
     // The new screen's pixels are not cleared for us, and the intro's first
     // fade blends whatever the screen holds.
     SDL_FillRect(screen, nullptr, 0);
