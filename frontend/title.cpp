@@ -3,6 +3,7 @@
 // menu's buttons: up/down, the sliders' accelerating auto-repeat,
 // activation on release, back and quit, and the volume.
 #include "title.h"
+#include "session_hooks.h"
 
 #include <SDL.h>
 #include <SDL_gfxPrimitives.h>
@@ -17,7 +18,6 @@
 #include "../sound/sound.h"
 #include "../world/world.h"
 #include "menu.h"
-#include "netplay.h"
 #include "settings.h"
 
 static int32_t slider_moved = 0;
@@ -175,8 +175,8 @@ static void draw_menu_screen()
     shadowed_string(1, H - 10, volume_text);
 
     // Why a network game ended, for three seconds; else the notice.
-    const char* said = netplay_message();
-    if (said[0] && netplay_message_age() < 75)
+    const char* said = session_message();
+    if (said[0] && session_message_age() < 75)
         shadowed_string(W / 2 - 4 * (int)strlen(said), H - 22, said);
     else
         draw_notice_lines();

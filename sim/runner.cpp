@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../frontend/demo.h"
+#include "../session/demo.h"
 #include "../frontend/intro.h"
 #include "../frontend/menu.h"
 #include "../platform/data_file.h"
@@ -425,9 +425,16 @@ int start_stream(const SimOptions& opt)
         return SIM_STATUS_NO_STREAM;
     }
     if (opt.net) {
+        netplay_set_test_knobs(opt.net_knobs);
         if (!netplay_open(opt.net_options, error, sizeof error)) {
             fprintf(stderr, "tumbix-sim: %s\n", error);
             return SIM_STATUS_NO_STREAM;
+        }
+        // Before the lobby waits: a script started with --host 0 reads
+        // the port here and hands it to its guests.
+        if (quit_out && netplay_is_host()) {
+            fprintf(quit_out, "net host: port %d\n", net_host_port());
+            fflush(quit_out);
         }
     }
     if (opt.record_demo && !netplay_record(opt.record_demo, error, sizeof error)) {

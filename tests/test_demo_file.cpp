@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "frontend/demo.h"
+#include "session/demo.h"
 #include "frontend/title.h"
 #include "platform/buttons.h"
 #include "platform/version.h"

@@ -19,7 +19,7 @@
 
 #include "platform/display_loss.h"
 #include "support/child_process.h"
-#include "frontend/demo.h"
+#include "session/demo.h"
 #include "support/temp_dir.h"
 
 namespace {

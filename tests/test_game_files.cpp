@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/demo.h"
+#include "session/demo.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 

@@ -68,7 +68,6 @@ int demo_load(const char* path, DemoHeader* header, char* error, int error_size)
 // The next step's buttons, 1 per button down in seen (ALL_BUTTONS
 // entries); 0 once the file has ended.
 int demo_next_step(unsigned char* seen);
-long demo_steps_played();
 
 // Recording, into a temporary beside the file (safe_file.h) that takes
 // its place when the recording ends: an existing file stays whole until
