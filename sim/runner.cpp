@@ -63,6 +63,9 @@ void set_buttons(uint32_t b)
 // are let go first.
 int held_extra[SIM_MAX_EXTRA_BUTTONS];
 int held_extra_count = 0;
+// A replay with the random stream: Escape (back) ends a replay, and random
+// buttons never quit.
+int random_replay = 0;
 
 void set_extra_buttons()
 {
@@ -124,7 +127,8 @@ void pad_hook()
                 sim_script_finished() ? " (the script has ended, so every button stays up)" : "");
         leave_from_a_screen(3);
     }
-    set_buttons(sim_next_buttons());
+    uint32_t b = sim_next_buttons();
+    set_buttons(random_replay ? b & ~(1u << BUTTON_BACK) : b);
     set_extra_buttons();
 }
 
@@ -290,6 +294,7 @@ void sim_up(const SimOptions& opt)
         sim_use_script();
     else
         sim_use_random(opt.seed);
+    random_replay = opt.demo && !opt.script;
     phase = opt.run_intro ? PHASE_STREAM : PHASE_INTRO_SKIP;
     intro_polls = 0;
     polls_this_tick = 0;

@@ -11,10 +11,16 @@
 #include <cstdio>
 #include <string>
 
-#include "session/demo.h"
 #include "frontend/title.h"
 #include "platform/buttons.h"
+#include "platform/pad.h"
 #include "platform/version.h"
+#include "session/demo.h"
+#include "session/netplay.h"
+#include "platform/platform_seams.h"
+#include "support/child_run.h"
+#include "support/endless_demo.h"
+#include "support/game_env.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -281,6 +287,49 @@ TEST_F(DemoRecording, AFifoOrADirectoryIsRefusedAtOnce)
     struct stat st;
     ASSERT_EQ(stat("fifo.tdm", &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// The header of a real recording, with the sample's start.
+std::string sample_header_bytes()
+{
+    char error[200] = "";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(demo_record_open("header.tdm", sample_header(), error, sizeof error), 1) << error;
+    demo_record_close();
+    testing::internal::GetCapturedStdout();
+    return read_file("header.tdm");
+}
+
+// A replay took no local button, so the 234-byte demo above played for
+// 2.7 years: Escape (back) ends it as its end does.
+TEST(DemoReplay, EscapeEndsAReplay)
+{
+    ChildResult r = run_in_child([] {
+        TempDir dir(false);
+        if (chdir(dir.path().c_str()) != 0)
+            return 13;
+        const std::string bytes = endless_demo(sample_header_bytes());
+        if (chdir(dir.origin().c_str()) != 0)  // the game's data is there
+            return 14;
+        const std::string path = dir.path() + "/endless.tdm";
+        FILE* f = fopen(path.c_str(), "wb");
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+        game_env_up();
+        char error[200] = "";
+        if (!netplay_play(path.c_str(), error, sizeof error))
+            return 10;
+        for (int k = 0; k < 50; k++) {
+            pad_update();
+            if (pad_quit_requested())
+                return 11;  // ended on its own
+        }
+        pad_force(BUTTON_BACK, 1);
+        pad_update();
+        return pad_quit_requested() ? 0 : 12;
+    });
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
 }
 
 }  // namespace

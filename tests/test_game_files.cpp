@@ -21,6 +21,7 @@
 
 #include "session/demo.h"
 #include "support/child_process.h"
+#include "support/endless_demo.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -234,6 +235,59 @@ TEST_F(GameFiles, ARecordingKilledOnTheWayLeavesBothDemos)
     EXPECT_EQ(WEXITSTATUS(status), 0) << read_file(err);
     EXPECT_NE(read_file(err).find("is cut short: it plays to step " + std::to_string(steps)), std::string::npos)
         << read_file(err);
+}
+
+// Closing the window (SIGTERM, which SDL turns into the same request)
+// ends a replay that would play for years.
+TEST_F(GameFiles, AReplayEndsWhenTheWindowCloses)
+{
+    const std::string script = dir.path() + "/one.script", demo = dir.path() + "/one.tdm";
+    {
+        FILE* f = fopen(script.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs("1 -\n", f);
+        fclose(f);
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        exec_own_program(own_program("tumbix-sim"),
+                         {"--script", script.c_str(), "--ticks", "1", "--record-demo", demo.c_str()});
+        _exit(121);
+    }
+    int status = 0;
+    ASSERT_TRUE(wait_or_kill(pid, &status, 30000));
+    // Its one record made 2^31 - 1 steps long.
+    const std::string bytes = endless_demo(read_file(demo));
+    {
+        FILE* f = fopen(demo.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+    GameRun r = run_game(dir.path(), {"--playdemo", "one.tdm"}, nullptr, 1500);
+    EXPECT_EQ(r.status, -1) << "the demo did not play: " << r.out << r.err;
+    // Again, closed once it plays.
+    fflush(nullptr);
+    pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (chdir(dir.path().c_str()) != 0)
+            _exit(122);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        exec_own_program(own_program("tumbix"), {"--playdemo", "one.tdm"});
+        _exit(121);
+    }
+    usleep(1000000);
+    kill(pid, SIGTERM);
+    ASSERT_TRUE(wait_or_kill(pid, &status, 5000)) << "the replay did not end within 5 s of the close";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
