@@ -459,4 +459,31 @@ TEST_F(TitleScreenTest, ANoticeShowsOverTheGameInPlayForItsTime)
     world.game_state = STATE_MENU;
 }
 
+// A message longer than a notice line is broken at spaces, never cut
+// ("CANNOT LISTEN ON UDP PORT 25725 (IN USE" lost its last word).
+TEST(TitleNotice, ALongMessageIsBrokenAtSpacesNotCut)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"no answer", {"NO ANSWER"}},
+        {"cannot listen on UDP port 25725 (in use?)", {"CANNOT LISTEN ON UDP PORT 25725 (IN", "USE?)"}},
+        {"a-word-of-forty-four-letters-without-a-space", {"A-WORD-OF-FORTY-FOUR-LETTERS-WITHOUT-A-S", "PACE"}},
+        {"exactly forty characters in this line...", {"EXACTLY FORTY CHARACTERS IN THIS LINE..."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        title_notice_count = 0;
+        title_notice_wrapped(c.text);
+        std::vector<std::string> got;
+        for (int k = 0; k < title_notice_count; k++)
+            got.push_back(title_notice_lines[k]);
+        EXPECT_EQ(got, c.lines);
+    }
+    title_notice_count = 0;
+    title_notice_ticks_left = 0;
+}
+
 }  // namespace
