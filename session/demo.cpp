@@ -2,6 +2,8 @@
 // playing and recording them.
 #include "demo.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -429,6 +431,8 @@ int demo_record_open(const char* path, const DemoHeader& header, char* error, in
     write_header(w, header);
     record_bytes(buf, (size_t)w.size);
     if (!record_write_pending()) {
+        // Not even the header: nothing worth keeping.
+        unlink(record_stream.temp);
         fail(error, error_size, "cannot write the demo's header");
         errno = record_error;
         return 0;

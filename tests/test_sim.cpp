@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -401,6 +402,29 @@ TEST(SimCommandLine, ADemoOnAFullDiskIsAFailedWrite)
     EXPECT_EQ(read_file(demo), "the old demo");
     std::string cmd = std::string("rm -rf '") + dir + "'";
     EXPECT_EQ(system(cmd.c_str()), 0);
+}
+
+// A FIFO named as the demo to replay hung the run in its open: refused at
+// once, as a directory is, with the reason.
+TEST(SimCommandLine, ADemoThatIsNoFileIsRefusedAtOnce)
+{
+    char dir[] = "/tmp/tumbix-sim-fifo-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string fifo = std::string(dir) + "/demo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        const char* says;
+    };
+    const Case cases[] = {{fifo, "not a regular file"}, {dir, "Is a directory"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        SimRun r = run_sim("--demo '" + c.path + "'");
+        EXPECT_EQ(r.status, SIM_STATUS_NO_STREAM);
+        EXPECT_NE(r.err.find("cannot open " + c.path + ": " + c.says), std::string::npos) << r.err;
+    }
+    unlink(fifo.c_str());
+    rmdir(dir);
 }
 
 TEST(SimCommandLine, HelpNamesEveryOption)
