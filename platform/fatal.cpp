@@ -12,6 +12,12 @@
 #include <cstdlib>
 
 static void (*fatal_hook)(const char* message) = nullptr;
+static void (*last_words)() = nullptr;
+
+void fatal_set_last_words(void (*hook)())
+{
+    last_words = hook;
+}
 
 void fatal_set_hook(void (*hook)(const char* message))
 {
@@ -31,6 +37,13 @@ void fatal_error(const char* message)
     if (!same || fatal_hook) {
         puts(message);
         fflush(stdout);
+    }
+    // What must be put in place on every ending (a demo being recorded);
+    // once only, should it fail fatally itself.
+    if (last_words) {
+        void (*once)() = last_words;
+        last_words = nullptr;
+        once();
     }
     if (fatal_hook)
         fatal_hook(message);

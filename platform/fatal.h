@@ -11,3 +11,7 @@
 // whose standard output goes nowhere a user would look; it replaces the
 // line on standard error.
 void fatal_set_hook(void (*hook)(const char* message));
+
+// Called once before a fatal error ends the game, after its line: what
+// must be put in place on every ending (a demo being recorded). Null: none.
+void fatal_set_last_words(void (*hook)());
