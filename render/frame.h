@@ -15,7 +15,7 @@
 //   LOOK_OWN     a draw function of its own (which may use the row's sprite);
 //   LOOK_UNSEEN  never drawn (the empty slot, a creator still hatching).
 // Its label is one of the help labels the label cache is built for.
-enum LookKind { LOOK_MISSING, LOOK_SPRITE, LOOK_OWN, LOOK_UNSEEN };
+enum LookKind { LOOK_MISSING, LOOK_SPRITE, LOOK_OWN, LOOK_UNSEEN };  // a row left {} is missing
 struct TypeLook {
     LookKind kind;
     SpriteShape shape;  // its sprite's shape, SHAPE_NONE for none
