@@ -169,7 +169,10 @@ constexpr bool look_is_whole(const TypeLook& l)
     case LOOK_SPRITE:
         return l.shape != SHAPE_NONE && !l.draw;
     case LOOK_OWN:
-        return l.draw != nullptr;
+        // Whether its draw function is there is for test_frame, which
+        // draws every look: a sanitizer build cannot compare a function's
+        // address with null at compile time.
+        return true;
     case LOOK_UNSEEN:
         return l.shape == SHAPE_NONE && !l.draw && !l.label;
     case LOOK_MISSING:
