@@ -78,7 +78,7 @@ uint16_t play_down[DEMO_MAX_DOWN];
 // second. Whole records wait in pending until the next flush.
 SafeStream record_stream;
 int record_open = 0;
-char record_path[4096];
+char record_path[PATH_MAX];
 uint32_t record_sum = fnv_start;
 long record_steps = 0;           // steps in the records made so far
 long record_steps_unflushed = 0; // steps taken since the last flush
