@@ -87,6 +87,7 @@ long record_run_length = 0;
 uint8_t pending[16384];
 size_t pending_size = 0;
 size_t record_size = 0;          // bytes of the file so far, pending ones included
+size_t record_written = 0;       // bytes in the temporary, whole records all
 int record_error = 0;            // errno of the failure that stopped the recording
 int record_overfull_said = 0;    // a step held more buttons than a record keeps
 
@@ -113,10 +114,15 @@ const char* record_name()
 }
 
 // A write that failed: the recording stops, the old file stays, and what
-// was written so far stays in the temporary, named in the message.
+// was written so far stays in the temporary, named in the message, cut
+// back to its last whole record should the write have gone out in part.
 void record_failed(int err)
 {
     record_error = err;
+    // Should that fail too, the temporary ends inside a record and is
+    // refused as cut in a step.
+    int cut_back = ftruncate(record_stream.fd, (off_t)record_written);
+    (void)cut_back;
     printf("demo: cannot write %s: %s; recording stopped\n", record_path, file_error_text(err));
     notice_file_failure(record_path, "NOT RECORDED", err, "RECORDING STOPPED");
     fprintf(stderr, "error: %s: the steps recorded so far are in %s\n", record_path, record_stream.temp);
@@ -133,6 +139,7 @@ int record_write_pending()
         record_failed(errno);
         return 0;
     }
+    record_written += pending_size;
     pending_size = 0;
     record_steps_unflushed = 0;
     return 1;
@@ -291,19 +298,22 @@ int demo_parse(const uint8_t* data, size_t size, DemoHeader* h, long* steps, cha
     long total = 0;
     for (;;) {
         // A recording that never ended (the game killed, the machine
-        // gone) stops at its last whole record: it plays up to there.
-        int record_at = r.pos;
+        // gone) ends after a whole record, as the recorder writes them:
+        // it plays up to there. Cut anywhere else, the file was damaged
+        // some other way, which the checksum it lacks cannot tell.
+        if (r.left() == 0) {
+            h->cut_short = 1;
+            h->cut_at_byte = r.pos;
+            break;
+        }
         uint32_t run = r.u32();
         if (!r.failed && run == 0)
             break;
         uint32_t n = r.u8();
         if (n > DEMO_MAX_DOWN)
             return fail(error, error_size, "damaged: a step holds too many buttons");
-        if (r.failed || r.left() < (int)(2 * n)) {
-            h->cut_short = 1;
-            h->cut_at_byte = record_at;
-            break;
-        }
+        if (r.failed || r.left() < (int)(2 * n))
+            return fail(error, error_size, "cut short in a step");
         int last = -1;
         for (uint32_t k = 0; k < n; k++) {
             int b = (int)r.u16();
@@ -424,7 +434,7 @@ int demo_record_open(const char* path, const DemoHeader& header, char* error, in
     record_sum = fnv_start;
     record_steps = record_steps_unflushed = 0;
     record_run_length = 0;
-    pending_size = record_size = 0;
+    pending_size = record_size = record_written = 0;
     record_overfull_said = 0;
     uint8_t buf[DEMO_HEADER_BYTES];
     ByteWriter w{buf};

@@ -14,9 +14,9 @@
 //   then the end: a length of 0, the number of steps (32 bits) and a
 //   checksum (32-bit FNV-1a of every byte before it).
 // A file that is damaged, foreign or from another version is refused whole
-// with a message saying which. One without its end (its recording was
-// killed) plays up to its last whole record and says where it stops; one
-// cut short in its header or its end is refused.
+// with a message saying which. One that stops after a whole record without
+// its end (its recording was killed) plays up to there and says where it
+// stops; one cut short in its header, in a record or in its end is refused.
 #pragma once
 
 #include <cstddef>

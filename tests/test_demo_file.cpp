@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "frontend/title.h"
 #include "platform/buttons.h"
@@ -196,9 +197,10 @@ TEST_F(DemoRecording, AStepWithMoreButtonsThanARecordKeepsIsSaid)
     EXPECT_EQ(parse(read_file("many.tdm")).steps, 3);
 }
 
-// A demo whose recording never ended (cut anywhere after its header) plays
-// its whole steps and says where it stops; its header cut, or its end, it
-// is refused.
+// A demo whose recording never ended (it stops after a whole record, as
+// a killed recording's temporary does) plays its whole steps and says
+// where it stops; cut in its header, in a record or in its end, it is
+// refused: the checksum it lacks cannot tell those from damage.
 TEST_F(DemoRecording, ADemoThatNeverEndedPlaysToItsLastWholeStepAndSaysWhere)
 {
     char error[200] = "";
@@ -212,22 +214,32 @@ TEST_F(DemoRecording, ADemoThatNeverEndedPlaysToItsLastWholeStepAndSaysWhere)
     ASSERT_EQ(demo_record_close(), 1);
     testing::internal::GetCapturedStdout();
     const std::string whole = read_file("whole.tdm");
-    // Every cut from just after the header to just before the end: never
-    // refused, never more steps than recorded, more as the cut moves on.
+    // Every cut from the header's end to the end's start: whole records
+    // play (more steps as the cut moves on), anything else is refused.
     long last = 0;
+    int accepted = 0;
+    std::vector<size_t> boundaries;
     for (size_t cut = DEMO_HEADER_BYTES; cut + 12 <= whole.size(); cut++) {
         Parsed p = parse(whole.substr(0, cut));
-        ASSERT_EQ(p.ok, 1) << "cut at " << cut << ": " << p.error;
+        if (!p.ok) {
+            ASSERT_EQ(p.error, "cut short in a step") << cut;
+            continue;
+        }
         ASSERT_EQ(p.header.cut_short, 1) << cut;
+        ASSERT_EQ(p.header.cut_at_byte, (long)cut);
         ASSERT_GE(p.steps, last) << cut;
-        ASSERT_LE(p.steps, 200) << cut;
         last = p.steps;
+        accepted++;
+        boundaries.push_back(cut);
     }
     EXPECT_EQ(last, 200);
+    EXPECT_GE(accepted, 200 / (int)DEMO_FLUSH_STEPS) << "fewer whole records than flushes";
+    EXPECT_EQ(parse(whole.substr(0, whole.size() - 13)).error, "cut short in a step");
     // Loaded: it says where it stops, on the screen too, and plays exactly
     // that far.
-    const size_t cut = DEMO_HEADER_BYTES + (whole.size() - DEMO_HEADER_BYTES) / 2 + 1;
+    const size_t cut = boundaries[boundaries.size() / 2];
     const long steps = parse(whole.substr(0, cut)).steps;
+    ASSERT_GT(steps, 0);
     write_text("cut.tdm", whole.substr(0, cut));
     DemoHeader h;
     testing::internal::CaptureStdout();

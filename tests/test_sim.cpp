@@ -21,6 +21,7 @@
 
 #include "frontend/menu.h"
 #include "platform/buttons.h"
+#include "session/demo.h"
 #include "sim/sim.h"
 #include "support/child_process.h"
 #include "support/game_env.h"
@@ -400,6 +401,25 @@ TEST(SimCommandLine, ADemoOnAFullDiskIsAFailedWrite)
     const std::string said = read_file(err);
     EXPECT_NE(said.find("cannot write the demo to " + demo + ": File too large"), std::string::npos) << said;
     EXPECT_EQ(read_file(demo), "the old demo");
+    // What was recorded until the disk was full stays beside it, cut back
+    // to its last whole record, and replays to there.
+    std::string kept;
+    DIR* d = opendir(dir);
+    while (dirent* e = d ? readdir(d) : nullptr)
+        if (std::string(e->d_name).rfind(".full.demo.tumbix-tmp-", 0) == 0)
+            kept = std::string(dir) + "/" + e->d_name;
+    if (d)
+        closedir(d);
+    ASSERT_NE(kept, "") << said;
+    EXPECT_NE(said.find(kept), std::string::npos) << "the message does not say where it is: " << said;
+    const std::string bytes = read_file(kept);
+    DemoHeader h;
+    long steps = 0;
+    char error[200] = "";
+    EXPECT_EQ(demo_parse((const uint8_t*)bytes.data(), bytes.size(), &h, &steps, error, sizeof error), 1)
+        << error;
+    EXPECT_EQ(h.cut_short, 1);
+    EXPECT_GT(steps, 0);
     std::string cmd = std::string("rm -rf '") + dir + "'";
     EXPECT_EQ(system(cmd.c_str()), 0);
 }
