@@ -268,6 +268,35 @@ TEST_F(DemoRecording, ADemoThatNeverEndedPlaysToItsLastWholeStepAndSaysWhere)
     EXPECT_EQ(parse(whole.substr(0, whole.size() - 3)).error, "cut short in its end");
 }
 
+// A recording that never ended is accepted without a checksum: a bit
+// flipped anywhere in a whole demo must still be refused, never taken
+// for one (every one of them was refused before).
+TEST_F(DemoRecording, EverySingleBitFlipInAWholeDemoIsRefused)
+{
+    char error[200] = "";
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(demo_record_open("whole.tdm", sample_header(), error, sizeof error), 1) << error;
+    unsigned char seen[ALL_BUTTONS];
+    for (long s = 0; s < 300; s++) {
+        pattern_step(s, seen);
+        demo_record_step(seen);
+    }
+    ASSERT_EQ(demo_record_close(), 1);
+    testing::internal::GetCapturedStdout();
+    const std::string whole = read_file("whole.tdm");
+    int accepted = 0;
+    for (size_t at = 0; at < whole.size(); at++)
+        for (int bit = 0; bit < 8; bit++) {
+            std::string flipped = whole;
+            flipped[at] = (char)(flipped[at] ^ (1 << bit));
+            if (parse(flipped).ok) {
+                accepted++;
+                ADD_FAILURE() << "byte " << at << " bit " << bit << " accepted";
+            }
+        }
+    EXPECT_EQ(accepted, 0) << "of " << whole.size() * 8;
+}
+
 // What is not a file is refused at once, by the player and the recorder
 // alike: a FIFO hung both in open, and a directory was "a read error".
 TEST_F(DemoRecording, AFifoOrADirectoryIsRefusedAtOnce)
