@@ -3,6 +3,7 @@
 // their file is there) set the volume, fullscreen and the intro.
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "../session/net_lobby.h"
 #include "../session/netplay.h"
 #include "../frontend/prefs.h"
+#include "../frontend/title.h"
 #include "../platform/net.h"
 #include "../platform/tick_clock.h"
 #include "../platform/std_streams.h"
@@ -63,6 +65,7 @@ static int start_stream(const GameOptions& go)
         if (!netplay_play(go.playdemo, error, sizeof error)) {
             printf("demo %s: %s\n", go.playdemo, error);
             fflush(stdout);
+            fprintf(stderr, "error: demo %s: %s\n", go.playdemo, error);
             return 0;
         }
     }
@@ -73,9 +76,15 @@ static int start_stream(const GameOptions& go)
         no.port = go.port ? go.port : NET_DEFAULT_PORT;
         no.local_players = go.local_players;
         if (!netplay_open(no, error, sizeof error)) {
+            // The local game goes on, with the reason where the player
+            // looks: the menu and standard error.
             printf("network: %s\n", error);
             fflush(stdout);
-            return 1;  // the local game goes on
+            fprintf(stderr, "error: network: %s\n", error);
+            fflush(stderr);
+            title_notice("NO NETWORK GAME:");
+            title_notice_wrapped(error);
+            return 1;
         }
         char why[192];
         if (go.host && net_web_offered(why, sizeof why))
@@ -85,8 +94,10 @@ static int start_stream(const GameOptions& go)
         fflush(stdout);
     }
     if (go.record && !netplay_record(go.record, error, sizeof error)) {
+        // The game plays on unrecorded; the player is told so.
+        int err = errno;
         printf("demo %s: %s\n", go.record, error);
-        fflush(stdout);
+        notice_file_failure(go.record, "NOT RECORDED", err, "THE GAME PLAYS ON UNRECORDED");
     }
     if ((go.host || go.join) && !net_lobby_screen()) {
         // Back to the local menu with the reason shown there.
