@@ -110,17 +110,24 @@ int free_link()
     return -1;
 }
 
-// Its end to the game (once), and the socket closed at its next turn.
+// Its end to the game (once), and the socket closed once what waits for
+// it has gone (the reason of a refusal, a goodbye), within a second.
 void end_link(int k, int tell)
 {
     Link& l = links[k];
-    if (l.state == LINK_OPEN && tell)
+    if (l.state != LINK_OPEN)
+        return;
+    if (tell)
         push_event(NET_EVENT_DISCONNECTED, k, nullptr, 0);
-    if (l.state == LINK_OPEN) {
-        l.state = LINK_CLOSING;
-        if (l.wsi) {
-            lws_set_timeout(l.wsi, PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_ASYNC);
-        }
+    l.state = LINK_CLOSING;
+    l.beat_due = 0;
+    if (!l.wsi)
+        return;
+    if (l.out_count > 0) {
+        lws_set_timeout(l.wsi, PENDING_TIMEOUT_CLOSE_SEND, 1);
+        lws_callback_on_writable(l.wsi);
+    } else {
+        lws_set_timeout(l.wsi, PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_ASYNC);
     }
 }
 
@@ -282,7 +289,7 @@ int write_socket(Session* s, lws* wsi)
     if (!s->linked)
         return -1;
     Link& l = links[s->link];
-    if (l.state != LINK_OPEN)
+    if (l.state == LINK_FREE || (l.state == LINK_CLOSING && l.out_count == 0))
         return -1;
     if (l.out_count > 0) {
         OutMessage& m = l.out[l.out_first];
@@ -297,7 +304,7 @@ int write_socket(Session* s, lws* wsi)
             return -1;
         bytes_sent += (uint64_t)frame_head(0, 0);
     }
-    if (l.out_count > 0 || l.beat_due)
+    if (l.out_count > 0 || l.beat_due || l.state == LINK_CLOSING)
         lws_callback_on_writable(wsi);
     return 0;
 }

@@ -495,9 +495,14 @@ TEST(WebHost, WebSocketGuestsAreNumberedPeersWithMessagesBothWaysAndTheirDepartu
     ASSERT_TRUE(host.wait_for(NET_EVENT_RECEIVED, 0, 2000, &ev));
     EXPECT_EQ(ev.size, 2);
 
-    // The host drops b: its departure is told, its socket closed.
+    // The host tells b why and drops it: the reason arrives, then its
+    // departure is told and its socket closed.
+    ASSERT_TRUE(net_send(1, "\x07refused", 8));
     net_drop(1);
     EXPECT_TRUE(host.wait_for(NET_EVENT_DISCONNECTED, 1, 2000));
+    std::string reason;
+    EXPECT_TRUE(b.next(host, &reason, 2000));
+    EXPECT_EQ(reason, "\x07refused");
     EXPECT_TRUE(b.closed_by_host(host, 2000));
 }
 
