@@ -4,8 +4,9 @@
 // on a script of buttons. Checks that a tab and the host play 1000 steps
 // of co-op with equal digests at every line and that both demos replay
 // natively to them; a four-machine game of the host, two tabs and a
-// desktop guest in step; a closed tab reported as "PLAYER n LEFT" within
-// 3 s; and hostile HTTP (a 1 MB request line, 1000 idle connections,
+// desktop guest in step; a page opened from the host's link joining with
+// no input; a hidden tab keeping the pace; NETWORK -> JOIN in a tab's
+// menu; a closed tab reported as "PLAYER n LEFT" within 3 s; and hostile HTTP (a 1 MB request line, 1000 idle connections,
 // paths out of the build, a 64 MB frame announced) refused while the
 // host keeps its 25 ticks a second. Figures in OUT_DIR/crossplay.json.
 //
@@ -163,6 +164,42 @@ async function fourMachines(browsers, pagePort) {
   check(same && players && players[1] === '4',
     `four machines (the host, two tabs, a desktop guest) in step: ${want.length} equal digest lines, ` +
     `${players ? players[1] : '?'} players`);
+}
+
+// --- NETWORK -> JOIN in the browser's menu ----------------------------------
+// The game itself in a tab (not the simulator): through the intro into
+// the menu, NETWORK, JOIN, the host's port typed after the address the
+// entry offers (127.0.0.1) with the arrow keys, Return: the host starts.
+const STATE_MENU = 1;
+const gameState = '(Module._tumbix_web_game_state ? Module._tumbix_web_game_state() : -1)';
+const KEY = { up: ['ArrowUp', 'ArrowUp', 38], down: ['ArrowDown', 'ArrowDown', 40],
+  right: ['ArrowRight', 'ArrowRight', 39], enter: ['Enter', 'Enter', 13] };
+async function joinFromTheMenu(browser, pagePort) {
+  const host = await startHost(['--seed', '8', '--ticks', '50', '--script', 'host.script', '--machines', '2']);
+  await browser.open(`http://127.0.0.1:${pagePort}/index.html?nostorage=1`);
+  await browser.until('typeof Module === "object" && Module.calledRun', 10000, 'the game to start');
+  for (let i = 0; i < 40 && (await browser.eval(gameState)) !== STATE_MENU; i++) await browser.key(...KEY.enter);
+  await sleep(500);
+  // START GAME, 7 down: NETWORK; its first item in a tab is JOIN.
+  for (let i = 0; i < 7; i++) await browser.key(...KEY.down);
+  await browser.key(...KEY.enter);
+  await sleep(300);
+  await browser.key(...KEY.enter);
+  await sleep(300);
+  // "127.0.0.1": past its end, a colon (down), then each digit (up to 0,
+  // up again to the digit) and on.
+  for (let i = 0; i < 9; i++) await browser.key(...KEY.right);
+  await browser.key(...KEY.down);
+  for (const digit of String(host.port)) {
+    await browser.key(...KEY.right);
+    for (let k = 0; k <= +digit; k++) await browser.key(...KEY.up);
+  }
+  await browser.key(...KEY.enter);
+  const started = await lineOf(host, /^net started/, 15000);
+  check(started, started ? `NETWORK -> JOIN in the browser's menu, the address typed by keys: the host's "${started.text}"`
+    : 'NETWORK -> JOIN in the browser never reached the host');
+  host.proc.kill();
+  await host.done;
 }
 
 // --- A closed tab ---------------------------------------------------------
@@ -368,6 +405,7 @@ try {
   await twoMachines(browsers[0], pagePort);
   await fourMachines(browsers, pagePort);
   await hiddenTab(browsers[0], pagePort);
+  await joinFromTheMenu(browsers[1], pagePort);
   await closedTab(browsers[1], pagePort);  // its page closes: the last use of this browser
   await hostile(pagePort);
 } catch (e) {
@@ -383,7 +421,15 @@ try {
     }
     b.proc.kill();
     await new Promise((r) => (b.proc.exitCode !== null ? r() : b.proc.on('exit', r)));
-    fs.rmSync(b.profile, { recursive: true, force: true, maxRetries: 5 });
+    // Its helper processes may write a moment longer.
+    for (let tries = 0; tries < 20; tries++) {
+      try {
+        fs.rmSync(b.profile, { recursive: true, force: true });
+        break;
+      } catch (e) {
+        await sleep(100);
+      }
+    }
   }
   server.close();
 }
