@@ -36,6 +36,8 @@ struct Lockstep {
     uint32_t next_step[NET_MAX_MACHINES];  // the next command step expected of each
     int gone[NET_MAX_MACHINES];  // left (BYE or lost); its commands so far still count
     uint32_t last_batch_ms;
+    uint32_t progress_step;  // the step the waiting is counted from
+    uint32_t waited_ms;      // spent waiting for others since then
     long desync_at_step;  // a test's fault: this step's buttons spoilt (-1: none)
 };
 extern Lockstep lockstep;

@@ -176,7 +176,7 @@ void shutdown()
     if (sound_available)
         sound_shutdown();
 
-    fputs("Life support systems disconected\n\n\nHave a nice LINUX!\n", stdout);
+    fputs("Life support systems disconnected\n\n\nHave a nice LINUX!\n", stdout);
     fflush(stdout);
     SDL_Quit();
     screen = nullptr;

@@ -193,7 +193,7 @@ TEST_F(TitleTest, BackQuitsFromTheMainMenu)
             dup2(2, 1);  // the farewell is written to stdout
             pass({9});
         },
-        ::testing::ExitedWithCode(0), "Life support systems disconected\n\n\nHave a nice LINUX!");
+        ::testing::ExitedWithCode(0), "Life support systems disconnected\n\n\nHave a nice LINUX!");
 }
 
 TEST_F(TitleTest, BackLeavesASubMenuAndHeldOnDoesNotQuit)
