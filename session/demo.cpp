@@ -96,8 +96,11 @@ void record_flush_run()
     w.u32((uint32_t)record_run_length);
     int n = 0;
     for (int b = 0; b < ALL_BUTTONS; b++)
-        if (record_run[b] && n < DEMO_MAX_DOWN)
-            n++;
+        n += record_run[b] ? 1 : 0;
+    if (n > DEMO_MAX_DOWN) {
+        fprintf(stderr, "demo: a step held %d buttons; the first %d are recorded\n", n, DEMO_MAX_DOWN);
+        n = DEMO_MAX_DOWN;
+    }
     w.u8((uint32_t)n);
     int written = 0;
     for (int b = 0; b < ALL_BUTTONS && written < n; b++)

@@ -26,8 +26,9 @@
 constexpr int DEMO_FORMAT = 2;
 constexpr int DEMO_HEADER_BYTES = 217;
 // Buttons down in one step: a key is down as itself, as its place and
-// often as a pad button, so a few held keys make many.
-constexpr int DEMO_MAX_DOWN = 64;
+// often as a pad button, so a few held keys make many. As many as the
+// count's byte holds; a step with more keeps these and says so.
+constexpr int DEMO_MAX_DOWN = 255;
 constexpr size_t DEMO_MAX_BYTES = 4u << 20;     // the longest file played
 
 // Everything a game's outcome depends on besides the buttons.

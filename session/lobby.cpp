@@ -443,7 +443,7 @@ void refuse_the_silent()
         return;
     uint32_t now = net_now_ms();
     for (int k = 0; k < NET_MAX_LINKS; k++)
-        if (lobby.peer_since[k] && (uint32_t)(now - lobby.peer_since[k]) > HELLO_MS)
+        if (lobby.peer_since[k] && (int32_t)(now - lobby.peer_since[k]) > (int32_t)HELLO_MS)
             refuse(k, "NO HELLO IN TIME");
 }
 
