@@ -1092,7 +1092,7 @@ TEST(NetLobby, AnHonestGuestJoinsWithinThreeSecondsWhileStrangersBesiegeTheHost)
     struct Case {
         const char* name;
         Attack kind;
-        std::vector<std::string> run;  // of the host and the guest
+        std::vector<std::string> run;  // of the host (the guest keeps its pace)
     } cases[] = {
         {"wrong versions that vanish", HELLO_AND_VANISH, {"--ticks", "20"}},
         {"forged CONNECTs never finished", FORGED_CONNECTS, {"--ticks", "20"}},
@@ -1115,8 +1115,8 @@ TEST(NetLobby, AnHonestGuestJoinsWithinThreeSecondsWhileStrangersBesiegeTheHost)
             siege_round(siege);
             usleep(10000);
         }
-        std::vector<std::string> guest_args = c.run;
-        guest_args.insert(guest_args.end(), {"--join", "127.0.0.1:" + port});
+        // Not on the real clock: its own start-up would count as waiting.
+        std::vector<std::string> guest_args = {"--ticks", c.run[1], "--join", "127.0.0.1:" + port};
         Proc guest = start_sim(dir.path(), guest_args, "g");
         auto asked = std::chrono::steady_clock::now();
         double joined = -1;
