@@ -200,7 +200,7 @@ int choose_delay()
 // each player's slots on buttons of its own.
 void begin_game(const GameStart& g, int delay)
 {
-    lockstep_begin(delay, lobby.knobs.desync_at_step);
+    lockstep_begin(delay, lobby.knobs.desync_at_step, NET_STALL_TIMEOUTS * lobby.options.timeout_ms);
     GameStart shared = g;
     for (int p = 0; p < MAX_PLAYERS; p++)
         for (int k = 0; k < 4; k++) {

@@ -342,7 +342,7 @@ const char* cannot_wait(int k, uint32_t waited, char* text, int size)
         snprintf(text, (size_t)size, "PLAYER %d LEFT", player);
         return text;
     }
-    if (lockstep.waited_ms + waited > (uint32_t)(NET_STALL_TIMEOUTS * lobby.options.timeout_ms)) {
+    if (lockstep.waited_ms + waited > lockstep.stall_ms) {
         snprintf(text, (size_t)size, "PLAYER %d IS TOO SLOW", player);
         return text;
     }
@@ -384,10 +384,11 @@ void wait_for_all(uint32_t s)
 
 }  // namespace
 
-void lockstep_begin(int delay, long desync_at_step)
+void lockstep_begin(int delay, long desync_at_step, int stall_ms)
 {
     lockstep = {};
     lockstep.delay = delay;
+    lockstep.stall_ms = (uint32_t)stall_ms;
     lockstep.desync_at_step = desync_at_step;
     for (int k = 0; k < roster.machine_count; k++) {
         lockstep.next_step[k] = (uint32_t)delay;
