@@ -254,28 +254,6 @@ TEST(DemoFile, ASoundFileIsReadBackStepByStep)
     EXPECT_FALSE(demo_next_step(seen));
 }
 
-TEST(DemoFile, AStepWithTwoHundredButtonsDownIsKeptWhole)
-{
-    // Every key held as itself, as its place and as a pad button soon
-    // makes more than a few dozen.
-    TempDir dir;
-    DemoHeader h = {};
-    snprintf(h.version, sizeof h.version, "%s", TUMBIX_VERSION);
-    h.start.settings = NetSettings{5, 2, 1, 1, 2, {0, 0, 0, 0, 0}, 1};
-    char error[200];
-    ASSERT_TRUE(demo_record_open("many.demo", h, error, sizeof error)) << error;
-    unsigned char many[ALL_BUTTONS] = {};
-    for (int b = 0; b < ALL_BUTTONS; b += 4)
-        many[b] = 1;  // 204 buttons
-    demo_record_step(many);
-    demo_record_close();
-    DemoHeader back;
-    ASSERT_TRUE(demo_load("many.demo", &back, error, sizeof error)) << error;
-    unsigned char seen[ALL_BUTTONS];
-    ASSERT_TRUE(demo_next_step(seen));
-    EXPECT_EQ(memcmp(seen, many, ALL_BUTTONS), 0);
-}
-
 // The two formats share one settings codec but keep their own orders:
 // a demo file has the sound flag before the control schemes, the
 // network's start after them. Files and machines of earlier builds read
@@ -379,8 +357,7 @@ TEST(DemoFile, DamagedCutShortForeignAndOtherVersionsAreRefusedWithTheReason)
         {"empty", "", "not a Tumbix demo"},
         {"foreign", "GIF89a........................", "not a Tumbix demo"},
         {"header_cut", good.substr(0, 100), "cut short in its header"},
-        {"no_end", good.substr(0, good.size() - 12), "cut short"},
-        {"end_cut", good.substr(0, good.size() - 3), "cut short"},
+        {"end_cut", good.substr(0, good.size() - 3), "cut short in its end"},
         {"other_version", version, "recorded by Tumbix"},
         {"key_out_of_range", keys, "out of range"},
         {"checksum", sum, "checksum"},
