@@ -2,9 +2,10 @@
 // host, the WebSocket guests of browsers, under one numbering of peers.
 // A guest's peer takes the lowest number free when it comes in, whichever
 // transport brought it, and keeps it until its departure has been told;
-// so the lockstep and its relay between guests know nothing of
-// transports. A host's sixth machine finds no number and is turned away
-// by the transport that brought it.
+// so the lobby, the lockstep and its relay between guests know nothing of
+// transports (the lobby tells a sixth machine the game is full, as ever).
+// A link that finds every one of the NET_MAX_LINKS numbers taken is
+// turned away by the transport that brought it.
 #include "net.h"
 
 #ifndef __EMSCRIPTEN__
@@ -28,20 +29,20 @@ struct Peer {
     int link;  // the transport's own number
 };
 
-Peer peers[NET_MAX_PEERS];
+Peer peers[NET_MAX_LINKS];
 int hosting = 0;
 char web_dir[4096];
 char web_why[192] = "no network game is hosted";
 
 int find(int via, int link)
 {
-    for (int k = 0; k < NET_MAX_PEERS; k++)
+    for (int k = 0; k < NET_MAX_LINKS; k++)
         if (peers[k].via == via && peers[k].link == link)
             return k;
     return -1;
 }
 
-const Peer* at(int peer) { return peer >= 0 && peer < NET_MAX_PEERS && peers[peer].via ? &peers[peer] : nullptr; }
+const Peer* at(int peer) { return peer >= 0 && peer < NET_MAX_LINKS && peers[peer].via ? &peers[peer] : nullptr; }
 
 void drop_link(int via, int link)
 {

@@ -22,7 +22,9 @@ void udp_peer_address(int link, char* out, int size);
 void udp_traffic(uint64_t* sent, uint64_t* received);
 
 // --- WebSocket guests of a host ----------------------------------------
-constexpr int WS_MAX_LINKS = NET_MAX_PEERS;
+// More than a game's guests, so that the lobby can tell one more that the
+// game is full; few, as each keeps a queue of messages.
+constexpr int WS_MAX_LINKS = 8;
 constexpr const char* WS_PATH = "/tumbix";  // where a page opens its socket
 
 // 1 when this build has the WebSocket side at all.

@@ -21,6 +21,7 @@
 #include "platform/buttons.h"
 #include "platform/http_files.h"
 #include "platform/net.h"
+#include "platform/net_link.h"
 #include "platform/platform_seams.h"
 #include "render/framebuffer.h"
 #include "session/net_lobby.h"
@@ -535,21 +536,21 @@ TEST(WebHost, AFrameAnnouncingSixtyFourMegabytesEndsItsLinkAtOnceAndTheOthersGoO
     EXPECT_EQ(ev.size, NET_MAX_MESSAGE);
 }
 
-TEST(WebHost, AGuestThatStopsAnsweringIsGoneAfterTheTimeoutAndAFifthIsTurnedAway)
+TEST(WebHost, AGuestThatStopsAnsweringIsGoneAfterTheTimeoutAndOneTooManyIsTurnedAway)
 {
     NEED_WEBSOCKET();
     WebDir web;
     Host host(web.path(), 400);
     ASSERT_GT(host.port, 0);
-    Socket s[5];
-    for (int k = 0; k < 4; k++) {
+    Socket s[WS_MAX_LINKS + 1];
+    for (int k = 0; k < WS_MAX_LINKS; k++) {
         ASSERT_TRUE(s[k].open(host)) << k;
         ASSERT_TRUE(host.wait_for(NET_EVENT_CONNECTED, k, 2000)) << k;
     }
     // Guests answer every heartbeat, as the page does, while they are
     // meant to live.
-    int answering = 4;
-    uint32_t last_word[4] = {};
+    int answering = WS_MAX_LINKS;
+    uint32_t last_word[WS_MAX_LINKS] = {};
     auto answer = [&]() {
         std::string beat;
         for (int k = 0; k < answering; k++)
@@ -559,17 +560,18 @@ TEST(WebHost, AGuestThatStopsAnsweringIsGoneAfterTheTimeoutAndAFifthIsTurnedAway
             }
         host.pump(10);
     };
-    // Four guests fill the host: a fifth never becomes a peer.
-    s[4].open(host);
+    // The WebSocket links are full: one more is refused at its upgrade
+    // and never becomes a peer.
+    EXPECT_FALSE(s[WS_MAX_LINKS].open(host));
     for (uint32_t t0 = net_now_ms(); (int32_t)(net_now_ms() - t0) < 600;)
         answer();
     for (const NetEvent& e : host.events)
-        EXPECT_NE(e.type, NET_EVENT_CONNECTED) << "a fifth guest became peer " << e.peer;
+        EXPECT_NE(e.type, NET_EVENT_CONNECTED) << "one too many became peer " << e.peer;
     for (const NetEvent& e : host.events)
         EXPECT_NE(e.type, NET_EVENT_DISCONNECTED) << "peer " << e.peer << " answered and was dropped";
     host.events.clear();
-    // Guest 3 falls silent: dead once 400 ms pass without a word.
-    answering = 3;
+    // The last falls silent: dead once 400 ms pass without a word.
+    answering = WS_MAX_LINKS - 1;
     uint32_t started = net_now_ms();
     bool gone = false;
     while (!gone && (int32_t)(net_now_ms() - started) < 3000) {
@@ -577,11 +579,11 @@ TEST(WebHost, AGuestThatStopsAnsweringIsGoneAfterTheTimeoutAndAFifthIsTurnedAway
         for (const NetEvent& e : host.events)
             gone |= e.type == NET_EVENT_DISCONNECTED;
     }
-    int silent_ms = (int)(net_now_ms() - last_word[3]);
+    int silent_ms = (int)(net_now_ms() - last_word[WS_MAX_LINKS - 1]);
     ASSERT_TRUE(gone);
     for (const NetEvent& e : host.events) {
         if (e.type == NET_EVENT_DISCONNECTED) {
-            EXPECT_EQ(e.peer, 3);
+            EXPECT_EQ(e.peer, WS_MAX_LINKS - 1);
         }
     }
     EXPECT_GE(silent_ms, 400);

@@ -36,6 +36,8 @@ EMSCRIPTEN_WEBSOCKET_T sock = 0;
 int state = LINK_CLOSED;
 int timeout_ms = 2000;
 uint32_t last_heard = 0;
+uint32_t last_serviced = 0;  // the game's last look at the link
+int was_away = 0;
 char host_address[300];
 NetTrouble trouble = {};
 RandomState trouble_random;
@@ -76,8 +78,12 @@ void push_event(int type, const uint8_t* data, int size)
 
 void end_link()
 {
-    if (state == LINK_OPEN || state == LINK_CONNECTING)
+    if (state == LINK_OPEN || state == LINK_CONNECTING) {
         push_event(NET_EVENT_DISCONNECTED, nullptr, 0);
+        // The game had not looked for longer than the others wait: it was
+        // this tab that fell silent (stopped, frozen), not the host.
+        was_away = (int32_t)(now_ms() - last_serviced) > timeout_ms;
+    }
     state = LINK_ENDED;
 }
 
@@ -140,6 +146,7 @@ EM_BOOL on_open(int, const EmscriptenWebSocketOpenEvent*, void*)
         return EM_TRUE;
     state = LINK_OPEN;
     last_heard = now_ms();
+    was_away = 0;
     push_event(NET_EVENT_CONNECTED, nullptr, 0);
     return EM_TRUE;
 }
@@ -244,6 +251,7 @@ int net_open_guest(const char* host, int port, char* error, int size)
         return fail(error, size, "cannot open a WebSocket");
     sock = s;
     state = LINK_CONNECTING;
+    last_serviced = now_ms();
     // While a network game is open the page keeps the game's sleeps at
     // full rate in a hidden tab (pre.js).
     EM_ASM({ Module.tumbixNetOpen = 1; });
@@ -286,6 +294,7 @@ int net_send(int peer, const void* data, int size)
 
 void net_keepalive()
 {
+    last_serviced = now_ms();
     release_held();
     check_silence();
 }
@@ -306,6 +315,7 @@ int net_poll(NetEvent* ev, int wait_ms)
         return 0;
     uint32_t until = now_ms() + (uint32_t)(wait_ms > 0 ? wait_ms : 0);
     for (;;) {
+        last_serviced = now_ms();
         release_held();
         if (event_count == 0)
             check_silence();
@@ -328,6 +338,8 @@ void net_drop(int peer)
     end_link();
     emscripten_websocket_close(sock, 1000, "dropped");
 }
+
+int net_was_away() { return was_away; }
 
 void net_peer_address(int peer, char* out, int size)
 {
