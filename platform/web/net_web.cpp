@@ -50,7 +50,7 @@ struct Held {
     uint32_t due;
     int to_host;
     int size;
-    uint8_t data[NET_MAX_MESSAGE + 1];
+    uint8_t data[NET_MAX_MESSAGE];
 };
 Held held[HELD_RING];
 int held_first = 0, held_count = 0;
@@ -166,10 +166,12 @@ EM_BOOL on_message(int, const EmscriptenWebSocketMessageEvent* e, void*)
         pass(1, &none, 0);
         return EM_TRUE;
     }
-    // Longer than any message: kept as NET_MAX_MESSAGE + 1, for the
-    // decoder to refuse.
-    if (size > NET_MAX_MESSAGE)
-        size = NET_MAX_MESSAGE + 1;
+    // Longer than any message: not the game's host, and dropped as such.
+    if (size > NET_MAX_MESSAGE) {
+        end_link();
+        emscripten_websocket_close(sock, 1009, "too long");
+        return EM_TRUE;
+    }
     pass(0, e->data, size);
     return EM_TRUE;
 }
