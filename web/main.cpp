@@ -1,7 +1,8 @@
 // main.cpp -- the browser program: the game as on the desktop, in the
 // page's data directory, with its two save files kept in the browser's
-// storage; or, when the page was asked for a golden run (the browser test
-// does that), the simulator's run of it, shown on the canvas and reported on
+// storage (and the options the page gives: a demo to replay or record);
+// or, when the page was asked for a golden run (the browser test does
+// that), the simulator's run of it, shown on the canvas and reported on
 // the console.
 #include <emscripten.h>
 #include <sys/stat.h>
@@ -88,6 +89,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int tumbix_web_pad_bits()
     return bits;
 }
 
+// The page starts another game (a demo to record or watch): this one ends
+// as a window close ends it, through the game's own "QUIT".
+extern "C" EMSCRIPTEN_KEEPALIVE void tumbix_web_end_game()
+{
+    pad_request_quit();
+}
+
 // The simulator's options the page fetched, one per line; 0 when the page
 // asked for the game.
 int sim_arguments(char* out, int size)
@@ -112,7 +120,9 @@ int run_sim(char* args)
     return status;
 }
 
-int main()
+// The page's arguments (Module.arguments) are the game's options: only
+// the page sets them, to "--playdemo FILE" or "--record FILE".
+int main(int argc, char** argv)
 {
     // emscripten starts with a umask of 0777, so the game's saves (made
     // with the mode fopen would give) would end up unreadable.
@@ -124,6 +134,10 @@ int main()
         return run_sim(args);
     link_save_files();
     static char name[] = "tumbix";
-    static char* game_argv[] = {name, nullptr};
-    return tumbix_game_main(1, game_argv);
+    static char* game_argv[8] = {name};
+    int game_argc = 1;
+    for (int i = 1; i < argc && game_argc < 7; i++)
+        game_argv[game_argc++] = argv[i];
+    game_argv[game_argc] = nullptr;
+    return tumbix_game_main(game_argc, game_argv);
 }

@@ -30,14 +30,16 @@ $(OUT)/obj/sim/main.o: CXXFLAGS += -Dmain=tumbix_sim_cli_main
 # run at full speed. dynCall is what Debian's SDL2 needs from emscripten
 # 3.1.6's JavaScript library.
 ASYNCIFY_REMOVE := ['*SDL*','Blit*','Emscripten_*','DUMMY*','*printf*','fmt_*','pop_arg']
-LDFLAGS := $(OPT) -sASYNCIFY -sASYNCIFY_REMOVE="$(ASYNCIFY_REMOVE)" -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web \
+# EXIT_RUNTIME: "QUIT" and a replay's end run the program's exit handlers
+# (the simulator's report, the demo's last step) as on the desktop.
+LDFLAGS := $(OPT) -sASYNCIFY -sEXIT_RUNTIME=1 -sASYNCIFY_REMOVE="$(ASYNCIFY_REMOVE)" -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web \
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE="['\$$dynCall']" \
   -sEXPORTED_RUNTIME_METHODS="['FS']" -lidbfs.js \
   --pre-js web/pre.js \
   --preload-file data/font@/data/font --preload-file data/sounds@/data/sounds \
   --preload-file data/tumbix-default.keys@/data/tumbix-default.keys
 
-all: $(OUT)/tumbix.js $(OUT)/index.html
+all: $(OUT)/tumbix.js $(OUT)/index.html $(OUT)/manifest.webmanifest
 
 $(OUT)/obj/%.o: %.cpp
 	@mkdir -p $(dir $@)
@@ -47,6 +49,9 @@ $(OUT)/tumbix.js: $(OBJECTS) $(SDL2)/lib/libSDL2.a web/pre.js web/web.mk $(DATA)
 	$(CXX) $(OBJECTS) $(SDL2)/lib/libSDL2.a $(LDFLAGS) -o $@
 
 $(OUT)/index.html: web/index.html
+	cp $< $@
+
+$(OUT)/manifest.webmanifest: web/manifest.webmanifest
 	cp $< $@
 
 -include $(OBJECTS:.o=.d)

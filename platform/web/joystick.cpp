@@ -8,8 +8,15 @@
 // Back, Start, Guide, left and right stick; the d-pad as hat 0; axes left
 // x, left y, left trigger, right x, right y, right trigger. Others are
 // read raw.
+//
+// The page's touch controls are two more gamepads of this kind, laid over
+// slots 0 and 1 (or-ed with whatever gamepad is there): a stick read as
+// the hat and the buttons A, B, Y and Start. Slot 0 is the pad's own
+// buttons (player 1 and the menus), slot 1 the second player's gamepad.
 #define TUMBIX_SDL12_IMPL
 #include <SDL.h>
+
+#include <emscripten.h>
 
 namespace {
 
@@ -36,6 +43,17 @@ const SDL_GameControllerAxis desktop_axes[] = {
     SDL_CONTROLLER_AXIS_RIGHTX, SDL_CONTROLLER_AXIS_RIGHTY, SDL_CONTROLLER_AXIS_TRIGGERRIGHT,
 };
 constexpr int DESKTOP_AXES = sizeof desktop_axes / sizeof desktop_axes[0];
+
+// What the page's touch controls hold down, per slot: SDL_HAT_* bits and
+// one bit per desktop button (bit 0 A). used stays set from the first
+// touch on, so the pad sees the same gamepad from then on.
+constexpr int TOUCH_PADS = 2;
+struct Touch {
+    bool used;
+    Uint8 hat;
+    int buttons;
+};
+Touch touch[TOUCH_PADS];
 
 Slot* slot_of(SDL_Joystick* j)
 {
@@ -89,7 +107,21 @@ void bind_slots()
     }
 }
 
+const Touch* touch_of(const Slot* s)
+{
+    int n = (int)(s - slots);
+    return n < TOUCH_PADS && touch[n].used ? &touch[n] : nullptr;
+}
+
 }  // namespace
+
+// The page's touch controls for pad 0 or 1, as they are now.
+extern "C" EMSCRIPTEN_KEEPALIVE void tumbix_web_touch(int pad, int hat, int buttons)
+{
+    if (pad < 0 || pad >= TOUCH_PADS)
+        return;
+    touch[pad] = Touch{true, (Uint8)hat, buttons};
+}
 
 int sdl12_NumJoysticks() { return SLOTS; }
 
@@ -112,15 +144,21 @@ void sdl12_JoystickUpdate()
 int sdl12_JoystickNumButtons(SDL_Joystick* j)
 {
     Slot* s = slot_of(j);
-    if (!s || !s->raw)
+    if (!s)
         return 0;
-    return s->controller ? DESKTOP_BUTTONS : SDL_JoystickNumButtons(s->raw);
+    int n = !s->raw ? 0 : s->controller ? DESKTOP_BUTTONS : SDL_JoystickNumButtons(s->raw);
+    return touch_of(s) && n < DESKTOP_BUTTONS ? DESKTOP_BUTTONS : n;
 }
 
 Uint8 sdl12_JoystickGetButton(SDL_Joystick* j, int n)
 {
     Slot* s = slot_of(j);
-    if (!s || !s->raw || n < 0)
+    if (!s || n < 0)
+        return 0;
+    const Touch* t = touch_of(s);
+    if (t && n < DESKTOP_BUTTONS && (t->buttons >> n & 1))
+        return 1;
+    if (!s->raw)
         return 0;
     if (s->controller)
         return n < DESKTOP_BUTTONS ? SDL_GameControllerGetButton(s->controller, desktop_buttons[n]) : 0;
@@ -130,18 +168,18 @@ Uint8 sdl12_JoystickGetButton(SDL_Joystick* j, int n)
 int sdl12_JoystickNumHats(SDL_Joystick* j)
 {
     Slot* s = slot_of(j);
-    if (!s || !s->raw)
+    if (!s)
         return 0;
-    return s->controller ? 1 : SDL_JoystickNumHats(s->raw);
+    int n = !s->raw ? 0 : s->controller ? 1 : SDL_JoystickNumHats(s->raw);
+    return touch_of(s) && n < 1 ? 1 : n;
 }
 
-Uint8 sdl12_JoystickGetHat(SDL_Joystick* j, int n)
+static Uint8 device_hat(Slot* s, int n)
 {
-    Slot* s = slot_of(j);
-    if (!s || !s->raw)
+    if (!s->raw)
         return 0;
     if (!s->controller)
-        return SDL_JoystickGetHat(s->raw, n);
+        return n < SDL_JoystickNumHats(s->raw) ? SDL_JoystickGetHat(s->raw, n) : 0;
     if (n != 0)
         return 0;
     Uint8 hat = 0;
@@ -150,6 +188,18 @@ Uint8 sdl12_JoystickGetHat(SDL_Joystick* j, int n)
     if (SDL_GameControllerGetButton(s->controller, SDL_CONTROLLER_BUTTON_DPAD_LEFT)) hat |= SDL_HAT_LEFT;
     if (SDL_GameControllerGetButton(s->controller, SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) hat |= SDL_HAT_RIGHT;
     return hat;
+}
+
+Uint8 sdl12_JoystickGetHat(SDL_Joystick* j, int n)
+{
+    Slot* s = slot_of(j);
+    if (!s)
+        return 0;
+    const Touch* t = touch_of(s);
+    // A stick on the screen and a d-pad pointing two ways at once: the
+    // d-pad wins, as it would alone.
+    Uint8 hat = device_hat(s, n);
+    return hat ? hat : t && n == 0 ? t->hat : 0;
 }
 
 int sdl12_JoystickNumAxes(SDL_Joystick* j)
