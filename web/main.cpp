@@ -80,6 +80,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int tumbix_web_game_state()
 {
     return menu_item_count > 0 ? world.game_state : -1;
 }
+// The world's game mode (MODE_COOPERATIVE, MODE_DEATH_MATCH).
+extern "C" EMSCRIPTEN_KEEPALIVE int tumbix_web_game_mode()
+{
+    return world.game_mode;
+}
 // The pad's buttons 0 to 18 as they were last read, one bit each.
 extern "C" EMSCRIPTEN_KEEPALIVE int tumbix_web_pad_bits()
 {

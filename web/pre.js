@@ -54,11 +54,12 @@ if (!window.tumbixAudioListeners) {
 // The save directory: copied from IndexedDB before the game starts; after
 // a save, only the files this tab changed go back. Another tab may have
 // saved its own files meanwhile, and this tab's copies of those are old:
-// copying the whole directory (as syncing the file system would) would put
-// them back over the other tab's. Without storage the files live in memory
-// only.
+// copying the whole directory back (what IDBFS does, for a syncfs and for
+// every fsync the game's saves make) would put them over the other tab's.
+// Without storage the files live in memory only.
 Module.tumbixStorage = 'none';
 Module.tumbixStored = {};  // path -> the contents last read from or written to IndexedDB
+Module.tumbixSyncing = 0;  // writes under way
 Module.tumbixSaveFiles = function () {
   var files = {};
   FS.readdir(WEB_SAVE_DIR).forEach(function (name) {
@@ -75,27 +76,20 @@ var tumbixSameBytes = function (a, b) {
   for (var i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
   return true;
 };
-Module.tumbixSyncStorage = function () {
-  if (Module.tumbixStorage !== 'indexeddb') return;
-  if (Module.tumbixSyncing) {
-    Module.tumbixSyncAgain = true;
-    return;
-  }
+// Writes the files that differ from what this tab last read or wrote.
+var tumbixPush = function (callback) {
   var files = Module.tumbixSaveFiles();
   var changed = Object.keys(files).filter(function (path) {
     return !tumbixSameBytes(files[path], Module.tumbixStored[path]);
   });
+  Module.tumbixSyncing++;
   var done = function (err) {
-    Module.tumbixSyncing = false;
+    Module.tumbixSyncing--;
     if (err) console.warn('Tumbix: settings not stored: ' + err);
     else Module.tumbixSyncs = (Module.tumbixSyncs || 0) + 1;
-    if (Module.tumbixSyncAgain) {
-      Module.tumbixSyncAgain = false;
-      Module.tumbixSyncStorage();
-    }
+    callback(err);
   };
-  Module.tumbixSyncing = true;
-  if (!changed.length) return done(null);
+  if (!changed.length) return Promise.resolve().then(function () { done(null); });
   IDBFS.getDB(WEB_SAVE_DIR, function (err, db) {
     if (err) return done(err);
     try {
@@ -111,12 +105,15 @@ Module.tumbixSyncStorage = function () {
       };
       changed.forEach(function (path) {
         var stat = FS.stat(path);
-        store.put({ timestamp: stat.mtime, mode: stat.mode, contents: files[path] }, path);
+        store.put({ timestamp: new Date(), mode: stat.mode, contents: files[path] }, path);
       });
     } catch (e) {
       done(e);
     }
   });
+};
+Module.tumbixSyncStorage = function () {
+  if (Module.tumbixStorage === 'indexeddb') tumbixPush(function () {});
 };
 var WEB_SAVE_DIR = '/save';
 
@@ -137,6 +134,12 @@ Module.preRun.push(function () {
   if (wantStorage) {
     try {
       if (!window.indexedDB) throw new Error('no IndexedDB');
+      var idbfsSyncfs = IDBFS.syncfs;
+      IDBFS.syncfs = function (mount, populate, callback) {
+        if (populate || mount.mountpoint !== WEB_SAVE_DIR) return idbfsSyncfs(mount, populate, callback);
+        if (Module.tumbixStorage !== 'indexeddb') return Promise.resolve().then(function () { callback(null); });
+        tumbixPush(callback);
+      };
       FS.mount(IDBFS, {}, '/save');
       addRunDependency('tumbix-save');
       FS.syncfs(true, function (err) {
