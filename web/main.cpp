@@ -20,6 +20,8 @@
 // simulator's sim/main.cpp with their mains renamed to these.
 int tumbix_game_main(int argc, char** argv);
 int tumbix_sim_cli_main(int argc, char** argv);
+// ... and tools/make_sounds.cpp's, which writes the seven effects.
+int tumbix_make_sounds_main(int argc, char** argv);
 
 namespace {
 
@@ -134,6 +136,16 @@ int main(int argc, char** argv)
     umask(022);
     if (chdir(WEB_DATA_DIR) != 0)
         perror(WEB_DATA_DIR);
+    // The sounds are made here rather than downloaded (a tenth of a second
+    // against 270 KB); the generator says what it wrote on the console.
+    static char tool[] = "make-sounds", dir[] = WEB_DATA_DIR "/sounds";
+    static char* sounds_argv[] = {tool, dir, nullptr};
+    mkdir(dir, 0755);
+    double t0 = emscripten_get_now();
+    int made = tumbix_make_sounds_main(2, sounds_argv);
+    EM_ASM({ Module.tumbixSoundsMs = $0; }, emscripten_get_now() - t0);
+    if (made != 0)
+        fprintf(stderr, "the sound effects could not be made: the game plays without\n");
     static char args[4096];
     if (sim_arguments(args, sizeof args))
         return run_sim(args);

@@ -256,6 +256,25 @@ async function play(browser, port, figures) {
     `the preferences survive a reload: ${prefs.trim().split('\n').join(', ')}`);
 }
 
+// The sound effects the tab made at load are the desktop's files, byte for
+// byte.
+async function madeSounds(browser, figures) {
+  const dir = path.join(goldenDir, '..', '..', 'data', 'sounds');
+  const differ = [];
+  for (const f of fs.readdirSync(dir).filter((n) => n.endsWith('.wav'))) {
+    const b64 = await browser.eval(`(() => {
+      const d = Module.FS.readFile('/data/sounds/${f}');
+      let s = '';
+      for (let i = 0; i < d.length; i++) s += String.fromCharCode(d[i]);
+      return btoa(s);
+    })()`).catch(() => '');
+    if (!Buffer.from(b64, 'base64').equals(fs.readFileSync(path.join(dir, f)))) differ.push(f);
+  }
+  figures.soundsMs = await browser.eval('Module.tumbixSoundsMs');
+  (differ.length ? fail : pass)(`the seven sound effects made in the tab in ${figures.soundsMs.toFixed(0)} ms ` +
+    (differ.length ? `differ from data/sounds: ${differ.join(', ')}` : 'equal data/sounds byte for byte'));
+}
+
 async function noStorage(browser, port) {
   await browser.open(`http://127.0.0.1:${port}/index.html?nostorage=1`);
   await browser.until('typeof Module === "object" && Module.calledRun', 10000, 'the game to start');
@@ -546,7 +565,7 @@ async function tabDemo(browser, port, golden) {
   if (!link) return;
   const b64 = await browser.eval('btoa(String.fromCharCode.apply(null, tumbixPage.recorded))');
   fs.writeFileSync(path.join(golden, 'tab_demo.demo'), Buffer.from(b64, 'base64'));
-  fs.writeFileSync(path.join(golden, 'tab_demo.args'), '--demo tab_demo.demo --digest-every 50\n');
+  fs.writeFileSync(path.join(golden, 'tab_demo.args'), '--demo tab_demo.demo --digest-every 10\n');
   await simRun(browser, port, 'tab_demo', golden);
 
   // Watching it in the game: the replay plays a level.
@@ -569,6 +588,7 @@ const figures = {};
 try {
   for (const name of runs) if (name !== '-') await simRun(browser, port, name, goldenDir);
   await play(browser, port, figures);
+  await madeSounds(browser, figures);
   await noStorage(browser, port);
   await twoTabs(browser, port);
   await phone(browser, port);
@@ -588,7 +608,8 @@ const size = (f) => fs.statSync(path.join(buildWeb, f)).size;
 figures.wasm = size('tumbix.wasm');
 figures.data = size('tumbix.data');
 figures.js = size('tumbix.js');
-console.log(`figures: start ${figures.startMs} ms, cold first frame ${Math.round(figures.coldFirstFrameMs || 0)} ms, ticks ${figures.ticks}, worst tick ` +
+console.log(`figures: start ${figures.startMs} ms, cold first frame ${Math.round(figures.coldFirstFrameMs || 0)} ms, ` +
+  `sounds made in ${Math.round(figures.soundsMs || 0)} ms, ticks ${figures.ticks}, worst tick ` +
   `${(figures.worstTick || 0).toFixed(2)} ms, mean tick ${(figures.meanTick || 0).toFixed(3)} ms, ` +
   `worst flip ${(figures.worstFlip || 0).toFixed(2)} ms, wasm ${figures.wasm} B, data ` +
   `${figures.data} B, js ${figures.js} B, wasm + data ${figures.wasm + figures.data} B`);
