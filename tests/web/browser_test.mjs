@@ -197,7 +197,17 @@ async function play(browser, port, figures) {
 
   // A gamepad, as a browser shows one once a button of it is pressed: its
   // A activates "START GAME", its B goes back to the menu.
-  await browser.eval('window.tumbixTestPadPlug()');
+  // A browser shows a gamepad first on a press of one of its buttons:
+  // the pad reads that press (A, the activate button) while it is held,
+  // though SDL2 takes it as the gamepad's starting state.
+  await browser.eval('window.tumbixTestPadButton(0, true); window.tumbixTestPadPlug()');
+  const first = await browser.until(`Module._tumbix_web_pad_bits() & ${1 << 13}`, 2000, 'the first press')
+    .catch(() => false);
+  await browser.eval('window.tumbixTestPadButton(0, false)');
+  const released = await browser.until(`!(Module._tumbix_web_pad_bits() & ${1 << 13}) && "up"`, 2000, 'the release')
+    .catch(() => false);
+  (first && released ? pass : fail)(
+    `the press that shows the gamepad to the page is read (${first ? 'down' : 'lost'}, then ${released || 'stuck'})`);
   await new Promise((r) => setTimeout(r, 300));
   // A press, repeated a few times while the screen has not changed yet.
   const pressUntil = async (press, wanted, what) => {
@@ -288,7 +298,7 @@ async function noStorage(browser, port) {
 }
 
 // --- A phone: touch alone ----------------------------------------------
-const BUTTON_UP = 0, BUTTON_UP_LEFT = 1, BUTTON_SELECT = 13;
+const BUTTON_UP = 0, BUTTON_UP_LEFT = 1, BUTTON_LEFT = 2, BUTTON_SELECT = 13;
 const rectOf = (browser, sel) => browser.eval(`(() => {
   const r = document.querySelector(${JSON.stringify(sel)}).getBoundingClientRect();
   return { x: r.left, y: r.top, w: r.width, h: r.height, cx: r.left + r.width / 2, cy: r.top + r.height / 2 };
@@ -343,7 +353,9 @@ async function phone(browser, port) {
   (playing && mode === 1 ? pass : fail)(`OK on START GAME starts a co-op level (state ${await browser.eval(state)}, mode ${mode})`);
   await sleep(1500);  // "SECTOR 1"
 
-  // The stick: up, then up-left, held while a second finger holds OK.
+  // The stick: up, then up-left (its contact and both neighbours, so the
+  // rotation scheme accelerates and turns), held while a second finger
+  // holds OK.
   const stick = await rectOf(browser, '#stick0');
   const ok = await rectOf(browser, '#pad-activate');
   const bits = () => browser.eval('Module._tumbix_web_pad_bits()');
@@ -360,8 +372,8 @@ async function phone(browser, port) {
   await browser.touch('touchEnd', []);
   await sleep(200);
   const none = await bits();
-  (up === 1 << BUTTON_UP && upLeft === 1 << BUTTON_UP_LEFT &&
-   both === (1 << BUTTON_UP_LEFT | 1 << BUTTON_SELECT) && none === 0 ? pass : fail)(
+  const diagonal = 1 << BUTTON_UP | 1 << BUTTON_UP_LEFT | 1 << BUTTON_LEFT;
+  (up === 1 << BUTTON_UP && upLeft === diagonal && both === (diagonal | 1 << BUTTON_SELECT) && none === 0 ? pass : fail)(
     `the stick steers and a second finger presses OK with it (pad bits up ${up}, up-left ${upLeft}, ` +
     `with OK ${both}, let go ${none})`);
 

@@ -158,12 +158,15 @@ export class Browser {
   // A standard-mapping gamepad the page sees through navigator.getGamepads,
   // from the next page load on; pad(n, down) presses its button n.
   async fakeGamepad() {
-    await this.send('Page.addScriptToEvaluateOnNewDocument', { source: `
+    return this.addScript(`
       window.tumbixTestPad = { id: 'Tumbix test pad', index: 0, connected: true, mapping: 'standard',
         timestamp: 1, axes: [0, 0, 0, 0],
         buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
-      navigator.getGamepads = () => [window.tumbixTestPad, null, null, null];
+      // As a browser does, the page sees the gamepad only from the press
+      // that shows it (tumbixTestPadPlug).
+      navigator.getGamepads = () => [window.tumbixTestPadShown ? window.tumbixTestPad : null, null, null, null];
       window.tumbixTestPadPlug = () => {
+        window.tumbixTestPadShown = true;
         const e = new Event('gamepadconnected');
         e.gamepad = window.tumbixTestPad;
         window.dispatchEvent(e);
@@ -171,7 +174,7 @@ export class Browser {
       window.tumbixTestPadButton = (n, down) => {
         window.tumbixTestPad.buttons[n] = { pressed: down, touched: down, value: down ? 1 : 0 };
         window.tumbixTestPad.timestamp++;
-      };` });
+      };`);
   }
 
   async pad(n) {
