@@ -35,7 +35,8 @@ $(OUT)/obj/tools/make_sounds.o: CXXFLAGS += -Dmain=tumbix_make_sounds_main
 ASYNCIFY_REMOVE := ['*SDL*','Blit*','Emscripten_*','DUMMY*','*printf*','fmt_*','pop_arg']
 # EXIT_RUNTIME: "QUIT" and a replay's end run the program's exit handlers
 # (the simulator's report, the demo's last step) as on the desktop.
-LDFLAGS := $(OPT) -sASYNCIFY -sEXIT_RUNTIME=1 -sASYNCIFY_REMOVE="$(ASYNCIFY_REMOVE)" -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web \
+LDFLAGS := $(OPT) -sASYNCIFY -sEXIT_RUNTIME=1 -sASYNCIFY_REMOVE="$(ASYNCIFY_REMOVE)" \
+  -sASYNCIFY_IMPORTS="['web_wait_for_input']" -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web \
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE="['\$$dynCall']" \
   -sEXPORTED_RUNTIME_METHODS="['FS']" -lidbfs.js \
   --pre-js web/pre.js \

@@ -236,7 +236,12 @@ async function play(browser, port, figures) {
   const picture = async () => (await canvasRgb(browser)).rgb.toString('base64');
   await browser.key('KeyP', 'p', 80);
   await new Promise((r) => setTimeout(r, 500));
-  const paused = [await picture(), await new Promise((r) => setTimeout(r, 500)).then(picture)];
+  // Paused, the tab waits for input: a wake-up a tick at most, not one
+  // every 5 ms.
+  const slept = await browser.eval('Module._tumbix_web_sleeps()');
+  const paused = [await picture(), await new Promise((r) => setTimeout(r, 1000)).then(picture)];
+  figures.pauseWakes = await browser.eval('Module._tumbix_web_sleeps()') - slept;
+  (figures.pauseWakes <= 30 ? pass : fail)(`paused, the tab woke ${figures.pauseWakes} times in a second (at most 30)`);
   await browser.key(...RETURN);
   await new Promise((r) => setTimeout(r, 500));
   const going = [await picture(), await new Promise((r) => setTimeout(r, 500)).then(picture)];
