@@ -9,7 +9,7 @@ SDL2 ?= build-web-sdl2/install
 CXX := em++
 OPT ?= -O2
 
-GAME_DIRS := world platform sound sdl render text frontend shell sim platform/web web
+GAME_DIRS := world platform sound sdl render text frontend session shell sim platform/web web
 # The sound effects are made in the tab at load by the desktop's own
 # generator (the same samples, byte for byte), not downloaded: 270 KB less.
 SOURCES := $(foreach d,$(GAME_DIRS),$(wildcard $(d)/*.cpp)) tools/make_sounds.cpp
