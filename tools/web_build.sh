@@ -34,10 +34,36 @@ icons=$(mktemp -d)
 trap 'rm -rf "$icons"' EXIT
 "$native/make-icons" "$icons"
 mkdir -p "$out/icons"
-for n in 64 128 256; do
-    cmp -s "$icons/${n}x$n/apps/tumbix.png" "$out/icons/tumbix-$n.png" ||
-        cp "$icons/${n}x$n/apps/tumbix.png" "$out/icons/tumbix-$n.png"
-done
+# make-icons stores its pixels uncompressed (262 KB for 256 x 256); the
+# page's copies are deflated: the same pixels in under 2 KB.
+node -e '
+const fs = require("fs"), zlib = require("zlib");
+const crcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+const crc = (buf) => { let c = 0xffffffff; for (const b of buf) c = crcTable[(c ^ b) & 255] ^ (c >>> 8); return (c ^ 0xffffffff) >>> 0; };
+const chunk = (type, data) => {
+  const head = Buffer.alloc(8); head.writeUInt32BE(data.length); head.write(type, 4, "latin1");
+  const tail = Buffer.alloc(4); tail.writeUInt32BE(crc(Buffer.concat([head.subarray(4), data])));
+  return Buffer.concat([head, data, tail]);
+};
+for (let i = 1; i < process.argv.length; i += 2) {
+  const png = fs.readFileSync(process.argv[i]);
+  const parts = [png.subarray(0, 8)], idat = [];
+  for (let at = 8; at < png.length;) {
+    const len = png.readUInt32BE(at), type = png.toString("latin1", at + 4, at + 8);
+    const data = png.subarray(at + 8, at + 8 + len);
+    if (type === "IDAT") idat.push(data);
+    else if (type === "IEND") parts.push(chunk("IDAT", zlib.deflateSync(zlib.inflateSync(Buffer.concat(idat)), { level: 9 })), chunk("IEND", data));
+    else parts.push(png.subarray(at, at + 12 + len));
+    at += 12 + len;
+  }
+  const made = Buffer.concat(parts);
+  if (!fs.existsSync(process.argv[i + 1]) || !fs.readFileSync(process.argv[i + 1]).equals(made)) fs.writeFileSync(process.argv[i + 1], made);
+}
+' $(for n in 64 128 256; do echo "$icons/${n}x$n/apps/tumbix.png" "$out/icons/tumbix-$n.png"; done)
 node -e '
 const fs = require("fs"), crypto = require("crypto"), path = require("path");
 const [out, template, ...kept] = process.argv.slice(1);
