@@ -68,7 +68,9 @@ node -e '
 const fs = require("fs"), crypto = require("crypto"), path = require("path");
 const [out, template, ...kept] = process.argv.slice(1);
 const list = kept.map((f) => `  "${f}": "${crypto.createHash("sha256").update(fs.readFileSync(path.join(out, f))).digest("hex")}",`);
-const sw = fs.readFileSync(template, "utf8").replace("/* files */ {}", "{\n" + list.join("\n") + "\n}");
+const version = crypto.createHash("sha256").update(list.join("\n")).digest("hex").slice(0, 16);
+const sw = fs.readFileSync(template, "utf8").replace("/* files */ {}", "{\n" + list.join("\n") + "\n}")
+  .replace("/* version */ \x27\x27", "\x27" + version + "\x27");
 const target = path.join(out, "sw.js");
 if (!fs.existsSync(target) || fs.readFileSync(target, "utf8") !== sw) fs.writeFileSync(target, sw);
 ' "$out" web/sw.js index.html tumbix.js tumbix.wasm tumbix.data manifest.webmanifest \

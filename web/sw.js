@@ -6,7 +6,8 @@
 // never leaves a mix of two builds; the old build's files are dropped only
 // once the new one has taken over (when the player reloads for it).
 const FILES = /* files */ {};
-const VERSION = Object.keys(FILES).sort().map((f) => FILES[f].slice(0, 8)).join('').slice(0, 16);
+// The build's name: a digest of every file's (written with the list).
+const VERSION = /* version */ '';
 const CACHE = 'tumbix-' + VERSION;
 
 const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');

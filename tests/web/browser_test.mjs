@@ -8,6 +8,7 @@
 //
 //   node --experimental-websocket tests/web/browser_test.mjs BUILD_WEB GOLDEN_DIR TUMBIX_SIM OUT_DIR [RUN ...]
 import { execFileSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -515,6 +516,75 @@ async function offline(browser, root, figures) {
     `with the server stopped (${gone ? 'refusing' : 'still answering'}) the page loads and plays`);
 }
 
+// --- A new build on the site ------------------------------------------------
+// The site half updated (a service worker of the new build, a file of the
+// old): the new build is refused whole and the old one plays on. Updated
+// fully: the new build waits until the player follows the page's offer,
+// then it is the only one kept.
+async function newBuild(browser, root) {
+  const site = path.join(outDir, 'site');
+  fs.rmSync(site, { recursive: true, force: true });
+  fs.mkdirSync(site);
+  for (const f of fs.readdirSync(root))
+    if (!['obj', 'test', '.passed'].includes(f)) fs.cpSync(path.join(root, f), path.join(site, f), { recursive: true });
+  const server = await serve(site, []);
+  const port = server.address().port;
+  const url = `http://127.0.0.1:${port}/index.html?nostorage=1`;
+  const sha = (file) => crypto.createHash('sha256').update(fs.readFileSync(path.join(site, file))).digest('hex');
+  // A file's digest in the worker's list, and the build's name made again
+  // from the list, as tools/web_build.sh makes it.
+  const setHash = (file, hash) => {
+    const sw = path.join(site, 'sw.js');
+    let text = fs.readFileSync(sw, 'utf8').replace(new RegExp(`("${file}": ")[0-9a-f]+`), `$1${hash}`);
+    const list = text.match(/^ {2}".*": "[0-9a-f]+",$/gm).join('\n');
+    const version = crypto.createHash('sha256').update(list).digest('hex').slice(0, 16);
+    text = text.replace(/const VERSION = '[0-9a-f]*'/, `const VERSION = '${version}'`);
+    fs.writeFileSync(sw, text);
+  };
+  const worker = `navigator.serviceWorker.getRegistration().then((r) => r ? (r.installing ? 'installing' :
+    r.waiting ? 'waiting' : r.active ? 'active' : 'none') : 'none')`;
+  // The comment the second build's page ends with (after </html>: a node
+  // of the document itself).
+  const marked = 'Array.from(document.childNodes).some((n) => n.nodeType === 8 && n.data.includes("the second build"))';
+  try {
+    await browser.open(url);
+    await browser.until('navigator.serviceWorker.ready.then(() => !!navigator.serviceWorker.controller)', 15000,
+      'the first build to be kept');
+    // Half way: the page and the worker of the new build, the wasm of none.
+    fs.appendFileSync(path.join(site, 'index.html'), '<!-- the second build -->\n');
+    setHash('index.html', sha('index.html'));
+    setHash('tumbix.wasm', '0'.repeat(64));
+    await browser.open(url);
+    await sleep(500);
+    const refused = await browser.until(`${worker}.then((w) => w !== 'installing' && w)`, 15000, 'the update check');
+    await browser.until('window.tumbixPage && tumbixPage.state === "ready"', 10000, 'the game');
+    const old = !(await browser.eval(marked));
+    const caches1 = await browser.eval('caches.keys().then((k) => k.length)');
+    (refused === 'active' && old && caches1 === 1 ? pass : fail)(
+      `a half updated site: the new build is refused (${refused}), the page is the old one (${old}), ` +
+      `${caches1} build kept`);
+    // Whole: the new build installs and waits for the player.
+    setHash('tumbix.wasm', sha('tumbix.wasm'));
+    await browser.open(url);
+    const waiting = await browser.until(`${worker}.then((w) => w === 'waiting' && w)`, 15000, 'the new build')
+      .catch(() => 'not waiting');
+    const offered = await browser.until('!document.getElementById("update").hidden', 5000, 'the offer')
+      .catch(() => false);
+    const stillOld = !(await browser.eval(marked));
+    await browser.eval('document.getElementById("update").click()');
+    const fresh = await browser.until(`document.readyState === 'complete' && ${marked}`, 15000, 'the new page')
+      .catch(() => false);
+    await browser.until('window.tumbixPage && tumbixPage.state === "ready"', 10000, 'the new build to run');
+    await sleep(500);
+    const caches2 = await browser.eval('caches.keys().then((k) => k.length)');
+    (waiting === 'waiting' && offered && stillOld && fresh && caches2 === 1 ? pass : fail)(
+      `the site updated: the new build waits (${waiting}), the page offers it (${offered}) and runs the old ` +
+      `one meanwhile (${stillOld}); after "reload" it runs the new one (${fresh}), ${caches2} build kept`);
+  } finally {
+    await server.stop();
+  }
+}
+
 // --- Two tabs, one store ---------------------------------------------------
 // Another tab saves its key file while this one runs; this tab then saves
 // its preferences (volume up). The other tab's key file must stay.
@@ -603,17 +673,23 @@ const browser = await Browser.launch();
 await browser.fakeGamepad();
 const figures = {};
 try {
-  for (const name of runs) if (name !== '-') await simRun(browser, port, name, goldenDir);
-  await play(browser, port, figures);
-  await madeSounds(browser, figures);
-  await noStorage(browser, port);
-  await twoTabs(browser, port);
-  await phone(browser, port);
-  await devicePixels(browser, port);
-  await quitAndAgain(browser, port);
-  await tabDemo(browser, port, golden);
-  await failedLoads(browser, buildWeb);
-  await offline(browser, buildWeb, figures);
+  // TUMBIX_WEB_ONLY=phone,offline runs only those parts (while mending one).
+  const only = (process.env.TUMBIX_WEB_ONLY || '').split(',').filter(Boolean);
+  const part = (name) => !only.length || only.includes(name);
+  if (part('golden')) for (const name of runs) if (name !== '-') await simRun(browser, port, name, goldenDir);
+  if (part('play')) {
+    await play(browser, port, figures);
+    await madeSounds(browser, figures);
+    await noStorage(browser, port);
+  }
+  if (part('tabs')) await twoTabs(browser, port);
+  if (part('phone')) await phone(browser, port);
+  if (part('pixels')) await devicePixels(browser, port);
+  if (part('quit')) await quitAndAgain(browser, port);
+  if (part('demo')) await tabDemo(browser, port, golden);
+  if (part('failures')) await failedLoads(browser, buildWeb);
+  if (part('offline')) await offline(browser, buildWeb, figures);
+  if (part('update')) await newBuild(browser, buildWeb);
 } catch (e) {
   fail(e.message);
   console.log(browser.console.slice(-20).join('\n'));
@@ -622,6 +698,10 @@ try {
   server.close();
 }
 const size = (f) => fs.statSync(path.join(buildWeb, f)).size;
+if (process.env.TUMBIX_WEB_ONLY) {
+  console.log(failures ? `${failures} browser check(s) failed` : 'the browser checks asked for passed');
+  process.exit(failures ? 1 : 0);
+}
 figures.wasm = size('tumbix.wasm');
 figures.data = size('tumbix.data');
 figures.js = size('tumbix.js');
