@@ -661,6 +661,18 @@ async function tabDemo(browser, port, golden) {
   await browser.click(400, 150);
   const watched = await browser.until(`${state} === ${STATE_PLAYING}`, 10000, 'the replay to play').catch(() => false);
   (watched ? pass : fail)('?demo=URL replays the demo in the game');
+
+  // The same file picked with "Watch a demo": the running game ends and
+  // the replay starts.
+  await browser.until('tumbixPage.state === "running" || tumbixPage.state === "ended"', 30000, 'the replay')
+    .catch(() => {});
+  const runs = await browser.eval('tumbixPage.runs');
+  const doc = await browser.send('DOM.getDocument');
+  const input = await browser.send('DOM.querySelector', { nodeId: doc.root.nodeId, selector: '#open' });
+  await browser.send('DOM.setFileInputFiles', { nodeId: input.nodeId, files: [path.resolve(golden, 'tab_demo.demo')] });
+  const picked = await browser.until(`tumbixPage.runs === ${runs + 1} && tumbixPage.args[0] === "--playdemo" && ` +
+    `${state} === ${STATE_PLAYING}`, 15000, 'the picked demo to play').catch(() => false);
+  (picked ? pass : fail)('a demo file picked with "Watch a demo" replays in a fresh game');
 }
 
 // The golden runs and the demo recorded in the tab, served together.
