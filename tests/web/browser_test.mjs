@@ -428,6 +428,10 @@ async function devicePixels(browser, port) {
     })()`);
     // Within what a layout unit (1/64 CSS pixel) can say.
     const whole = (v) => Math.abs(v - Math.round(v)) <= dpr / 64 + 1e-9;
+    if (dpr === 1) {
+      const shown = await browser.eval('!document.getElementById("touch").hidden');
+      (!shown ? pass : fail)(`with a mouse and no touch the touch controls are ${shown ? 'shown' : 'hidden'}`);
+    }
     const best = Math.floor(Math.min((800 - 16) * dpr / 320, (600 - 120) * dpr / 240));
     (box[4] === dpr && whole(box[0]) && Math.round(box[0]) === 320 * best && Math.round(box[1]) === 240 * best &&
      whole(box[2]) && whole(box[3]) ? pass : fail)(
