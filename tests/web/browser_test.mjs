@@ -207,8 +207,12 @@ async function play(browser, port, figures) {
   await browser.eval('window.tumbixTestPadButton(0, false)');
   const released = await browser.until(`!(Module._tumbix_web_pad_bits() & ${1 << 13}) && "up"`, 2000, 'the release')
     .catch(() => false);
-  (first && released ? pass : fail)(
-    `the press that shows the gamepad to the page is read (${first ? 'down' : 'lost'}, then ${released || 'stuck'})`);
+  // Released on "START GAME", it starts a game (after the first level's
+  // story, some seconds).
+  const padStarted = await browser.until(`${state} === ${STATE_PLAYING}`, 15000, "the game").catch(() => false);
+  (first && released && padStarted ? pass : fail)(
+    `the press that shows the gamepad to the page is read (${first ? 'down' : 'lost'}, then ${released || 'stuck'}) ` +
+    `and starts a game (${padStarted ? "it did" : "it did not"})`);
   await new Promise((r) => setTimeout(r, 300));
   // A press, repeated a few times while the screen has not changed yet.
   const pressUntil = async (press, wanted, what) => {
