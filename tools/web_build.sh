@@ -18,7 +18,7 @@ for tool in emcc em++ emcmake; do
 done
 # emscripten's optimizer needs Debian's acorn from here; the host's
 # pkg-config must not lend the desktop's SDL headers to the web build.
-export NODE_PATH=/usr/share/nodejs PKG_CONFIG_PATH= PKG_CONFIG_LIBDIR=
+export NODE_PATH=/usr/share/nodejs PKG_CONFIG_PATH='' PKG_CONFIG_LIBDIR=''
 tools/web_sdl2.sh build-web-sdl2
 make -s -f web/web.mk -j"${TUMBIX_JOBS:-8}" OUT="$out" SDL2=build-web-sdl2/install
 
@@ -34,6 +34,10 @@ icons=$(mktemp -d)
 trap 'rm -rf "$icons"' EXIT
 "$native/make-icons" "$icons"
 mkdir -p "$out/icons"
+pairs=()
+for n in 64 128 256; do
+    pairs+=("$icons/${n}x$n/apps/tumbix.png" "$out/icons/tumbix-$n.png")
+done
 # make-icons stores its pixels uncompressed (262 KB for 256 x 256); the
 # page's copies are deflated: the same pixels in under 2 KB.
 node -e '
@@ -63,7 +67,8 @@ for (let i = 1; i < process.argv.length; i += 2) {
   const made = Buffer.concat(parts);
   if (!fs.existsSync(process.argv[i + 1]) || !fs.readFileSync(process.argv[i + 1]).equals(made)) fs.writeFileSync(process.argv[i + 1], made);
 }
-' $(for n in 64 128 256; do echo "$icons/${n}x$n/apps/tumbix.png" "$out/icons/tumbix-$n.png"; done)
+' "${pairs[@]}"
+# shellcheck disable=SC2016  # JavaScript's own ${...}
 node -e '
 const fs = require("fs"), crypto = require("crypto"), path = require("path");
 const [out, template, ...kept] = process.argv.slice(1);
