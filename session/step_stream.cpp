@@ -57,6 +57,13 @@ void stream_filter(const unsigned char* local, unsigned char* seen)
     }
     if (recorder.on && (stream.kind != STREAM_NET || lockstep.in_step))
         demo_record_step(seen);
+    // The volume is this machine's own sound, not part of the game: its
+    // keys act here, whatever the host holds. After recording, so every
+    // machine's demo of the game stays the same file.
+    if (stream.kind == STREAM_NET) {
+        seen[BUTTON_VOLUME_UP] = local[BUTTON_VOLUME_UP];
+        seen[BUTTON_VOLUME_DOWN] = local[BUTTON_VOLUME_DOWN];
+    }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "render/framebuffer.h"
 #include "sdl/SFont.h"
 #include "shell/main_loop.h"
+#include "sound/sound.h"
 #include "support/child_process.h"
 #include "support/game_env.h"
 #include "support/temp_dir.h"
@@ -280,6 +281,66 @@ TEST_F(NetMenuTest, AGuestThatNoOneAnswersIsConnectingNotJoined)
     ASSERT_EQ(lobby_passes, 3);
     EXPECT_EQ(lobby_band, band_of("NETWORK GAME: CONNECTING"));
     EXPECT_NE(lobby_band, band_of("NETWORK GAME: JOINED"));
+}
+
+
+// The port a simulator hosting on port 0 got, from its "net host" line.
+int hosted_port(const std::string& out_path)
+{
+    for (int k = 0; k < 2000; k++) {
+        int port = 0;
+        const std::string out = read_file(out_path);
+        const size_t at = out.find("net host: port ");
+        if (at != std::string::npos && out.find('\n', at) != std::string::npos &&
+            sscanf(out.c_str() + at, "net host: port %d", &port) == 1)
+            return port;
+        usleep(10000);
+    }
+    return 0;
+}
+
+TEST_F(NetMenuTest, AGuestsVolumeKeysAreItsOwnWhateverTheHostHolds)
+{
+    // The host: a simulator at its main menu holding volume up, then idle.
+    TempDir scratch(false);
+    const std::string script = scratch.path() + "/volume.script";
+    const std::string out = scratch.path() + "/host.out";
+    FILE* f = fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fprintf(f, "300 %d\n100000 -\n", BUTTON_VOLUME_UP);
+    fclose(f);
+    const pid_t host = fork();
+    if (host == 0) {
+        if (!freopen(out.c_str(), "w", stdout))
+            _exit(126);
+        exec_own_program(own_program("tumbix-sim"), {"--host", "0", "--machines", "2", "--ticks", "400",
+                                                     "--script", script.c_str()});
+        _exit(127);
+    }
+    const int port = hosted_port(out);
+    ASSERT_NE(port, 0) << read_file(out);
+
+    world.player_count = 1;
+    set_volume(40.0f);
+    NetOptions opt;
+    opt.address = "127.0.0.1";
+    opt.port = port;
+    char error[128];
+    ASSERT_TRUE(netplay_open(opt, error, sizeof error)) << error;
+    ASSERT_EQ(netplay_lobby_wait(1), LOBBY_STARTED) << netplay_message();
+    ASSERT_EQ(world.game_state, STATE_MENU);
+    for (int k = 0; k < 60; k++)
+        main_loop_tick();
+    EXPECT_EQ(volume, 40.0f) << "the host's volume key reached the guest's sound";
+    // This machine's own key does act on its own sound.
+    pad_force(BUTTON_VOLUME_DOWN, 1);
+    for (int k = 0; k < 10; k++)
+        main_loop_tick();
+    pad_force(BUTTON_VOLUME_DOWN, 0);
+    EXPECT_LT(volume, 40.0f);
+    netplay_leave();
+    int status = 0;
+    EXPECT_TRUE(wait_or_kill(host, &status, 30000));
 }
 
 }  // namespace
