@@ -36,6 +36,7 @@
 #include <thread>
 
 #include "../world/random.h"
+#include "net_find.h"
 
 namespace {
 
@@ -278,6 +279,24 @@ int silent_peer()
     return -1;
 }
 
+// Every datagram the host's socket receives passes here before ENet's
+// protocol sees it: a query from a guest looking for games is answered
+// from the game port and goes no further.
+int on_datagram(ENetHost* h, ENetEvent*)
+{
+    uint8_t out[NET_FIND_ANSWER_BYTES];
+    int n = 0;
+    if (!net_find_answer_to(h->receivedData, (int)h->receivedDataLength, out, &n))
+        return 0;
+    char ip[64];
+    if (enet_address_get_host_ip(&h->receivedAddress, ip, sizeof ip) == 0 &&
+        net_send_allowed(ip, h->receivedAddress.port)) {
+        ENetBuffer b = {out, (size_t)n};
+        enet_socket_send(h->socket, &h->receivedAddress, &b, 1);
+    }
+    return 1;
+}
+
 }  // namespace
 
 void net_set_trouble(const NetTrouble& t)
@@ -310,6 +329,7 @@ int net_open_host(int port, char* error, int size)
         snprintf(why, sizeof why, "cannot listen on UDP port %d (in use?)", port);
         return fail(error, size, why);
     }
+    host->intercept = on_datagram;
     is_host = 1;
     return 1;
 }
@@ -327,6 +347,9 @@ int net_open_guest(const char* name, int port, char* error, int size)
         return fail(error, size, why);
     }
     address.port = (enet_uint16)port;
+    char ip[64];
+    if (enet_address_get_host_ip(&address, ip, sizeof ip) != 0 || !net_send_allowed(ip, port))
+        return fail(error, size, "that address is not allowed here");
     host = enet_host_create(nullptr, 1, CHANNELS, 0, 0);
     if (!host)
         return fail(error, size, "cannot open a UDP socket");

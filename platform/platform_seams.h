@@ -20,3 +20,9 @@ void clock_use_fake(int64_t start_us);  // switch to virtual time
 void clock_fake_advance(int64_t us);    // time passes without a sleep
 int64_t clock_fake_now();               // virtual time in microseconds
 int64_t clock_fake_slept();             // total virtual sleep so far
+
+// The network (net_find.cpp): before any datagram goes out, and before a
+// link is opened, guard is asked with the numeric address and the port;
+// 0 stops it. The tests set one that fails a test sending elsewhere than
+// loopback. Null: everything goes.
+void net_set_send_guard(int (*guard)(const char* ip, int port));
