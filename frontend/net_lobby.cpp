@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "../platform/buttons.h"
+#include "../platform/net_local.h"
 #include "../platform/pad.h"
 #include "../platform/tick_clock.h"
 #include "../render/framebuffer.h"
@@ -20,6 +21,11 @@ static void centred(int y, const char* text)
     put_string(screen, font_white_on_black, 160 - 4 * (int)strlen(text), y, text);
 }
 
+// Where guests reach this host: the machine's addresses (read once per
+// lobby, as the interface list does not change under a waiting host).
+static char own[NET_MAX_OWN_ADDRESSES][NET_IP_TEXT];
+static int own_count = 0;
+
 static void draw_lobby()
 {
     if (!screen || !font_white_on_black)
@@ -30,11 +36,16 @@ static void draw_lobby()
     int n = netplay_lobby_lines(lines, 5);
     for (int k = 0; k < n; k++)
         centred(50 + 12 * k, lines[k]);
-    char info[48];
+    char info[64];
     if (netplay_is_host()) {
+        // Two addresses fit; IPv4 come first, which guests type.
+        snprintf(info, sizeof info, "JOIN AT PORT %d ON", netplay_port());
+        centred(112, own_count ? info : "JOIN AT THIS MACHINE'S ADDRESS");
+        for (int k = 0; k < own_count && k < 2; k++)
+            centred(122 + 10 * k, own[k]);
         snprintf(info, sizeof info, "ROUND TRIP %d MS  INPUT DELAY %d", netplay_lobby_rtt_ms(),
                  netplay_lobby_delay());
-        centred(130, info);
+        centred(146, info);
         centred(160, n > 1 ? "RETURN: START THE GAME" : "WAITING FOR PLAYERS");
     } else {
         centred(160, "WAITING FOR THE HOST");
@@ -45,6 +56,7 @@ static void draw_lobby()
 
 int net_lobby_screen()
 {
+    own_count = netplay_is_host() ? net_own_addresses(own, NET_MAX_OWN_ADDRESSES) : 0;
     int select_was_down = 1, back_was_down = 1;
     for (;;) {
         read_pad();
@@ -59,8 +71,13 @@ int net_lobby_screen()
         }
         back_was_down = back;
         int state = netplay_lobby_pass(start);
-        if (state == LOBBY_STARTED)
+        if (state == LOBBY_STARTED) {
+            // For scripts and players alike: the game is on, and how.
+            printf("net started: input delay %d, round trip %d ms\n", netplay_lobby_delay(),
+                   netplay_lobby_rtt_ms());
+            fflush(stdout);
             return 1;
+        }
         if (state == LOBBY_FAILED)
             return 0;
         draw_lobby();

@@ -1030,6 +1030,7 @@ int netplay_lobby_rtt_ms()
     return worst;
 }
 int netplay_is_host() { return hosting; }
+int netplay_port() { return options.port; }
 
 int netplay_active() { return stream == STREAM_NET && in_step; }
 int netplay_ended() { return ended; }

@@ -62,6 +62,7 @@ int netplay_lobby_lines(char lines[][40], int max_lines);
 int netplay_lobby_delay();   // the input delay chosen (0: not yet)
 int netplay_lobby_rtt_ms();  // the worst round trip measured
 int netplay_is_host();
+int netplay_port();          // the UDP port hosted on or joined
 
 // --- The running stream ------------------------------------------------
 int netplay_active();        // a network game is in step

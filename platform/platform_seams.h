@@ -13,6 +13,8 @@ void pad_set_device_input(int enabled);  // 0: ignore joystick and keyboard
 // Called at the start of every pad_update, so a script can change the
 // buttons while a blocking screen polls.
 void pad_set_update_hook(void (*hook)());
+// Characters typed as the keyboard would type them (while pad_typing is on).
+void pad_type_text(const char* text);
 
 // The tick clock (tick_clock.cpp): a fake clock runs in virtual time, and
 // sleeping advances it at once.

@@ -7,6 +7,8 @@ struct GameOptions {
     const char* join = nullptr;    // --join HOST[:PORT]
     int port = 0;                  // 0: the default port
     int local_players = 1;         // --local-players N
+    int machines = 0;              // --machines N: the host starts once N are in
+    const char* find = nullptr;    // --find ADDRESS[:PORT]: where JOIN looks for games
     const char* record = nullptr;  // --record FILE
     const char* playdemo = nullptr;  // --playdemo FILE
 };

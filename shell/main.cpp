@@ -8,6 +8,7 @@
 #include "../frontend/net_lobby.h"
 #include "../frontend/netplay.h"
 #include "../frontend/prefs.h"
+#include "../platform/net_find.h"
 #include "../platform/tick_clock.h"
 #include "../platform/std_streams.h"
 #include "cmdline.h"
@@ -32,6 +33,7 @@ static int start_stream(const GameOptions& go)
         no.address = go.join;
         no.port = go.port ? go.port : NET_DEFAULT_PORT;
         no.local_players = go.local_players;
+        no.expect_machines = go.machines;
         if (!netplay_open(no, error, sizeof error)) {
             printf("network: %s\n", error);
             fflush(stdout);
@@ -54,6 +56,13 @@ int main(int argc, char** argv)
     open_standard_streams();
     GameOptions go;
     handle_command_line(argc, argv, &go);
+    // Only a game a player starts asks the local network for games; the
+    // library's own default (and the simulator's) is the machine itself.
+    if (!net_find_set_destination(go.find ? go.find : NET_FIND_LAN)) {
+        fprintf(stderr, "tumbix: --find wants lan, an IPv4 address or ADDRESS:PORT, not: %s\nTry 'tumbix --help'.\n",
+                go.find);
+        return 2;
+    }
     load_prefs();
     startup();
     prefs_apply();

@@ -3,6 +3,7 @@
 // simulator joins.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,9 @@
 #include "frontend/netplay.h"
 #include "frontend/prefs.h"
 #include "platform/buttons.h"
+#include "platform/net.h"
+#include "platform/net_find.h"
+#include "platform/version.h"
 #include "platform/platform_seams.h"
 #include "shell/main_loop.h"
 #include "support/child_process.h"
@@ -133,7 +137,7 @@ TEST(AddressEntry, ThePadCyclesDigitsDotsAndAColonAndGapsDropOut)
             EXPECT_STREQ(typed, c.typed);
         }
     }
-    // Twenty-one characters at most, however far right the pad goes.
+    // NET_ADDRESS_CHARS characters at most, however far right the pad goes.
     char text[NET_ADDRESS_CHARS + 1] = "";
     int cursor = 0;
     for (int k = 0; k < 40; k++) {
@@ -144,6 +148,172 @@ TEST(AddressEntry, ThePadCyclesDigitsDotsAndAColonAndGapsDropOut)
     EXPECT_EQ(cursor, NET_ADDRESS_CHARS - 1);
     char typed[4];
     EXPECT_FALSE(address_typed("   ", typed, sizeof typed));
+}
+
+TEST(AddressEntry, TypedCharactersGoInAtTheCursorAndBackspaceTakesBack)
+{
+    struct Case {
+        const char* start;
+        int cursor;
+        const char* keys;  // typed; '<' is Backspace, '[' and ']' left and right
+        const char* text;
+        int cursor_after;
+    };
+    const Case cases[] = {
+        {"", 0, "192.168.1.20:25726", "192.168.1.20:25726", 18},
+        {"127.0.0.1", 9, "<<<<<<<<<10.0.0.7", "10.0.0.7", 8},
+        {"10.0.0.7", 8, "[[[[<2", "10.2.0.7", 4},        // Backspace, then typed over
+        {"", 0, "game-box_2.lan", "game-box_2.lan", 14},  // host names too
+        {"", 0, "a b/c;d\"", "abcd", 4},                // no gaps nor marks
+        {"x", 0, "<", "x", 0},                           // nothing before the cursor
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " + " + c.keys);
+        char text[NET_ADDRESS_CHARS + 1];
+        snprintf(text, sizeof text, "%s", c.start);
+        int cursor = c.cursor;
+        for (const char* k = c.keys; *k; k++) {
+            if (*k == '<')
+                address_edit(text, &cursor, BUTTON_A);
+            else if (*k == '[')
+                address_edit(text, &cursor, BUTTON_LEFT);
+            else if (*k == ']')
+                address_edit(text, &cursor, BUTTON_RIGHT);
+            else
+                address_type(text, &cursor, *k);
+        }
+        EXPECT_STREQ(text, c.text);
+        EXPECT_EQ(cursor, c.cursor_after);
+    }
+    // Full: nothing more goes in.
+    char text[NET_ADDRESS_CHARS + 1] = "";
+    int cursor = 0;
+    for (int k = 0; k < NET_ADDRESS_CHARS + 5; k++)
+        address_type(text, &cursor, '7');
+    EXPECT_EQ((int)strlen(text), NET_ADDRESS_CHARS);
+    EXPECT_FALSE(address_type(text, &cursor, '7'));
+}
+
+// A host machine of its own: it answers the search from its game port
+// with the given name until killed.
+pid_t answering_host(int port, const char* name)
+{
+    pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    char error[128];
+    if (!net_open_host(port, error, sizeof error))
+        _exit(1);
+    NetFindAnswer a = {};
+    snprintf(a.name, sizeof a.name, "%s", name);
+    snprintf(a.version, sizeof a.version, "%s", TUMBIX_VERSION);
+    a.port = (uint16_t)port;
+    a.players = 1;
+    a.machines = 1;
+    a.open = 1;
+    net_find_set_answer(&a);
+    for (int k = 0; k < 6000; k++) {  // at most a minute
+        NetEvent ev;
+        net_poll(&ev, 10);
+    }
+    _exit(0);
+}
+
+// The JOIN screen as a player works it: a script of passes, each with the
+// buttons held and the characters typed at it.
+struct Pass {
+    int at;            // the screen's pass (40 ms each)
+    int button;        // held from here to the next entry; -1 none
+    const char* keys;  // typed at this pass
+};
+// The passes run in virtual time, the host's answer in real time: at pass
+// 1 the script waits (up to 5 s) until the search has heard it.
+void wait_for_the_answer()
+{
+    NetGameFound games[NET_FIND_MAX];
+    for (int k = 0; k < 5000 && net_find_poll(games, NET_FIND_MAX) == 0; k++) {
+        if (k % 100 == 0)
+            net_find_ask();  // the host may not have been up for the first
+        usleep(1000);
+    }
+}
+const std::vector<Pass>* join_script = nullptr;
+int join_pass = 0;
+void run_join_script()
+{
+    const std::vector<Pass>& s = *join_script;
+    int n = join_pass++;
+    const Pass* now = nullptr;
+    for (const Pass& p : s)
+        if (p.at <= n)
+            now = &p;
+    for (int b : {BUTTON_UP, BUTTON_DOWN, BUTTON_A, BUTTON_START, BUTTON_SELECT, BUTTON_BACK})
+        pad_force(b, now && now->button == b);
+    for (const Pass& p : s)
+        if (p.at == n && p.keys)
+            pad_type_text(p.keys);
+    if (n == 1)
+        wait_for_the_answer();
+}
+
+TEST_F(NetMenuTest, JoinListsTheGamesFoundAndTakesATypedAddressStartingFromTheLastJoined)
+{
+    TempDir dir;
+    ASSERT_TRUE(dir.entered());
+    FILE* f = fopen(prefs_file_name, "w");
+    ASSERT_NE(f, nullptr);
+    fputs("tumbix prefs 1\njoin 10.1.2.3:4000\n", f);
+    fclose(f);
+    load_prefs();
+    ASSERT_STREQ(prefs.last_join, "10.1.2.3:4000");
+
+    const int port = 23000 + (int)(getpid() % 20000);
+    pid_t host = answering_host(port, "gamebox");
+    ASSERT_GT(host, 0);
+    ASSERT_TRUE(net_find_set_destination(("127.0.0.1:" + std::to_string(port)).c_str()));
+
+    struct Case {
+        const char* name;
+        std::vector<Pass> script;
+        const char* joined;  // nullptr: left with Escape
+    };
+    const std::string found = "127.0.0.1:" + std::to_string(port);
+    // By pass 30 the list has the host's game, and it is picked.
+    const Case cases[] = {
+        {"the_game_found", {{0, -1, nullptr}, {30, BUTTON_SELECT, nullptr}, {31, -1, nullptr}}, found.c_str()},
+        {"typing_turns_to_the_field",
+         {{0, -1, nullptr}, {30, -1, "77"}, {31, BUTTON_A, nullptr}, {32, BUTTON_SELECT, nullptr},
+          {33, -1, nullptr}},
+         "10.1.2.3:40007"},
+        {"tab_up_and_down",
+         {{0, -1, nullptr}, {30, BUTTON_START, nullptr}, {31, -1, nullptr}, {32, BUTTON_START, nullptr},
+          {33, -1, nullptr}, {34, BUTTON_SELECT, nullptr}, {35, -1, nullptr}},
+         found.c_str()},
+        {"up_from_the_list_is_the_field",
+         {{0, -1, nullptr}, {30, BUTTON_UP, nullptr}, {31, BUTTON_A, nullptr}, {32, BUTTON_SELECT, nullptr},
+          {33, -1, nullptr}},
+         "10.1.2.3:4000"},  // the field as the second case left it, less its last character
+        {"escape", {{0, -1, nullptr}, {30, BUTTON_BACK, nullptr}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        join_script = &c.script;
+        join_pass = 0;
+        pad_set_update_hook(run_join_script);
+        char out[NET_ADDRESS_CHARS + 1] = "";
+        int joined = network_join_screen(out, sizeof out);
+        pad_set_update_hook(nullptr);
+        pad_release_all();
+        EXPECT_EQ(joined, c.joined != nullptr);
+        if (c.joined) {
+            EXPECT_STREQ(out, c.joined);
+        }
+    }
+    kill(host, SIGKILL);
+    int status = 0;
+    waitpid(host, &status, 0);
+    net_find_set_destination("127.0.0.1");
+    prefs = desktop_default_prefs;
 }
 
 // The host's Return, pressed and let go over and over while the lobby
