@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "../platform/buttons.h"
+#include "../platform/net.h"
 #include "../platform/net_local.h"
 #include "../platform/pad.h"
 #include "../platform/tick_clock.h"
@@ -15,6 +16,8 @@
 #include "../world/world_state.h"
 #include "input.h"
 #include "netplay.h"
+
+static const int LOBBY_FRAME_MS = 40;
 
 static void centred(int y, const char* text)
 {
@@ -71,6 +74,14 @@ int net_lobby_screen()
         }
         back_was_down = back;
         int state = netplay_lobby_pass(start);
+        // Between two frames the network is serviced every millisecond: a
+        // ping waits for no frame, so the round trip measured is the
+        // network's, not the drawing's.
+        uint32_t next_frame = net_now_ms() + LOBBY_FRAME_MS;
+        while (state == LOBBY_WAITING && (int32_t)(next_frame - net_now_ms()) > 0) {
+            net_sleep_ms(1);
+            state = netplay_lobby_pass(0);
+        }
         if (state == LOBBY_STARTED) {
             // For scripts and players alike: the game is on, and how.
             printf("net started: input delay %d, round trip %d ms\n", netplay_lobby_delay(),
@@ -81,6 +92,5 @@ int net_lobby_screen()
         if (state == LOBBY_FAILED)
             return 0;
         draw_lobby();
-        clock_sleep_us(40000);
     }
 }

@@ -81,6 +81,7 @@ Machine machines[NET_MAX_MACHINES];
 CmdSlot cmds[NET_MAX_MACHINES][WINDOW];
 DigestSlot digests[NET_MAX_MACHINES][DIGEST_RING];
 int delay = 0;
+int start_rtt_ms = 0;  // a guest: the round trip the host measured to it
 uint32_t step = 0;
 int in_step = 0;         // the lockstep runs
 int ended = 0;           // a network game ended; back to the menu at the next poll
@@ -709,6 +710,7 @@ void handle_event(const NetEvent& ev)
         GameStart g;
         game_start_capture(&g, s.seed);
         g.settings = s.settings;
+        start_rtt_ms = s.your_rtt_ms;
         int wait = (int)s.start_in_ms - (int)s.your_rtt_ms / 2;
         net_sleep_ms(wait);
         begin_stream(g, s.delay);
@@ -1022,6 +1024,8 @@ int netplay_lobby_lines(char lines[][40], int max_lines)
 int netplay_lobby_delay() { return hosting && lobby_state == LOBBY_WAITING ? choose_delay() : delay; }
 int netplay_lobby_rtt_ms()
 {
+    if (!hosting)
+        return start_rtt_ms;
     int worst = 0;
     for (int k = 1; k < machine_count; k++) {
         int r = median_rtt(machines[k]);

@@ -27,6 +27,7 @@
 #include "support/game_env.h"
 #include "world/world.h"
 #include "support/child_process.h"
+#include "support/net_procs.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -315,51 +316,6 @@ TEST_F(GameTest, EveryStartFromOneGameStartIsTheSameWhateverCameBefore)
 }
 
 // --- Whole games over 127.0.0.1 ---------------------------------------------
-
-struct Proc {
-    pid_t pid = -1;
-    std::string out_path;
-    std::string err_path;
-};
-
-std::string sim_program() { return own_program("tumbix-sim"); }
-
-int next_port()
-{
-    static int k = 0;
-    return 20000 + (int)(getpid() % 20000) + 37 * k++ % 20000;
-}
-
-Proc start_sim(const std::string& dir, const std::vector<std::string>& args, const std::string& name)
-{
-    Proc p;
-    p.out_path = dir + "/" + name + ".out";
-    p.err_path = dir + "/" + name + ".err";
-    p.pid = fork();
-    if (p.pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        int out = open(p.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(p.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(err, 2);
-        // Behind the emulator on a cross build.
-        std::vector<const char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(a.c_str());
-        exec_own_program(sim_program(), argv);
-        _exit(127);
-    }
-    return p;
-}
-
-int finish(const Proc& p, int timeout_ms)
-{
-    int status = 0;
-    if (!wait_or_kill(p.pid, &status, timeout_ms))
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-}
 
 std::vector<std::string> digest_lines(const std::string& text)
 {

@@ -1,0 +1,68 @@
+// net_procs.cpp -- network machines as processes, for the tests.
+#include "net_procs.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "child_process.h"
+#include "temp_dir.h"
+
+std::string sim_program() { return own_program("tumbix-sim"); }
+
+int next_port()
+{
+    static int k = 0;
+    return 20000 + (int)(getpid() % 20000) + 37 * k++ % 20000;
+}
+
+Proc start_sim(const std::string& dir, const std::vector<std::string>& args, const std::string& name,
+               const std::string& program)
+{
+    Proc p;
+    p.out_path = dir + "/" + name + ".out";
+    p.err_path = dir + "/" + name + ".err";
+    p.pid = fork();
+    if (p.pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        int out = open(p.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(p.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        // Behind the emulator on a cross build.
+        std::vector<const char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(a.c_str());
+        exec_own_program(program, argv);
+        _exit(127);
+    }
+    return p;
+}
+
+int finish(const Proc& p, int timeout_ms)
+{
+    int status = 0;
+    if (!wait_or_kill(p.pid, &status, timeout_ms))
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+bool wait_for_text(const std::string& path, const std::string& text, int timeout_ms)
+{
+    for (int waited = 0; waited < timeout_ms; waited += 10) {
+        if (read_file(path).find(text) != std::string::npos)
+            return true;
+        usleep(10000);
+    }
+    return read_file(path).find(text) != std::string::npos;
+}
+
+bool net_started(const std::string& out, NetStarted* got)
+{
+    size_t at = out.find("net started: ");
+    return at != std::string::npos &&
+           sscanf(out.c_str() + at, "net started: input delay %d, round trip %d ms", &got->delay, &got->rtt_ms) == 2;
+}

@@ -1,0 +1,80 @@
+// test_net_together.cpp -- network games started from scripts, as at a
+// LAN party: the game itself hosting with --machines, guests of either
+// program, the start line both print and the round trip it reports.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/net_procs.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A directory the game can run in: its fonts and sounds, nothing else.
+void game_dir(const TempDir& dir)
+{
+    ASSERT_TRUE(dir.link_from_origin("font"));
+    ASSERT_TRUE(dir.link_from_origin("sounds"));
+}
+
+struct Started {
+    NetStarted line;
+    std::string out;
+};
+
+// Waits for the start line of p, then ends it as a closed window does.
+Started started(const Proc& p, bool stop)
+{
+    Started s;
+    wait_for_text(p.out_path, "net started", 30000);
+    s.out = read_file(p.out_path) + read_file(p.err_path);
+    EXPECT_TRUE(net_started(s.out, &s.line)) << s.out;
+    if (stop)
+        kill(p.pid, SIGTERM);
+    return s;
+}
+
+TEST(NetTogether, TheGameHostsFromTheCommandLineAndMeasuresTheNetworkNotItsFrames)
+{
+    TempDir dir(false);
+    game_dir(dir);
+    const std::string game = own_program("tumbix");
+    struct Case {
+        const char* name;
+        bool guest_is_game;               // else the simulator
+        std::vector<std::string> guest;   // more of the guest's options
+        int delay;
+        int rtt_min, rtt_max;
+    };
+    // Loopback answers in well under a millisecond; the relay adds 75 ms
+    // each way.
+    const Case cases[] = {
+        {"two_games_on_loopback", true, {}, 1, 0, 4},
+        {"a_simulator_through_150_ms", false, {"--latency", "75:75", "--ticks", "50"}, 3, 150, 170},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string port = std::to_string(next_port());
+        Proc host = start_sim(dir.path(), {"--host", port, "--machines", "2"}, std::string(c.name) + ".host", game);
+        std::vector<std::string> ga = {"--join", "127.0.0.1:" + port};
+        ga.insert(ga.end(), c.guest.begin(), c.guest.end());
+        Proc guest = start_sim(dir.path(), ga, std::string(c.name) + ".guest", c.guest_is_game ? game : sim_program());
+        Started h = started(host, false);
+        Started g = started(guest, c.guest_is_game);
+        kill(host.pid, SIGTERM);
+        EXPECT_EQ(finish(host, 20000), 0) << h.out;
+        EXPECT_EQ(finish(guest, 20000), 0) << g.out;
+        EXPECT_EQ(h.line.delay, c.delay) << h.out;
+        EXPECT_EQ(g.line.delay, c.delay) << g.out;
+        EXPECT_GE(h.line.rtt_ms, c.rtt_min) << h.out;
+        EXPECT_LE(h.line.rtt_ms, c.rtt_max) << h.out;
+        // The guest reports the round trip the host measured to it.
+        EXPECT_EQ(g.line.rtt_ms, h.line.rtt_ms) << g.out;
+    }
+}
+
+}  // namespace
