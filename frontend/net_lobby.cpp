@@ -37,8 +37,11 @@ static void draw_lobby()
     centred(20, netplay_is_host() ? "NETWORK GAME: HOSTING" : "NETWORK GAME: JOINED");
     char lines[MAX_PLAYERS][40];
     int n = netplay_lobby_lines(lines, 5);
+    // In columns: the player, the machine's name, where it is, the trip.
+    const int x = 160 - 4 * 39;
+    put_string(screen, font_white_on_black, x, 38, "P NAME        ADDRESS         TRIP");
     for (int k = 0; k < n; k++)
-        centred(50 + 12 * k, lines[k]);
+        put_string(screen, font_white_on_black, x, 50 + 12 * k, lines[k]);
     char info[64];
     if (netplay_is_host()) {
         // Two addresses fit; IPv4 come first, which guests type.

@@ -18,6 +18,7 @@
 #include "input.h"
 #include "menu.h"
 #include "net_packet.h"
+#include "prefs.h"
 
 namespace {
 
@@ -68,6 +69,8 @@ struct Machine {
     int gone;        // left (BYE or lost); its commands so far still count
     uint32_t next_step;  // the next command step expected from it
     char address[NET_ADDRESS_TEXT];
+    char name[NET_NAME_TEXT];
+    int lobby_rtt;   // a guest: the host's round trip to it, as the lobby said
     int rtt_samples;
     int rtt[8];
     uint32_t ping_sent;
@@ -94,6 +97,16 @@ int guest_welcomed = 0;
 int32_t own_keys[MAX_PLAYERS][4], own_alt_keys[MAX_PLAYERS][4];  // this machine's key table
 GameStart own_start;                          // to come back to afterwards
 uint8_t out_buffer[NET_MESSAGE_BYTES];
+
+// This machine's name: the one the options give (the simulator's
+// --name), else the preferences' or the system's.
+void own_name(char* out, int size)
+{
+    if (options.name && options.name[0])
+        snprintf(out, (size_t)size, "%s", options.name);
+    else
+        prefs_machine_name(out, size);
+}
 
 int machine_of_peer(int peer)
 {
@@ -376,6 +389,8 @@ void refuse(int peer, const char* why)
     net_drop(peer);
 }
 
+int median_rtt(const Machine& m);
+
 void send_lobby()
 {
     NetMessage m = {};
@@ -384,6 +399,9 @@ void send_lobby()
     for (int k = 0; k < machine_count; k++) {
         m.lobby.count[k] = (uint8_t)machines[k].count;
         memcpy(m.lobby.address[k], machines[k].address, NET_ADDRESS_TEXT);
+        memcpy(m.lobby.name[k], machines[k].name, NET_NAME_TEXT);
+        int rtt = k ? median_rtt(machines[k]) : 0;
+        m.lobby.rtt_ms[k] = (uint16_t)(rtt > 9999 ? 9999 : rtt);
     }
     send_all(m, -1);
 }
@@ -421,6 +439,7 @@ void host_hello(int peer, const NetHello& h)
     mc.count = h.local_players;
     mc.peer = peer;
     net_peer_address(peer, mc.address, sizeof mc.address);
+    memcpy(mc.name, h.name, NET_NAME_TEXT);
     peer_machine[peer] = machine_count;
     NetMessage w = {};
     w.type = MSG_WELCOME;
@@ -549,8 +568,24 @@ void begin_stream(const GameStart& g, int d)
     lobby_state = LOBBY_STARTED;
 }
 
+// What the host tells a guest looking for games: its name, who is in,
+// whether another may join, and where.
+void host_answer_searches()
+{
+    NetFindAnswer a = {};
+    memcpy(a.name, machines[0].name, NET_NAME_TEXT);
+    snprintf(a.version, sizeof a.version, "%s", options.claim_version ? options.claim_version : TUMBIX_VERSION);
+    a.port = (uint16_t)options.port;
+    a.players = (uint8_t)total_players();
+    a.machines = (uint8_t)machine_count;
+    a.open = machine_count < NET_MAX_MACHINES && total_players() < MAX_PLAYERS;
+    net_find_set_answer(&a);
+}
+
 void host_start()
 {
+    // A game under way is found no more.
+    net_find_set_answer(nullptr);
     number_players();
     delay = choose_delay();
     GameStart g;
@@ -607,6 +642,7 @@ void handle_event(const NetEvent& ev)
                      options.claim_version ? options.claim_version : TUMBIX_VERSION);
             m.hello.data_hash = netplay_data_hash();
             m.hello.local_players = (uint8_t)options.local_players;
+            own_name(m.hello.name, sizeof m.hello.name);
             send_to(0, m);
         } else if (ev.peer >= 0 && ev.peer < NET_MAX_PEERS) {
             peer_machine[ev.peer] = -1;
@@ -664,6 +700,9 @@ void handle_event(const NetEvent& ev)
             if (mc.ping_sent && m.token == mc.ping_sent && mc.rtt_samples < 8) {
                 mc.rtt[mc.rtt_samples++] = (int)(net_now_ms() - mc.ping_sent);
                 mc.ping_sent = 0;
+                // Every machine's lobby shows the round trips once measured.
+                if (mc.rtt_samples == RTT_SAMPLES || mc.rtt_samples == 8)
+                    send_lobby();
             }
         }
         return;
@@ -685,6 +724,8 @@ void handle_event(const NetEvent& ev)
             machines[k].present = 1;
             machines[k].count = m.lobby.count[k];
             memcpy(machines[k].address, m.lobby.address[k], NET_ADDRESS_TEXT);
+            memcpy(machines[k].name, m.lobby.name[k], NET_NAME_TEXT);
+            machines[k].lobby_rtt = m.lobby.rtt_ms[k];
         }
         number_players();
         return;
@@ -969,6 +1010,7 @@ int netplay_open(const NetOptions& opt, char* error, int size)
         machines[0].count = opt.local_players;
         machines[0].peer = -1;
         snprintf(machines[0].address, sizeof machines[0].address, "HOST");
+        own_name(machines[0].name, sizeof machines[0].name);
         number_players();
     }
     pad_set_filter(stream_filter);
@@ -990,6 +1032,7 @@ int netplay_lobby_pass(int start_pressed)
         return lobby_state;
     }
     host_ping();
+    host_answer_searches();
     int measured = 1;
     for (int k = 1; k < machine_count; k++)
         if (machines[k].rtt_samples < RTT_SAMPLES)
@@ -1015,9 +1058,23 @@ int netplay_lobby_lines(char lines[][40], int max_lines)
 {
     int n = 0;
     for (int k = 0; k < machine_count && n < max_lines; k++)
-        for (int i = 0; i < machines[k].count && n < max_lines; i++)
-            snprintf(lines[n++], 40, "PLAYER %d %.20s", machines[k].first + i + 1,
-                     k == 0 ? "HOST" : machines[k].address);
+        for (int i = 0; i < machines[k].count && n < max_lines; i++) {
+            // The address without its port, which says nothing to a player.
+            char where[NET_ADDRESS_TEXT];
+            snprintf(where, sizeof where, "%s", machines[k].address);
+            char* colon = strrchr(where, ':');
+            if (colon && k > 0)
+                *colon = '\0';
+            char trip[12] = "";
+            int rtt = hosting ? median_rtt(machines[k]) : machines[k].lobby_rtt;
+            if (k > 0 && (rtt > 0 || machines[k].rtt_samples > 0 || !hosting))
+                snprintf(trip, sizeof trip, "%d MS", rtt);
+            char* line = lines[n++];
+            snprintf(line, 40, "%d %-11.11s %-15.15s %.7s", (int)(uint8_t)(machines[k].first + i + 1),
+                     machines[k].name[0] ? machines[k].name : "?", where, trip);
+            for (int e = (int)strlen(line); e > 0 && line[e - 1] == ' '; e--)
+                line[e - 1] = '\0';
+        }
     return n;
 }
 

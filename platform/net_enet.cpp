@@ -377,6 +377,8 @@ int net_is_open() { return host != nullptr; }
 
 void net_close(int linger_ms)
 {
+    // A host gone answers no search.
+    net_find_set_answer(nullptr);
     if (!host) {
         relay_end();
         return;

@@ -438,6 +438,11 @@ int start_stream(const SimOptions& opt)
         }
         fprintf(quit_out, "net started: input delay %d, round trip %d ms\n", netplay_lobby_delay(),
                 netplay_lobby_rtt_ms());
+        // Who played: the lobby as it stood at the start.
+        char lines[MAX_PLAYERS][40];
+        int n = netplay_lobby_lines(lines, MAX_PLAYERS);
+        for (int k = 0; k < n; k++)
+            fprintf(quit_out, "net player %s\n", lines[k]);
         fflush(quit_out);
     }
     if (opt.real_time) {

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/net_find.h"
 #include "support/child_process.h"
 #include "support/net_procs.h"
 #include "support/temp_dir.h"
@@ -75,6 +78,70 @@ TEST(NetTogether, TheGameHostsFromTheCommandLineAndMeasuresTheNetworkNotItsFrame
         // The guest reports the round trip the host measured to it.
         EXPECT_EQ(g.line.rtt_ms, h.line.rtt_ms) << g.out;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The host's lobby answers a search from this test (on loopback) with
+// its name and who is in; every machine's lobby names every machine.
+TEST(NetTogether, AHostIsFoundByItsNameAndEveryLobbyNamesEveryMachine)
+{
+    TempDir dir(false);
+    const std::string port = std::to_string(next_port());
+    Proc host = start_sim(dir.path(),
+                          {"--host", port, "--machines", "3", "--name", "gamebox", "--ticks", "40", "--real-time"},
+                          "host");
+    ASSERT_TRUE(net_find_set_destination(("127.0.0.1:" + port).c_str()));
+    char error[128];
+    ASSERT_TRUE(net_find_start(error, sizeof error)) << error;
+    auto search = [](int players) {
+        NetGameFound games[NET_FIND_MAX];
+        // Up to 10 s: a simulator on the real clock takes a while to start.
+        for (int k = 0; k < 5000; k++) {
+            if (k % 50 == 0)
+                net_find_ask();
+            int n = net_find_poll(games, NET_FIND_MAX);
+            if (n == 1 && games[0].game.players == players)
+                return games[0];
+            usleep(2000);
+        }
+        return NetGameFound{};
+    };
+    NetGameFound alone = search(1);
+    EXPECT_STREQ(alone.address, "127.0.0.1");
+    EXPECT_STREQ(alone.game.name, "gamebox");
+    EXPECT_EQ(std::to_string(alone.game.port), port);
+    EXPECT_EQ(alone.game.machines, 1);
+    EXPECT_EQ(alone.game.open, 1);
+
+    Proc kim = start_sim(dir.path(), {"--join", "127.0.0.1:" + port, "--name", "kims-box", "--local-players", "2",
+                                      "--ticks", "20"},
+                         "kim");
+    NetGameFound three = search(3);
+    EXPECT_EQ(three.game.machines, 2);
+    Proc lee = start_sim(dir.path(), {"--join", "127.0.0.1:" + port, "--name", "lee", "--ticks", "20"}, "lee");
+    // Its game under way (a second and a half on the real clock), the
+    // host is found no more.
+    ASSERT_TRUE(wait_for_text(host.out_path, "net started", 20000)) << read_file(host.err_path);
+    net_find_stop();
+    ASSERT_TRUE(net_find_start(error, sizeof error));
+    net_find_ask();
+    usleep(100000);
+    NetGameFound games[NET_FIND_MAX];
+    EXPECT_EQ(net_find_poll(games, NET_FIND_MAX), 0);
+    EXPECT_EQ(waitpid(host.pid, nullptr, WNOHANG), 0) << "the host had ended already";
+    for (const Proc* p : {&host, &kim, &lee}) {
+        EXPECT_EQ(finish(*p, 30000), 0) << read_file(p->err_path);
+        const std::string out = read_file(p->out_path);
+        EXPECT_NE(out.find("net player 1 gamebox     HOST\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("net player 2 kims-box    127.0.0.1       "), std::string::npos) << out;
+        EXPECT_NE(out.find("net player 3 kims-box    127.0.0.1       "), std::string::npos) << out;
+        EXPECT_NE(out.find("net player 4 lee         127.0.0.1       "), std::string::npos) << out;
+    }
+    net_find_stop();
+    net_find_set_destination("127.0.0.1");
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ NetMessage sample(int type)
         snprintf(m.hello.version, sizeof m.hello.version, "1.4");
         m.hello.data_hash = 0x0123456789abcdefULL;
         m.hello.local_players = 2;
+        snprintf(m.hello.name, sizeof m.hello.name, "kims-box");
         break;
     case MSG_REFUSE:
         snprintf(m.reason, sizeof m.reason, "THE GAME IS FULL");
@@ -57,6 +58,9 @@ NetMessage sample(int type)
         m.lobby.count[0] = 1;
         m.lobby.count[1] = 2;
         snprintf(m.lobby.address[1], NET_ADDRESS_TEXT, "127.0.0.1:4000");
+        snprintf(m.lobby.name[0], NET_NAME_TEXT, "gamebox");
+        snprintf(m.lobby.name[1], NET_NAME_TEXT, "kims-box");
+        m.lobby.rtt_ms[1] = 153;
         break;
     case MSG_PING:
     case MSG_PONG:
@@ -81,6 +85,9 @@ NetMessage sample(int type)
     case MSG_BYE:
         m.bye = NetBye{1, BYE_DESYNC, 40};
         break;
+    case MSG_GONE:
+        m.gone = NetGone{2, 4000};
+        break;
     case MSG_CMDS:
         m.cmds.machine = 2;
         m.cmds.first_step = 90;
@@ -96,7 +103,7 @@ NetMessage sample(int type)
 
 TEST(NetPacket, EveryMessageComesBackAsItWent)
 {
-    for (int type = MSG_HELLO; type <= MSG_CMDS; type++) {
+    for (int type = MSG_HELLO; type <= MSG_GONE; type++) {
         NetMessage m = sample(type);
         uint8_t bytes[NET_MESSAGE_BYTES];
         int n = net_encode(m, bytes);
@@ -131,6 +138,8 @@ TEST(NetPacket, OutOfRangeFieldsAreRefused)
         {"welcome_host", MSG_WELCOME, [](NetMessage& m) { m.machine = 0; }},
         {"hello_no_players", MSG_HELLO, [](NetMessage& m) { m.hello.local_players = 0; }},
         {"hello_six_players", MSG_HELLO, [](NetMessage& m) { m.hello.local_players = 6; }},
+        {"gone_host", MSG_GONE, [](NetMessage& m) { m.gone.machine = 0; }},
+        {"gone_machine", MSG_GONE, [](NetMessage& m) { m.gone.machine = NET_MAX_MACHINES; }},
         {"cmds_pad_bits", MSG_CMDS, [](NetMessage& m) { m.cmds.pad[NET_CMDS_MAX - 1] = 1u << 19; }},
         {"cmds_machine", MSG_CMDS, [](NetMessage& m) { m.cmds.machine = NET_MAX_MACHINES; }},
         {"cmds_past_the_last_step", MSG_CMDS, [](NetMessage& m) { m.cmds.first_step = 0xfffffff8u; }},
