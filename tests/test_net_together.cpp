@@ -89,10 +89,9 @@ namespace {
 TEST(NetTogether, AHostIsFoundByItsNameAndEveryLobbyNamesEveryMachine)
 {
     TempDir dir(false);
-    const std::string port = std::to_string(next_port());
-    Proc host = start_sim(dir.path(),
-                          {"--host", port, "--machines", "3", "--name", "gamebox", "--ticks", "40", "--real-time"},
-                          "host");
+    std::string port;
+    Proc host = start_host(dir.path(), {"--machines", "3", "--name", "gamebox", "--ticks", "40", "--real-time"},
+                           "host", &port);
     ASSERT_TRUE(net_find_set_destination(("127.0.0.1:" + port).c_str()));
     char error[128];
     ASSERT_TRUE(net_find_start(error, sizeof error)) << error;

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 
 #include "child_process.h"
@@ -39,6 +41,30 @@ Proc start_sim(const std::string& dir, const std::vector<std::string>& args, con
         exec_own_program(program, argv);
         _exit(127);
     }
+    return p;
+}
+
+std::string host_port(const Proc& host)
+{
+    const std::string mark = "net host: port ";
+    for (int k = 0; k < 2000; k++) {
+        std::string out = read_file(host.out_path);
+        size_t at = out.find(mark);
+        size_t end = at == std::string::npos ? at : out.find('\n', at);
+        if (end != std::string::npos)
+            return out.substr(at + mark.size(), end - at - mark.size());
+        usleep(10000);
+    }
+    return "";
+}
+
+Proc start_host(const std::string& dir, std::vector<std::string> args, const std::string& name,
+                std::string* port)
+{
+    args.insert(args.end(), {"--host", "0"});
+    Proc p = start_sim(dir, args, name);
+    *port = host_port(p);
+    EXPECT_NE(*port, "") << read_file(p.out_path) << read_file(p.err_path);
     return p;
 }
 

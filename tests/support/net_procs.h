@@ -16,12 +16,20 @@ struct Proc {
 };
 
 std::string sim_program();
-// A fresh UDP port for each game this test program hosts.
+// A UDP port for each game this test program hosts where the host cannot
+// be asked for a free one (the game itself takes 1 to 65535).
 int next_port();
 // Starts program (the simulator unless told) in dir with args; its
 // standard output and error go to dir/name.out and dir/name.err.
 Proc start_sim(const std::string& dir, const std::vector<std::string>& args, const std::string& name,
                const std::string& program = sim_program());
+// The port a simulator started with "--host 0" got, from its "net host"
+// line; "" when none came within 20 s. Every host takes a free port of its
+// own, so no run can reach another run's host.
+std::string host_port(const Proc& host);
+// A simulator host started on a free port, and that port.
+Proc start_host(const std::string& dir, std::vector<std::string> args, const std::string& name,
+                std::string* port);
 // The exit status, -2 for a signal, -1 when it had to be killed after timeout_ms.
 int finish(const Proc& p, int timeout_ms);
 // Waits up to timeout_ms for text to show in the file at path.

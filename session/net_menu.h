@@ -8,7 +8,7 @@
 // machines replay without it.
 #pragma once
 
-#include "prefs.h"
+#include "../frontend/prefs.h"
 
 // "255.255.255.255:65535" or a host name with a port.
 constexpr int NET_ADDRESS_CHARS = PREFS_JOIN_TEXT - 1;

@@ -14,7 +14,7 @@
 #include "../render/framebuffer.h"
 #include "../sdl/SFont.h"
 #include "../world/world_state.h"
-#include "input.h"
+#include "../frontend/input.h"
 #include "netplay.h"
 
 static const int LOBBY_FRAME_MS = 40;
