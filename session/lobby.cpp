@@ -127,6 +127,9 @@ void host_forget(int peer)
     roster.peer_machine[peer] = -1;
     if (k < 1)
         return;
+    char text[48];
+    roster_left_text(k, text, sizeof text);
+    session_say(text);
     for (int j = k; j + 1 < roster.machine_count; j++) {
         roster.machines[j] = roster.machines[j + 1];
         if (roster.machines[j].peer >= 0)
@@ -381,6 +384,7 @@ void on_disconnected(const NetEvent& ev)
         lockstep.gone[k] = 1;
         roster.machines[k].peer = -1;
         roster.peer_machine[ev.peer] = -1;
+        lockstep_machine_left(k);
     }
 }
 

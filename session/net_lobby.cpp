@@ -42,6 +42,9 @@ static void draw_lobby()
     put_string(screen, font_white_on_black, x, 38, "P NAME        ADDRESS         TRIP");
     for (int k = 0; k < n; k++)
         put_string(screen, font_white_on_black, x, 50 + 12 * k, lines[k]);
+    // Who left, in the lobby too.
+    if (netplay_message()[0])
+        centred(100, netplay_message());
     char info[64];
     if (netplay_is_host()) {
         // Two addresses fit; IPv4 come first, which guests type.

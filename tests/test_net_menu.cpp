@@ -339,6 +339,21 @@ void start_guest_once_hosting()
     }
 }
 
+// In the lobby: its lines noted, then Escape.
+std::vector<std::string> lobby_seen;
+void look_at_the_lobby_then_leave()
+{
+    static int n = 0;
+    if (!net_is_open()) {
+        pad_force(BUTTON_BACK, 0);  // left: the main menu would quit on it
+        return;
+    }
+    char lines[5][40];
+    int count = netplay_lobby_lines(lines, 5);
+    lobby_seen.assign(lines, lines + count);
+    pad_force(BUTTON_BACK, ++n % 4 < 2);
+}
+
 void press_start_now_and_then()
 {
     static int n = 0;
@@ -375,20 +390,35 @@ TEST_F(NetMenuTest, HostChosenInTheMenuPlaysWithAGuestAndComesBackWhenItLeaves)
     EXPECT_EQ(world.player_count, 2);
     EXPECT_FALSE(network_menu_offered()) << "no NETWORK item inside a network game";
 
-    // The guest plays its 60 ticks and leaves; the host says so and is
-    // back at its own main menu, NETWORK and all.
+    // The guest plays its 60 ticks and leaves; the host says so and, alone
+    // at its main menu, is back in its own game: NETWORK, its own PLAYERS.
     // Whole ticks, frames and all: a frame moves the particles, which are
     // the world's too.
     for (int k = 0; k < 5000 && !strstr(netplay_message(), "LEFT"); k++)
         main_loop_tick();
-    EXPECT_STREQ(netplay_message(), "PLAYER 2 LEFT");
+    EXPECT_EQ(std::string(netplay_message()).rfind("PLAYER 2 LEFT (", 0), 0u) << netplay_message();
     EXPECT_FALSE(netplay_active());
     EXPECT_EQ(world.game_state, STATE_MENU);
     EXPECT_TRUE(menu_is_main());
     EXPECT_EQ(item_texts()[7], "NETWORK");
+    EXPECT_EQ(world.player_count, 1);
+    EXPECT_EQ(item_texts()[1], " 1  PLAYER");
     int status = 0;
     ASSERT_TRUE(wait_or_kill(guest, &status, 30000));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // Hosting again: the lobby lists this machine's one player, and
+    // Escape leaves it.
+    menu_items[7].action();
+    menu_items[0].action();
+    pad_set_update_hook(look_at_the_lobby_then_leave);
+    main_loop_tick();
+    pad_set_update_hook(nullptr);
+    pad_release_all();
+    ASSERT_EQ(lobby_seen.size(), 1u);
+    EXPECT_EQ(lobby_seen[0].rfind("1 ", 0), 0u) << lobby_seen[0];
+    EXPECT_NE(lobby_seen[0].find(" HOST"), std::string::npos) << lobby_seen[0];
+    EXPECT_FALSE(netplay_active());
     netplay_leave();
 }
 
