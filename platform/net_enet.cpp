@@ -400,6 +400,8 @@ void net_peer_address(int peer, char* out, int size)
 
 uint32_t net_now_ms() { return now_ms(); }
 
+uint32_t net_bytes_sent() { return host ? host->totalSentData : 0; }
+
 void net_sleep_ms(int ms)
 {
     if (ms > 0)
@@ -409,5 +411,6 @@ void net_sleep_ms(int ms)
 #else
 
 int net_host_port() { return 0; }  // net_web.cpp hosts nothing
+uint32_t net_bytes_sent() { return 0; }
 
 #endif  // __EMSCRIPTEN__
