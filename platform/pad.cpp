@@ -334,18 +334,14 @@ void pad_button_name(int n, char* out, int size)
 
 static void read_devices();
 
-static void note_typed(const SDL_keysym& k)
+static void note_typed(int sym, int unicode)
 {
     // The keypad, which steers, from KP0 to KP_EQUALS (SDL 1.2's 256 .. 272).
-    if ((int)k.sym >= (int)SDLK_KP0 && (int)k.sym <= (int)SDLK_KP0 + 16)
+    if (sym >= (int)SDLK_KP0 && sym <= (int)SDLK_KP0 + 16)
         return;
     // The layout's character where SDL gives one, else the key's own
     // (SDL 1.2's key codes of printable keys are their ASCII).
-#ifdef __EMSCRIPTEN__
-    int c = k.sym < 128 ? (int)k.sym : 0;  // the browser's key events carry no character
-#else
-    int c = k.unicode ? k.unicode : (k.sym < 128 ? (int)k.sym : 0);
-#endif
+    int c = unicode ? unicode : (sym < 128 ? sym : 0);
     if (c >= 0x21 && c <= 0x7e && typed_count < (int)sizeof typed - 1)
         typed[typed_count++] = (char)c;
 }
@@ -423,8 +419,13 @@ static void read_devices()
         if ((ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) && ev.key.keysym.sym != SDLK_F11 &&
             !in_key_map(ev.key.keysym.sym))
             position_down[ev.key.keysym.scancode] = ev.type == SDL_KEYDOWN ? 1 : 0;
+#ifdef __EMSCRIPTEN__
         if (ev.type == SDL_KEYDOWN && typing)
-            note_typed(ev.key.keysym);
+            note_typed((int)ev.key.keysym.sym, 0);  // the browser's key events carry no character
+#else
+        if (ev.type == SDL_KEYDOWN && typing)
+            note_typed((int)ev.key.keysym.sym, ev.key.keysym.unicode);
+#endif
         // Key releases never come to a window without the focus.
         if (ev.type == SDL_ACTIVEEVENT && (ev.active.state & SDL_APPINPUTFOCUS) && !ev.active.gain)
             memset(position_down, 0, sizeof position_down);

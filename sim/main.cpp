@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "sim.h"
+#include "../platform/net_find.h"
 #include "../session/net_packet.h"
 #include "../platform/fatal.h"
 #include "../platform/std_streams.h"
@@ -393,6 +394,9 @@ int main(int argc, char** argv)
     find_data();
     // Read here, before the run moves into its scratch directory.
     netplay_data_hash();
+    // The simulator never looks beyond this machine for games: tests and
+    // tools run it, and they send to loopback only.
+    net_find_set_destination("127.0.0.1");
     opt.net_options.seed = (uint32_t)opt.seed;
     opt.net_options.trouble.seed = (uint32_t)opt.seed;
     fatal_set_hook(report_fatal);
