@@ -695,8 +695,10 @@ TEST(NetGame, AGuestLeavingStopsOnlyItsOwnPlayersAndOnlyTheHostsLeavingEndsTheGa
     EXPECT_EQ(finish(p1, 120000), 0) << read_file(p1.err_path);
     const std::string host = read_file(p0.out_path), guest = read_file(p1.out_path);
     for (const std::string* out : {&host, &guest}) {
+        // Told while it went; a machine may be up to the input delay
+        // behind the one that left.
         long left = tick_of(*out, " LEFT (third)");
-        EXPECT_GE(left, 1200) << *out;
+        EXPECT_GE(left, 1200 - NET_MAX_DELAY) << *out;
         EXPECT_LE(left, 1210) << *out;
     }
     // The host's end, and only that, ends the guest's network game.
