@@ -32,23 +32,25 @@ void end_game(const char* why)
     net_close(300);
 }
 
-// The host gone: the game ends for everyone.
-void left_message(int machine)
-{
-    char text[48];
-    roster_left_text(machine, text, sizeof text);
-    end_game(text);
-}
-
 // A guest gone: its players stand still from step `from` on, and the
 // game goes on.
-void stand_still_from(int machine, uint32_t from)
+void stand_still_from(int machine, uint32_t from, int too_slow)
 {
     if (lockstep.gone_from[machine] != LOCKSTEP_NEVER)
         return;
     lockstep.gone_from[machine] = from;
     char text[48];
     roster_left_text(machine, text, sizeof text);
+    if (too_slow) {
+        // "PLAYER 2 LEFT (kim)" becomes "PLAYER 2 IS TOO SLOW (kim)".
+        char* left = strstr(text, " LEFT");
+        if (left) {
+            char rest[48];
+            snprintf(rest, sizeof rest, "%s", left + 5);
+            snprintf(left, sizeof text - (size_t)(left - text), " %s TOO SLOW%s",
+                     roster.machines[machine].count > 1 ? "ARE" : "IS", rest);
+        }
+    }
     session_say(text);
 }
 
@@ -282,7 +284,7 @@ void receive_gone(int from_machine, const NetGone& g)
     }
     // Every step before it this machine has or will have: the host sent
     // them on the same ordered channel first.
-    stand_still_from(g.machine, g.from_step);
+    stand_still_from(g.machine, g.from_step, 0);
 }
 
 // --- One step --------------------------------------------------------------
@@ -367,29 +369,72 @@ int have_all(uint32_t s, int* missing)
     return 1;
 }
 
-// Until every machine's command for step s is in, or one is gone.
+// This machine leaves at once (a close request or a stop signal came
+// while it waited): the others are told, and the quit takes its course.
+void leave_now()
+{
+    lockstep_tell_bye(roster.me, BYE_LEFT, (uint32_t)stream.ticks);
+    lockstep.in_step = 0;
+    lockstep.ended = 1;
+    net_close(300);
+}
+
+// Why the game cannot go on waiting for machine k's step, or nullptr.
+const char* cannot_wait(int k, uint32_t waited, char* text, int size)
+{
+    // Every link ended because this machine itself was silent too long.
+    if (net_was_away())
+        return "THIS MACHINE WAS AWAY TOO LONG";
+    // A guest reaches every machine through the host: with it, all are gone.
+    if (!roster.hosting && lockstep.gone[0])
+        return "THE HOST LEFT";
+    if (k < 0 || k >= NET_MAX_MACHINES)
+        return nullptr;
+    int player = roster.machines[k].first + 1;
+    // Another guest gone is the host's to tell a guest (MSG_GONE), with the
+    // step its players stand still from; until then a guest waits.
+    if (lockstep.gone[k] && (roster.hosting || k == 0)) {
+        snprintf(text, (size_t)size, "PLAYER %d LEFT", player);
+        return text;
+    }
+    // On a guest the host judges another guest too slow, and lets it go.
+    if (lockstep.waited_ms + waited > lockstep.stall_ms && (roster.hosting || k == 0)) {
+        snprintf(text, (size_t)size, "PLAYER %d IS TOO SLOW", player);
+        return text;
+    }
+    return nullptr;
+}
+
+// Until every machine's command for step s is in, or one is gone or too
+// slow. The pad is read meanwhile for a close request, never for buttons.
 void wait_for_all(uint32_t s)
 {
+    if (s >= lockstep.progress_step + NET_PROGRESS_STEPS) {
+        lockstep.progress_step = s;
+        lockstep.waited_ms = 0;
+    }
     uint32_t waited_from = net_now_ms();
     int missing = -1;
     lobby_service(0);
     while (lockstep.in_step && !have_all(s, &missing)) {
+        if (pad_quit_pending()) {
+            leave_now();
+            return;
+        }
         // A dead link is the transport's to tell (a silent peer is
         // dropped); a live one may be slow to deliver on a lossy path.
-        int stalled = (int)(net_now_ms() - waited_from) > NET_STALL_MS;
-        if (roster.hosting && (lockstep.gone[missing] || stalled)) {
-            // A guest gone or stuck: the rest play on without it.
+        char text[40];
+        const char* why = cannot_wait(missing, net_now_ms() - waited_from, text, sizeof text);
+        if (why && roster.hosting && missing >= 1 && !net_was_away()) {
+            // A guest gone or too slow: the rest play on without it.
             if (roster.machines[missing].peer >= 0)
                 net_drop(roster.machines[missing].peer);
-            lockstep_machine_left(missing);
+            lockstep_machine_left(missing, !lockstep.gone[missing]);
             continue;
         }
-        // On a guest only the host's leaving ends the game; another
-        // guest gone is the host's to tell (MSG_GONE).
-        if (!roster.hosting && (lockstep.gone[0] || stalled)) {
-            int who = lockstep.gone[0] ? 0 : missing;
-            lockstep_tell_bye(who, BYE_LEFT, (uint32_t)stream.ticks);
-            left_message(who);
+        if (why) {
+            lockstep_tell_bye(missing, BYE_LEFT, (uint32_t)stream.ticks);
+            end_game(why);
             break;
         }
         // Stuck: say the latest steps again, in case the last word was lost.
@@ -397,14 +442,16 @@ void wait_for_all(uint32_t s)
             send_batches();
         lobby_service(1);
     }
+    lockstep.waited_ms += net_now_ms() - waited_from;
 }
 
 }  // namespace
 
-void lockstep_begin(int delay, long desync_at_step)
+void lockstep_begin(int delay, long desync_at_step, int stall_ms)
 {
     lockstep = {};
     lockstep.delay = delay;
+    lockstep.stall_ms = (uint32_t)stall_ms;
     lockstep.desync_at_step = desync_at_step;
     for (int k = 0; k < roster.machine_count; k++) {
         lockstep.next_step[k] = (uint32_t)delay;
@@ -427,7 +474,7 @@ int lockstep_alone()
     return 1;
 }
 
-void lockstep_machine_left(int machine)
+void lockstep_machine_left(int machine, int too_slow)
 {
     if (!roster.hosting || !lockstep.in_step || machine < 1 || machine >= roster.machine_count ||
         lockstep.gone_from[machine] != LOCKSTEP_NEVER)
@@ -441,7 +488,7 @@ void lockstep_machine_left(int machine)
     m.gone.machine = (uint8_t)machine;
     m.gone.from_step = from;
     send_all(m, machine);
-    stand_still_from(machine, from);
+    stand_still_from(machine, from, too_slow);
 }
 
 void lockstep_tell_bye(int machine, int reason, uint32_t tick)

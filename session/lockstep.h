@@ -40,6 +40,9 @@ struct Lockstep {
     // it has left, and the host named the step. LOCKSTEP_NEVER: still in.
     uint32_t gone_from[NET_MAX_MACHINES];
     uint32_t last_batch_ms;
+    uint32_t progress_step;  // the step the waiting is counted from
+    uint32_t waited_ms;      // spent waiting for others since then
+    uint32_t stall_ms;       // ... at most, for fewer than NET_PROGRESS_STEPS steps
     long desync_at_step;  // a test's fault: this step's buttons spoilt (-1: none)
 };
 extern Lockstep lockstep;
@@ -47,8 +50,10 @@ extern Lockstep lockstep;
 // The button that carries player p's key slot k in a network game.
 inline int player_button(int p, int k) { return JOY_BUTTON_BASE + JOY_FIRST_BUTTON + 4 * p + k; }
 
-// From the first step, with this input delay (the roster as the lobby has it).
-void lockstep_begin(int delay, long desync_at_step);
+// From the first step, with this input delay (the roster as the lobby has
+// it); a machine too slow once the others waited stall_ms for less than
+// NET_PROGRESS_STEPS steps.
+void lockstep_begin(int delay, long desync_at_step, int stall_ms);
 // A message of a running game from a machine (the host: the peer's).
 void lockstep_receive(int from_machine, const NetMessage& m, int peer);
 // One step: this machine's buttons sent, every machine's merged into seen.
@@ -58,6 +63,7 @@ void lockstep_tell_bye(int machine, int reason, uint32_t tick);
 // plays on: its players stand still from the first step it did not send,
 // on every machine, which the host tells the others. A guest leaving
 // ends nothing; only the host's leaving ends the game.
-void lockstep_machine_left(int machine);
+// too_slow: it is let go for holding the game back, and the host says so.
+void lockstep_machine_left(int machine, int too_slow = 0);
 // 1 when every guest has left (the host plays alone).
 int lockstep_alone();

@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../session/demo.h"
 #include "../frontend/intro.h"
 #include "../frontend/menu.h"
+#include "../platform/data_file.h"
 #include "../platform/pad.h"
 #include "../platform/tick_clock.h"
 #include "../render/backgrounds.h"
@@ -62,6 +64,9 @@ void set_buttons(uint32_t b)
 // are let go first.
 int held_extra[SIM_MAX_EXTRA_BUTTONS];
 int held_extra_count = 0;
+// A replay with the random stream: Escape (back) ends a replay, and random
+// buttons never quit.
+int random_replay = 0;
 
 void set_extra_buttons()
 {
@@ -78,6 +83,9 @@ void remove_scratch();
 void on_stop_signal(int sig)
 {
     stop_signal = sig;
+    // Also a close request, for the waits that read no buttons (a
+    // network game waiting for a step) to end at once.
+    pad_request_quit();
 }
 
 // Ends the run from inside a screen: the game shut down the one clean way
@@ -93,15 +101,22 @@ void on_stop_signal(int sig)
     _exit(status);
 }
 
-void stop_if_signalled()
+// 128 + the stop signal, its line said; 0 when none came.
+int stop_status()
 {
     int sig = stop_signal;
     if (!sig)
-        return;
+        return 0;
     fflush(nullptr);
     fprintf(stderr, "tumbix-sim: stopped by %s in tick %ld\n", sig == SIGINT ? "SIGINT" : "SIGTERM",
             ticks_done + 1);
-    leave_from_a_screen(128 + sig);
+    return 128 + sig;
+}
+
+void stop_if_signalled()
+{
+    if (int status = stop_status())
+        leave_from_a_screen(status);
 }
 
 void pad_hook()
@@ -123,7 +138,8 @@ void pad_hook()
                 sim_script_finished() ? " (the script has ended, so every button stays up)" : "");
         leave_from_a_screen(3);
     }
-    set_buttons(sim_next_buttons());
+    uint32_t b = sim_next_buttons();
+    set_buttons(random_replay ? b & ~(1u << BUTTON_BACK) : b);
     set_extra_buttons();
 }
 
@@ -248,6 +264,12 @@ void report_quit()
         return;
     run_active = 0;
     netplay_finish();
+    // A stop signal that ended a wait reading no buttons (a network step)
+    // came through as the game's own quit: it keeps its status.
+    if (int status = stop_status()) {
+        remove_scratch();
+        _exit(status);
+    }
     fprintf(quit_out, "quit in tick %ld\n", ticks_done + 1);
     sim_report(quit_out, ticks_done + 1);
     fprintf(quit_out, "digest %016llx\n", (unsigned long long)world_digest());
@@ -289,6 +311,7 @@ void sim_up(const SimOptions& opt)
         sim_use_script();
     else
         sim_use_random(opt.seed);
+    random_replay = opt.demo && !opt.script;
     phase = opt.run_intro ? PHASE_STREAM : PHASE_INTRO_SKIP;
     intro_polls = 0;
     polls_this_tick = 0;
@@ -413,20 +436,21 @@ void sim_catch_stop_signals()
 }
 
 // The stream the run plays: a demo, a network game (after its lobby), a
-// recording. 1, or 0 with the message printed.
+// recording. 0, or the exit status with the message printed: a demo
+// that cannot be recorded is a failed write, as the record's.
 int start_stream(const SimOptions& opt)
 {
     char error[256];
     netplay_set_report(report_net);
     if (opt.demo && !netplay_play(opt.demo, error, sizeof error)) {
         fprintf(stderr, "tumbix-sim: %s: %s\n", opt.demo, error);
-        return 0;
+        return SIM_STATUS_NO_STREAM;
     }
     if (opt.net) {
         netplay_set_test_knobs(opt.net_knobs);
         if (!netplay_open(opt.net_options, error, sizeof error)) {
             fprintf(stderr, "tumbix-sim: %s\n", error);
-            return 0;
+            return SIM_STATUS_NO_STREAM;
         }
         // Before the lobby waits: a script started with --host 0 reads
         // the port here and hands it to its guests.
@@ -437,12 +461,18 @@ int start_stream(const SimOptions& opt)
     }
     if (opt.record_demo && !netplay_record(opt.record_demo, error, sizeof error)) {
         fprintf(stderr, "tumbix-sim: %s\n", error);
-        return 0;
+        return SIM_STATUS_WRITE;
     }
     if (opt.net) {
-        if (netplay_lobby_wait(1) != LOBBY_STARTED) {
+        // The lobby's own passes, so that a stop signal ends the wait.
+        int state = LOBBY_WAITING;
+        while ((state = netplay_lobby_pass(0)) == LOBBY_WAITING) {
+            stop_if_signalled();
+            net_sleep_ms(1);
+        }
+        if (state != LOBBY_STARTED) {
             fprintf(stderr, "tumbix-sim: %s\n", netplay_message());
-            return 0;
+            return SIM_STATUS_NO_STREAM;
         }
         fprintf(quit_out, "net started: input delay %d, round trip %d ms\n", netplay_lobby_delay(),
                 netplay_lobby_rtt_ms());
@@ -460,7 +490,7 @@ int start_stream(const SimOptions& opt)
         pace.began_ms = clock_ticks_ms();
         pace.net_bytes = net_bytes_sent();
     }
-    return 1;
+    return 0;
 }
 
 int sim_main(const SimOptions& opt, FILE* out)
@@ -473,11 +503,11 @@ int sim_main(const SimOptions& opt, FILE* out)
         registered = 1;
         atexit(report_quit);
     }
-    if (!start_stream(opt)) {
+    if (int refused = start_stream(opt)) {
         run_active = 0;
         netplay_leave();
         sim_down();
-        return SIM_STATUS_NO_STREAM;
+        return refused;
     }
     if (opt.direct) {
         sim_start_game(opt.mode, opt.players, opt.difficulty, opt.level);
@@ -517,10 +547,15 @@ int sim_main(const SimOptions& opt, FILE* out)
     fprintf(out, "digest %016llx\n", (unsigned long long)world_digest());
     netplay_finish();
     netplay_leave();
+    // A demo that could not be written whole (a full disk) fails the run.
+    int demo_failed = opt.record_demo && demo_record_error() != 0;
+    if (demo_failed)
+        fprintf(stderr, "tumbix-sim: cannot write the demo to %s: %s\n", opt.record_demo,
+                file_error_text(demo_record_error()));
     int frame_failed = opt.frame_path && !sim_write_frame(opt.frame_path);
     if (frame_failed)
         fprintf(stderr, "tumbix-sim: cannot write the frame to %s: %s\n", opt.frame_path,
                 strerror(errno));
     sim_down();
-    return finish_outputs(out, frame_failed ? SIM_STATUS_WRITE : 0);
+    return finish_outputs(out, frame_failed || demo_failed ? SIM_STATUS_WRITE : 0);
 }
