@@ -713,6 +713,11 @@ TEST(NetGame, AGuestLeavingStopsOnlyItsOwnPlayersAndOnlyTheHostsLeavingEndsTheGa
     }
     // The host's end, and only that, ends the guest's network game.
     EXPECT_NE(guest.find("net THE HOST LEFT"), std::string::npos) << guest;
+    // Back at its menu the guest has its own settings again: its one
+    // player, not the game's three.
+    std::vector<std::string> after = digest_lines(guest.substr(guest.find("net THE HOST LEFT")));
+    ASSERT_GE(after.size(), 2u) << guest;
+    EXPECT_NE(after[after.size() - 2].find(" players 1 "), std::string::npos) << after[after.size() - 2];
     std::vector<std::string> h = digest_lines(host), g = digest_lines(guest);
     ASSERT_GE(h.size(), 60u);
     ASSERT_GE(g.size(), 60u);
