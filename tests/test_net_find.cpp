@@ -225,11 +225,6 @@ TEST_F(GuardTest, TheLocalNetworkSearchAsksItselfAndEveryBroadcastAddress)
     EXPECT_EQ(unique.size(), asked.size());
 }
 
-int test_port()
-{
-    return 41000 + (int)(getpid() % 20000);
-}
-
 // Services the host's socket until the search has heard of want games,
 // for up to tries passes of 5 ms (loopback answers in well under one).
 int search_until(int want, NetGameFound* games, int tries = 200)
@@ -247,9 +242,9 @@ int search_until(int want, NetGameFound* games, int tries = 200)
 
 TEST_F(GuardTest, AHostAnswersFromItsGamePortWhileItsLobbyIsUp)
 {
-    const int port = test_port();
     char error[128];
-    ASSERT_TRUE(net_open_host(port, error, sizeof error)) << error;
+    ASSERT_TRUE(net_open_host(0, error, sizeof error)) << error;
+    const int port = net_host_port();
     NetFindAnswer a = sample_answer();
     a.port = (uint16_t)port;
     net_find_set_answer(&a);

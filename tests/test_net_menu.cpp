@@ -201,20 +201,35 @@ TEST(AddressEntry, TypedCharactersGoInAtTheCursorAndBackspaceTakesBack)
     EXPECT_FALSE(address_type(text, &cursor, '7'));
 }
 
-// A host machine of its own: it answers the search from its game port
-// with the given name until killed.
-pid_t answering_host(int port, const char* name)
+// A host machine of its own, on a free port that it tells through *port:
+// it answers the search from its game port with the given name until
+// killed.
+pid_t answering_host(const char* name, int* port)
 {
+    int told[2];
+    if (pipe(told) != 0)
+        return -1;
     pid_t pid = fork();
-    if (pid != 0)
+    if (pid != 0) {
+        close(told[1]);
+        *port = 0;
+        if (pid < 0 || read(told[0], port, sizeof *port) != (ssize_t)sizeof *port)
+            *port = 0;
+        close(told[0]);
         return pid;
+    }
+    close(told[0]);
     char error[128];
-    if (!net_open_host(port, error, sizeof error))
+    if (!net_open_host(0, error, sizeof error))
         _exit(1);
+    int bound = net_host_port();
+    if (write(told[1], &bound, sizeof bound) != (ssize_t)sizeof bound)
+        _exit(1);
+    close(told[1]);
     NetFindAnswer a = {};
     snprintf(a.name, sizeof a.name, "%s", name);
     snprintf(a.version, sizeof a.version, "%s", TUMBIX_VERSION);
-    a.port = (uint16_t)port;
+    a.port = (uint16_t)bound;
     a.players = 1;
     a.machines = 1;
     a.open = 1;
@@ -274,9 +289,10 @@ TEST_F(NetMenuTest, JoinListsTheGamesFoundAndTakesATypedAddressStartingFromTheLa
     load_prefs();
     ASSERT_STREQ(prefs.last_join, "10.1.2.3:4000");
 
-    const int port = 23000 + (int)(getpid() % 20000);
-    pid_t host = answering_host(port, "gamebox");
+    int port = 0;
+    pid_t host = answering_host("gamebox", &port);
     ASSERT_GT(host, 0);
+    ASSERT_GT(port, 0);
     ASSERT_TRUE(net_find_set_destination(("127.0.0.1:" + std::to_string(port)).c_str()));
 
     struct Case {
