@@ -70,6 +70,11 @@ static void draw_lobby()
 int net_lobby_screen()
 {
     own_count = netplay_is_host() ? net_own_addresses(own, NET_MAX_OWN_ADDRESSES) : 0;
+    if (netplay_is_host()) {
+        // For scripts that host on any free port (--host 0), as the simulator says it.
+        printf("net host: port %d\n", netplay_port());
+        fflush(stdout);
+    }
     int select_was_down = 1, back_was_down = 1;
     for (;;) {
         read_pad();

@@ -19,7 +19,7 @@ static const char usage[] =
     "  --intro             play the introduction, though it was seen before\n"
     "  --record FILE       record the game played (local or network) as a demo\n"
     "  --playdemo FILE     replay a demo at normal speed; the game ends with it\n"
-    "  --host [PORT]       host a network game (UDP port 25725)\n"
+    "  --host [PORT]       host a network game (UDP port 25725; 0: any free one)\n"
     "  --machines N        ... and start it once N machines (2 to 5) are in\n"
     "  --join HOST[:PORT]  join a network game\n"
     "  --local-players N   players on this machine in a network game (1)\n"
@@ -77,9 +77,10 @@ void handle_command_line(int argc, char** argv, GameOptions* o)
         if (strcmp(a, "--host") == 0) {
             o->host = 1;
             if (next && next[0] != '-') {
+                o->any_port = strcmp(next, "0") == 0;
                 o->port = port_number(next);
-                if (!o->port)
-                    refuse("--host wants a port 1 to 65535, not", next);
+                if (!o->port && !o->any_port)
+                    refuse("--host wants a port 1 to 65535 (0: any free one), not", next);
                 i++;
             }
             continue;

@@ -34,7 +34,7 @@ static int start_stream(const GameOptions& go)
         NetOptions no;
         no.host = go.host;
         no.address = go.join;
-        no.port = go.port ? go.port : NET_DEFAULT_PORT;
+        no.port = go.any_port ? 0 : go.port ? go.port : NET_DEFAULT_PORT;
         no.local_players = go.local_players;
         no.expect_machines = go.machines;
         if (!netplay_open(no, error, sizeof error)) {

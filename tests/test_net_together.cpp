@@ -61,8 +61,10 @@ TEST(NetTogether, TheGameHostsFromTheCommandLineAndMeasuresTheNetworkNotItsFrame
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string port = std::to_string(next_port());
-        Proc host = start_sim(dir.path(), {"--host", port, "--machines", "2"}, std::string(c.name) + ".host", game);
+        // On any free port, which it says as the simulator does.
+        Proc host = start_sim(dir.path(), {"--host", "0", "--machines", "2"}, std::string(c.name) + ".host", game);
+        const std::string port = host_port(host);
+        ASSERT_NE(port, "") << read_file(host.out_path);
         std::vector<std::string> ga = {"--join", "127.0.0.1:" + port};
         ga.insert(ga.end(), c.guest.begin(), c.guest.end());
         Proc guest = start_sim(dir.path(), ga, std::string(c.name) + ".guest", c.guest_is_game ? game : sim_program());

@@ -14,12 +14,6 @@
 
 std::string sim_program() { return own_program("tumbix-sim"); }
 
-int next_port()
-{
-    static int k = 0;
-    return 20000 + (int)(getpid() % 20000) + 37 * k++ % 20000;
-}
-
 Proc start_sim(const std::string& dir, const std::vector<std::string>& args, const std::string& name,
                const std::string& program)
 {

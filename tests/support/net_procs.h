@@ -16,14 +16,11 @@ struct Proc {
 };
 
 std::string sim_program();
-// A UDP port for each game this test program hosts where the host cannot
-// be asked for a free one (the game itself takes 1 to 65535).
-int next_port();
 // Starts program (the simulator unless told) in dir with args; its
 // standard output and error go to dir/name.out and dir/name.err.
 Proc start_sim(const std::string& dir, const std::vector<std::string>& args, const std::string& name,
                const std::string& program = sim_program());
-// The port a simulator started with "--host 0" got, from its "net host"
+// The port a host (the simulator or the game) started with "--host 0" got, from its "net host"
 // line; "" when none came within 20 s. Every host takes a free port of its
 // own, so no run can reach another run's host.
 std::string host_port(const Proc& host);
