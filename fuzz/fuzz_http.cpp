@@ -1,7 +1,7 @@
 // fuzz_http.cpp -- libFuzzer target: the choice of a file from a request
 // path. Whatever the bytes, the answer is a refusal or a row whose name is
 // exactly the path's (or "/" for the page): nothing with a dot-dot, a
-// percent, a second slash or a byte after the name reaches a file.
+// percent or a byte after the name reaches a file.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!page && !exact)
         abort();
     for (int k = 0; k < end; k++)
-        if (path[k] == '%' || (k > 0 && path[k] == '/') || (path[k] == '.' && k + 1 < end && path[k + 1] == '.'))
+        if (path[k] == '%' || (path[k] == '.' && k + 1 < end && path[k + 1] == '.'))
             abort();
     return 0;
 }

@@ -23,11 +23,17 @@ struct FileRow {
 };
 
 // The build's files (tools/web_build.sh). Row 0 is the page "/" gives.
+// The page runs without the others (a build made before them lacks them).
 const FileRow files[] = {
     {"index.html", "text/html; charset=utf-8", 1},
     {"tumbix.js", "text/javascript", 1},
     {"tumbix.wasm", "application/wasm", 1},
     {"tumbix.data", "application/octet-stream", 1},
+    {"sw.js", "text/javascript", 0},
+    {"manifest.webmanifest", "application/manifest+json", 0},
+    {"icons/tumbix-64.png", "image/png", 0},
+    {"icons/tumbix-128.png", "image/png", 0},
+    {"icons/tumbix-256.png", "image/png", 0},
 };
 constexpr int FILE_COUNT = (int)(sizeof files / sizeof files[0]);
 
@@ -42,10 +48,26 @@ int fail(char* why, int size, const char* text, const char* name)
 }
 
 // Reads one file of dir_fd whole: 1, or 0 and errno (ELOOP for a link,
-// EISDIR for something not a plain file, EFBIG for one too long).
+// EISDIR for something not a plain file, EFBIG for one too long). A name
+// in a folder ("icons/...") opens the folder first, itself no link.
 int read_whole(int dir_fd, const char* name, uint8_t** out, size_t* out_size)
 {
+    const char* slash = strchr(name, '/');
+    int sub_fd = -1;
+    if (slash) {
+        char folder[64];
+        snprintf(folder, sizeof folder, "%.*s", (int)(slash - name), name);
+        sub_fd = openat(dir_fd, folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub_fd < 0)
+            return 0;
+        dir_fd = sub_fd;
+        name = slash + 1;
+    }
     int fd = openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int e = errno;
+    if (sub_fd >= 0)
+        close(sub_fd);
+    errno = e;
     if (fd < 0)
         return 0;
     struct stat st;
@@ -90,8 +112,8 @@ int http_choose_file(const char* path, int length)
         return -HTTP_URI_TOO_LONG;
     if (end == 1)
         return 0;  // "/": the page
-    // Exactly "/" and a name of the table, byte for byte: no second
-    // slash, no dots of a parent, no percent encodings get past this.
+    // Exactly "/" and a name of the table, byte for byte: no dots of a
+    // parent, no percent encodings, no other folder get past this.
     const char* name = path + 1;
     int n = end - 1;
     for (int row = 0; row < FILE_COUNT; row++)

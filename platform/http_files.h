@@ -1,5 +1,6 @@
 // http_files.h -- what a host's HTTP side serves: the browser build's own
-// files, chosen by name from a table, read into memory when the host
+// files (the page, its script, WebAssembly and data; its service worker,
+// manifest and icons when the build has them), chosen by name from a table, read into memory when the host
 // opens. Nothing of the file system is reached from a request: a path
 // either names a row of the table or is refused, so "..", encodings of
 // it, absolute paths, directories and links out of the build's directory

@@ -10,15 +10,11 @@
 
 #ifndef __EMSCRIPTEN__
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "net_link.h"
+#include "net_local.h"
 
 namespace {
 
@@ -111,29 +107,15 @@ int net_web_link(char* out, int size)
         out[0] = '\0';
     if (!ws_is_open() || size <= 0)
         return 0;
-    char address[INET_ADDRSTRLEN] = "127.0.0.1";
-    ifaddrs* all = nullptr;
-    if (getifaddrs(&all) == 0) {
-        for (ifaddrs* a = all; a; a = a->ifa_next)
-            if (a->ifa_addr && a->ifa_addr->sa_family == AF_INET && (a->ifa_flags & IFF_UP) &&
-                !(a->ifa_flags & IFF_LOOPBACK)) {
-                inet_ntop(AF_INET, &((const sockaddr_in*)a->ifa_addr)->sin_addr, address, sizeof address);
-                break;
-            }
-        freeifaddrs(all);
-    }
-    snprintf(out, (size_t)size, "http://%s:%d/", address, ws_port());
+    // The machine's first address, IPv4 before IPv6, as the lobby lists them.
+    char own[1][NET_IP_TEXT];
+    const char* address = net_own_addresses(own, 1) ? own[0] : "127.0.0.1";
+    int v6 = strchr(address, ':') != nullptr;
+    snprintf(out, (size_t)size, v6 ? "http://[%s]:%d/" : "http://%s:%d/", address, ws_port());
     return 1;
 }
 
-void net_traffic(uint64_t* sent, uint64_t* received)
-{
-    uint64_t us = 0, ur = 0, ws = 0, wr = 0;
-    udp_traffic(&us, &ur);
-    ws_traffic(&ws, &wr);
-    *sent = us + ws;
-    *received = ur + wr;
-}
+uint32_t net_bytes_sent() { return udp_bytes_sent() + ws_bytes_sent(); }
 
 void net_set_timeout_ms(int ms)
 {

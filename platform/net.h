@@ -97,12 +97,11 @@ void net_peer_address(int peer, char* out, int size);
 // A monotonic clock in milliseconds, the transport's own: it runs in
 // real time even when the game's clock is virtual.
 uint32_t net_now_ms();
+// Bytes this machine has sent since the network opened, the transport's
+// own headers, resends and heartbeats included (over a WebSocket its
+// frames' headers, not TCP's and IP's); 0 when closed.
+uint32_t net_bytes_sent();
 void net_sleep_ms(int ms);
-
-// The bytes this machine's links carried since the network opened, each
-// way: ENet's datagrams as ENet counts them, WebSocket frames with their
-// headers (not the TCP and IP headers under either).
-void net_traffic(uint64_t* sent, uint64_t* received);
 
 // --- The browser's way in ----------------------------------------------
 // A host also listens on TCP on its port number, serves the browser build
@@ -114,5 +113,5 @@ void net_set_web_dir(const char* dir);
 int net_web_offered(char* why, int size);
 int net_web_port();  // the TCP port the page is served on, 0 for none
 // While offered: 1 and "http://ADDRESS:PORT/" in out, ADDRESS this
-// machine's first address on a network (127.0.0.1 without one).
+// machine's first address (net_own_addresses; 127.0.0.1 without one).
 int net_web_link(char* out, int size);

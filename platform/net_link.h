@@ -19,7 +19,7 @@ int udp_send_unreliable(int link, const void* data, int size);
 int udp_poll(NetEvent* ev, int wait_ms);
 void udp_drop(int link);
 void udp_peer_address(int link, char* out, int size);
-void udp_traffic(uint64_t* sent, uint64_t* received);
+uint32_t udp_bytes_sent();
 
 // --- WebSocket guests of a host ----------------------------------------
 // More than a game's guests, so that the lobby can tell one more that the
@@ -44,4 +44,4 @@ int ws_send(int link, const void* data, int size);
 void ws_keepalive();
 void ws_drop(int link);  // its DISCONNECTED follows
 void ws_peer_address(int link, char* out, int size);
-void ws_traffic(uint64_t* sent, uint64_t* received);  // since ws_open
+uint32_t ws_bytes_sent();  // since ws_open, frame headers included

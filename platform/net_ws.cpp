@@ -79,10 +79,10 @@ int listen_port = 0;
 int timeout_ms = 2000;
 int connections = 0;
 uint32_t last_beat = 0;
-uint64_t bytes_sent = 0, bytes_received = 0;
+uint32_t bytes_sent = 0;
 
-// A frame's header: 2 bytes up to 125 bytes of payload, 4 up to 65535,
-// and a guest's masked frames 4 bytes more.
+// A frame's header: 2 bytes up to 125 bytes of payload, 4 up to 65535
+// (the host's frames are not masked).
 int frame_head(size_t payload, int masked) { return (payload < 126 ? 2 : 4) + (masked ? 4 : 0); }
 Link links[WS_MAX_LINKS];
 NetEvent events[EVENT_RING];
@@ -275,10 +275,8 @@ void receive(Session* s, lws* wsi, const uint8_t* in, size_t len)
     }
     memcpy(l.in + l.in_size, in, len);
     l.in_size += (int)len;
-    bytes_received += len;
     if (!lws_is_final_fragment(wsi) || lws_remaining_packet_payload(wsi) > 0)
         return;
-    bytes_received += (uint64_t)frame_head((size_t)l.in_size, 1);
     if (l.in_size > 0)
         push_event(NET_EVENT_RECEIVED, s->link, l.in, l.in_size);
     l.in_size = 0;
@@ -295,14 +293,14 @@ int write_socket(Session* s, lws* wsi)
         OutMessage& m = l.out[l.out_first];
         if (lws_write(wsi, m.bytes + LWS_PRE, (size_t)m.size, LWS_WRITE_BINARY) < m.size)
             return -1;
-        bytes_sent += (uint64_t)(m.size + frame_head((size_t)m.size, 0));
+        bytes_sent += (uint32_t)(m.size + frame_head((size_t)m.size, 0));
         l.out_first = (l.out_first + 1) % OUT_RING;
         l.out_count--;
     } else if (l.beat_due) {
         l.beat_due = 0;
         if (lws_write(wsi, chunk + LWS_PRE, 0, LWS_WRITE_BINARY) < 0)
             return -1;
-        bytes_sent += (uint64_t)frame_head(0, 0);
+        bytes_sent += (uint32_t)frame_head(0, 0);
     }
     if (l.out_count > 0 || l.beat_due || l.state == LINK_CLOSING)
         lws_callback_on_writable(wsi);
@@ -428,7 +426,7 @@ int ws_open(int port, const char* dir, char* why, int size)
     if (vhost && lws_get_vhost_listen_port(vhost) > 0)
         listen_port = lws_get_vhost_listen_port(vhost);
     last_beat = now_ms();
-    bytes_sent = bytes_received = 0;
+    bytes_sent = 0;
     return 1;
 }
 
@@ -524,11 +522,7 @@ void ws_drop(int link)
         end_link(link, 1);
 }
 
-void ws_traffic(uint64_t* sent, uint64_t* received)
-{
-    *sent = bytes_sent;
-    *received = bytes_received;
-}
+uint32_t ws_bytes_sent() { return context ? bytes_sent : 0; }
 
 void ws_peer_address(int link, char* out, int size)
 {
@@ -567,7 +561,7 @@ void ws_peer_address(int, char* out, int size)
     if (size > 0)
         out[0] = '\0';
 }
-void ws_traffic(uint64_t* sent, uint64_t* received) { *sent = *received = 0; }
+uint32_t ws_bytes_sent() { return 0; }
 
 #endif  // TUMBIX_WEBSOCKET
 #endif  // __EMSCRIPTEN__

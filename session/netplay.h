@@ -45,6 +45,7 @@ struct NetOptions {
     uint32_t seed = 0;                // host: 0 picks one from the time
     NetTrouble trouble = {};
     int timeout_ms = 2000;            // silence after which a link is dead
+    const char* name = nullptr;       // this machine's name (null: preferences, host name)
 };
 
 // Before anything changes directory: the hash of the data files that
@@ -65,11 +66,14 @@ int netplay_open(const NetOptions& opt, char* error, int size);
 int netplay_lobby_pass(int start_pressed);
 // Runs passes until started or failed, sleeping pass_ms between them.
 int netplay_lobby_wait(int pass_ms);
-// The lobby as text lines: "PLAYER 1 HOST 127.0.0.1" and so on.
+// The lobby as text lines, one per player: its number, its machine's
+// name, where it is ("HOST" for the host) and the round trip to it:
+// "2 kims-box    192.168.1.20    3 MS".
 int netplay_lobby_lines(char lines[][40], int max_lines);
 int netplay_lobby_delay();   // the input delay chosen (0: not yet)
 int netplay_lobby_rtt_ms();  // the worst round trip measured (a guest: its own)
 int netplay_is_host();
+int netplay_port();          // the UDP port hosted on or joined
 
 // --- The running stream ------------------------------------------------
 int netplay_active();        // a network game is in step

@@ -47,6 +47,7 @@ struct Pace {
     uint64_t ms;
     long late;
     uint32_t began_ms;  // when the stream started
+    uint32_t net_bytes;  // sent by then (a network game)
 } pace = {};
 
 char scratch_dir[256];
@@ -481,6 +482,11 @@ int start_stream(const SimOptions& opt)
         }
         fprintf(quit_out, "net started: input delay %d, round trip %d ms\n", netplay_lobby_delay(),
                 netplay_lobby_rtt_ms());
+        // Who played: the lobby as it stood at the start.
+        char lines[MAX_PLAYERS][40];
+        int n = netplay_lobby_lines(lines, MAX_PLAYERS);
+        for (int k = 0; k < n; k++)
+            fprintf(quit_out, "net player %s\n", lines[k]);
         fflush(quit_out);
     }
     if (opt.real_time) {
@@ -488,6 +494,7 @@ int start_stream(const SimOptions& opt)
         tick_start = clock_micros();
         pace = {};
         pace.began_ms = clock_ticks_ms();
+        pace.net_bytes = net_bytes_sent();
     }
     return 0;
 }
@@ -537,12 +544,10 @@ int sim_main(const SimOptions& opt, FILE* out)
         fprintf(out, "pace %ld plain ticks in %.3f s: %.2f ticks/s, %ld late (%.2f%%); %ld ticks in %.3f s\n",
                 pace.ticks, seconds, seconds > 0 ? (double)pace.ticks / seconds : 0.0, pace.late,
                 pace.ticks > 0 ? 100.0 * (double)pace.late / (double)pace.ticks : 0.0, st.ticks, all);
-        if (opt.net && all > 0) {
-            uint64_t sent = 0, received = 0;
-            net_traffic(&sent, &received);
-            fprintf(out, "net bytes: sent %llu, received %llu: %.0f and %.0f per second\n",
-                    (unsigned long long)sent, (unsigned long long)received, (double)sent / all,
-                    (double)received / all);
+        if (opt.net && net_is_open()) {
+            uint32_t sent = net_bytes_sent() - pace.net_bytes;
+            fprintf(out, "net sent %u bytes in %.3f s: %.0f bytes/s\n", (unsigned)sent, all,
+                    all > 0 ? (double)sent / all : 0.0);
         }
     }
     fprintf(out, "digest %016llx\n", (unsigned long long)world_digest());

@@ -43,6 +43,9 @@ struct WebDir {
         write("tumbix.js", "var Module;\n");
         write("tumbix.wasm", wasm);
         write("tumbix.data", "data");
+        write("sw.js", "self.onfetch = null;\n");
+        mkdir((dir.path() + "/icons").c_str(), 0755);
+        write("icons/tumbix-64.png", "\x89PNG icon");
     }
     void write(const std::string& name, const std::string& text) const
     {
@@ -318,6 +321,11 @@ TEST(WebHost, ServesTheBuildsFilesByNameAndRefusesEveryOtherPath)
         {"/tumbix.js", 200, "tumbix.js"},
         {"/tumbix.wasm", 200, "tumbix.wasm"},
         {"/tumbix.data", 200, "tumbix.data"},
+        {"/sw.js", 200, "sw.js"},
+        {"/icons/tumbix-64.png", 200, "icons/tumbix-64.png"},
+        {"/icons/tumbix-128.png", 404, nullptr},  // a file of the table the build lacks
+        {"/icons/", 404, nullptr},
+        {"/icons", 404, nullptr},
         {"/../../etc/passwd", 404, nullptr},
         {"/%2e%2e/%2e%2e/etc/passwd", 404, nullptr},
         {"/..%2f..%2fetc%2fpasswd", 404, nullptr},
@@ -384,6 +392,23 @@ TEST(WebHost, ABuildWithAFileMissingALinkOrADirectoryIsNotOfferedAndSaysWhich)
         EXPECT_EQ(net_web_port(), 0);
         net_close(0);
         net_set_web_dir(nullptr);
+    }
+    // The icons' folder a link out of the build: its files are not served,
+    // and the page still is.
+    {
+        WebDir web;
+        TempDir elsewhere(false);
+        std::string icons = web.path() + "/icons";
+        remove_tree(icons);
+        FILE* f = fopen((elsewhere.path() + "/tumbix-64.png").c_str(), "w");
+        ASSERT_TRUE(f);
+        fputs("secret", f);
+        fclose(f);
+        ASSERT_EQ(symlink(elsewhere.path().c_str(), icons.c_str()), 0);
+        Host host(web.path());
+        ASSERT_GT(host.port, 0);
+        EXPECT_EQ(get(host, "/icons/tumbix-64.png").status, 404);
+        EXPECT_EQ(get(host, "/").status, 200);
     }
     // No directory given at all: the host still hosts, and says so.
     char error[128], why[192];

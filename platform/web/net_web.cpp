@@ -55,7 +55,7 @@ struct Held {
 Held held[HELD_RING];
 int held_first = 0, held_count = 0;
 uint32_t last_due[2];
-uint64_t bytes_sent = 0, bytes_received = 0;
+uint32_t bytes_sent = 0;
 
 // A frame's header: 2 bytes up to 125 bytes of payload, 4 up to 65535;
 // this side's frames are masked, 4 bytes more.
@@ -93,7 +93,7 @@ void deliver(int to_host, const uint8_t* data, int size)
 {
     if (to_host) {
         if (state == LINK_OPEN && emscripten_websocket_send_binary(sock, (void*)data, (uint32_t)size) == 0)
-            bytes_sent += (uint64_t)(size + frame_head((size_t)size, 1));
+            bytes_sent += (uint32_t)(size + frame_head((size_t)size, 1));
     } else if (size > 0) {
         push_event(NET_EVENT_RECEIVED, data, size);
     }
@@ -156,7 +156,6 @@ EM_BOOL on_message(int, const EmscriptenWebSocketMessageEvent* e, void*)
     if (state != LINK_OPEN)
         return EM_TRUE;
     last_heard = now_ms();
-    bytes_received += e->numBytes + (uint64_t)frame_head(e->numBytes, 0);
     if (e->isText)
         return EM_TRUE;  // not ours
     int size = (int)e->numBytes;
@@ -245,7 +244,7 @@ int net_open_guest(const char* host, int port, char* error, int size)
     attr.createOnMainThread = EM_TRUE;
     event_first = event_count = 0;
     held_first = held_count = 0;
-    bytes_sent = bytes_received = 0;
+    bytes_sent = 0;
     last_due[0] = last_due[1] = now_ms();
     random_seed(&trouble_random, trouble.seed ? trouble.seed : 1);
     EMSCRIPTEN_WEBSOCKET_T s = emscripten_websocket_new(&attr);
@@ -376,8 +375,4 @@ int net_web_link(char* out, int size)
     return 0;
 }
 
-void net_traffic(uint64_t* sent, uint64_t* received)
-{
-    *sent = bytes_sent;
-    *received = bytes_received;
-}
+uint32_t net_bytes_sent() { return sock ? bytes_sent : 0; }

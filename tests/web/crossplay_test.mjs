@@ -97,7 +97,7 @@ async function tabResult(browser, ms, what) {
   return { status: await browser.eval('Module.tumbixDone'), lines: await browser.eval('Module.tumbixLines') };
 }
 async function tabFile(browser, file) {
-  const b64 = await browser.eval(`(() => { const d = FS.readFile(${JSON.stringify(file)});
+  const b64 = await browser.eval(`(() => { const d = Module.FS.readFile(${JSON.stringify(file)});
     let s = ''; for (const c of d) s += String.fromCharCode(c); return btoa(s); })()`);
   return Buffer.from(b64, 'base64');
 }
