@@ -365,7 +365,7 @@ async function bench(browser, pagePort, ticks) {
     return m ? { speed: +m[1], late: +m[3] } : null;
   };
   const bytes = (lines) => {
-    const m = (lines.find((x) => /^net bytes: /.test(x)) || '').match(/: ([0-9]+) and ([0-9]+) per second/);
+    const m = (lines.find((x) => /^net sent /.test(x)) || '').match(/: ([0-9]+) bytes\/s/);
     return m ? +m[1] : null;
   };
   for (const rtt of [50, 150]) {
