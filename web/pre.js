@@ -167,11 +167,17 @@ function tumbixWorkerTimer(func, ms) {
   var id = ++tumbixNextWait;
   tumbixWaiting[id] = func;
   tumbixWorker.postMessage([id, ms]);
-  return id;
+  // Below zero: no timer of setTimeout's, so a clearTimeout of it clears
+  // nothing else.
+  return -id;
 }
 function tumbixWakeAtFullRate() {
   return Module.tumbixNetOpen && typeof document === 'object' && document.hidden && typeof Worker === 'function';
 }
+// setTimeout for the game's waits: the worker's while that holds.
+Module.tumbixSetTimeout = function (func, ms) {
+  return tumbixWakeAtFullRate() ? tumbixWorkerTimer(func, ms) : setTimeout(func, ms);
+};
 
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
@@ -181,6 +187,7 @@ Module.preRun.push(function () {
     if (!tumbixWakeAtFullRate()) return plain(func, ms);
     return tumbixWorkerTimer(function () { callUserCallback(func); }, ms);
   };
+  // (The waits for input in platform/web/web.cpp use Module.tumbixSetTimeout.)
 });
 Module.preRun.push(function () {
   FS.mkdir('/save');

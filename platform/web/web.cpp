@@ -36,9 +36,11 @@ EM_JS(void, web_wait_for_input, (int ms), {
             clearTimeout(timer);
             names.forEach(function (n) { window.removeEventListener(n, finish, true); });
             // After the event's own handlers (SDL's, the page's) have run.
-            setTimeout(wakeUp, 0);
+            Module.tumbixSetTimeout(wakeUp, 0);
         };
-        timer = setTimeout(finish, ms);
+        // In a network game a hidden tab's timers would hold every machine
+        // back: pre.js then times the wait on a worker.
+        timer = Module.tumbixSetTimeout(finish, ms);
         names.forEach(function (n) { window.addEventListener(n, finish, true); });
     });
 });
