@@ -8,6 +8,7 @@
 #include "../frontend/menu.h"
 #include "../frontend/settings.h"
 #include "compose.h"
+#include "../world/hooks.h"
 #include "../world/world.h"
 #include "../platform/tick_clock.h"
 
@@ -64,6 +65,8 @@ void main_loop_tick()
         poll_input();
     tick_skip_poll = 0;
     world_tick();
+    // The tick asked for its sounds, screens and saves; they happen now.
+    world_run_events();
     frame_and_timing(draw_frame);
 }
 

@@ -1,6 +1,8 @@
 // game_env.cpp -- see game_env.h.
 #include "game_env.h"
 
+#include "world/hooks.h"
+
 #include <SDL.h>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +40,7 @@ void reset_test_world(unsigned seed)
     pad_set_device_input(0);
     pad_release_all();
     register_hooks();  // the world's calls reach the game, as after start-up
+    world_drop_events();  // nothing asked for by an earlier test
     world_srand(seed);
 }
 
