@@ -64,7 +64,7 @@ void main_loop_tick()
     if (!tick_skip_poll)
         poll_input();
     tick_skip_poll = 0;
-    world_tick();
+    tick_step();
     // The tick asked for its sounds, screens and saves; they happen now.
     world_run_events();
     frame_and_timing(draw_frame);

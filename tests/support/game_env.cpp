@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/input.h"
 #include "platform/pad.h"
 #include "shell/startup.h"
 #include "sim/sim.h"
@@ -53,4 +54,10 @@ unsigned read_pixel(SDL_Surface* s, int x, int y)
     if (SDL_MUSTLOCK(s))
         SDL_UnlockSurface(s);
     return v;
+}
+
+void poll_for_tick()
+{
+    poll_input();
+    take_controls();
 }
