@@ -35,7 +35,7 @@ RollbackInput script[MACHINES][TICKS];
 
 // Each machine holds a set of its four slots for 1 to 20 ticks, then
 // another: the guess (the last buttons heard) is often right, not always.
-void make_script(uint32_t seed)
+void make_script(uint32_t seed, int pauses)
 {
     for (int m = 0; m < MACHINES; m++) {
         uint32_t r = seed + 977u * (uint32_t)m;
@@ -49,6 +49,8 @@ void make_script(uint32_t seed)
                 script[m][t] = RollbackInput{0, slots};
         }
     }
+    for (int t = 200; pauses && t < TICKS; t += 331)
+        script[1][t].pad = 1;
 }
 
 // --- The tick step: the buttons into control records, then the tick ------
@@ -146,7 +148,18 @@ struct LinkCase {
     int b_to_a_min, b_to_a_max;
     uint32_t seed;
     int level_won;  // the level is cleared at the start: a screen 51 ticks in
+    int pauses;     // machine 1 presses "pause" now and then
 };
+
+// The pause button of the test: pad bit 0.
+int pause_pressed(const RollbackInput* in, int machines)
+{
+    for (int m = 0; m < machines; m++)
+        if (in[m].pad & 1u)
+            return 1;
+    return 0;
+}
+std::vector<uint32_t> paused_at[MACHINES];
 
 void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
 
@@ -210,7 +223,7 @@ void plain_run()
 TEST_P(RollbackGame, EveryConfirmedTickIsThePlainRunsAndEverySoundPlaysOnce)
 {
     const LinkCase& c = GetParam();
-    make_script(c.seed);
+    make_script(c.seed, c.pauses);
     plain_run();
 
     uint32_t r = c.seed;
@@ -230,6 +243,8 @@ TEST_P(RollbackGame, EveryConfirmedTickIsThePlainRunsAndEverySoundPlaysOnce)
 
         mc.rb.after_rerun = update_particles;
         mc.rb.on_confirmed = on_confirmed;
+        mc.rb.buttons_wait = pause_pressed;
+        paused_at[m].clear();
     }
 
     long own_checked = 0;
@@ -254,8 +269,23 @@ TEST_P(RollbackGame, EveryConfirmedTickIsThePlainRunsAndEverySoundPlaysOnce)
                 other.last_arrival = at = at > other.last_arrival ? at : other.last_arrival;
                 other.inbox.push_back({at, t, script[m][t]});
             }
+            int result = rollback_frame(&mc.rb);
+            if (result == ROLLBACK_BUTTONS) {
+                // The pause: run here, in lockstep, once the tick is certain;
+                // then the tick itself and rollback again after it.
+                const uint32_t at = mc.rb.next;
+                ASSERT_EQ(mc.rb.confirmed, at);
+                paused_at[m].push_back(at);
+                RollbackInput in[MACHINES] = {rollback_buttons(&mc.rb, 0, at), rollback_buttons(&mc.rb, 1, at)};
+                running_tick = at;
+                step(in, MACHINES);
+                rollback_run_events(&mc.rb, at);
+                on_confirmed(at, rollback_digest(world));
+                rollback_resume(&mc.rb, at + 1);
+                result = ROLLBACK_RAN;
+            }
             // A screen's tick ran too (confirmed, its screen run by then).
-            if (rollback_frame(&mc.rb) != ROLLBACK_WAITING) {
+            if (result != ROLLBACK_WAITING) {
                 update_particles();  // the frame drawn
                 const uint32_t ran = mc.rb.next - 1;
                 // The machine's own buttons steer its player in the very
@@ -305,6 +335,12 @@ TEST_P(RollbackGame, EveryConfirmedTickIsThePlainRunsAndEverySoundPlaysOnce)
             EXPECT_EQ(blocking[m][k].kind, blocking[REFERENCE][k].kind);
             EXPECT_EQ(blocking[m][k].arg, blocking[REFERENCE][k].arg);
         }
+        if (c.pauses) {
+            std::vector<uint32_t> want;
+            for (int t = 200; t < TICKS; t += 331)
+                want.push_back((uint32_t)t);
+            EXPECT_EQ(paused_at[m], want) << "machine " << m;
+        }
         printf("%s machine %d: %ld re-runs in %d ticks, %ld corrections, largest window %d, "
                "%ld sounds played, %ld not played again\n",
                c.name, m, s.reruns, TICKS, s.corrections, s.largest_window, s.sounds_played, s.sounds_repeated);
@@ -314,11 +350,12 @@ TEST_P(RollbackGame, EveryConfirmedTickIsThePlainRunsAndEverySoundPlaysOnce)
 
 INSTANTIATE_TEST_SUITE_P(
     Links, RollbackGame,
-    ::testing::Values(LinkCase{"lan", 8, 0, 1, 0, 1, 3, 0},
-                      LinkCase{"uneven", 8, 1, 2, 3, 6, 5, 0},
-                      LinkCase{"slow_past_the_window", 4, 3, 6, 4, 8, 7, 0},
-                      LinkCase{"jittery", 8, 0, 7, 1, 7, 9, 0},
-                      LinkCase{"a_level_won", 8, 1, 5, 2, 7, 13, 1}),
+    ::testing::Values(LinkCase{"lan", 8, 0, 1, 0, 1, 3, 0, 0},
+                      LinkCase{"uneven", 8, 1, 2, 3, 6, 5, 0, 0},
+                      LinkCase{"slow_past_the_window", 4, 3, 6, 4, 8, 7, 0, 0},
+                      LinkCase{"jittery", 8, 0, 7, 1, 7, 9, 0, 0},
+                      LinkCase{"pauses", 8, 1, 6, 2, 7, 11, 0, 1},
+                      LinkCase{"a_level_won", 8, 1, 5, 2, 7, 13, 1, 0}),
     [](const ::testing::TestParamInfo<LinkCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

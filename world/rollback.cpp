@@ -37,6 +37,13 @@ struct LooksBlindDigest {
 
 RollbackInput guess(const Rollback* rb, int m, uint32_t t)
 {
+    return rollback_buttons(rb, m, t);
+}
+
+}  // namespace
+
+RollbackInput rollback_buttons(const Rollback* rb, int m, uint32_t t)
+{
     // Known: the true buttons. Else the latest heard: a held button stays
     // held, which is what a player mostly does from one tick to the next.
     uint32_t k = rb->known_until[m];
@@ -46,6 +53,8 @@ RollbackInput guess(const Rollback* rb, int m, uint32_t t)
         return RollbackInput{0, 0};
     return rb->inputs[(k - 1) % ROLLBACK_INPUT_RING][m];
 }
+
+namespace {
 
 // The events of the tick just run, in order: each sound unless this tick
 // has played it (the same sound the same number of times) already; the
@@ -91,7 +100,7 @@ void confirm(Rollback* rb, uint32_t t)
     rb->confirmed = t + 1;
 }
 
-enum { RUN_KEPT, RUN_TAKEN_BACK, RUN_SCREEN };
+enum { RUN_KEPT, RUN_TAKEN_BACK, RUN_SCREEN, RUN_BUTTONS };
 
 // Runs tick t (== rb->next) from `world` on the best buttons known.
 int run_tick(Rollback* rb, uint32_t t)
@@ -106,11 +115,19 @@ int run_tick(Rollback* rb, uint32_t t)
     } else {
         rb->stats.reruns++;
     }
+    const int sure = t == rb->confirmed && rollback_all_known(rb, t);
+    if (rb->buttons_wait && rb->buttons_wait(slot.used, rb->machines)) {
+        // Not run here: guessed, it waits for the true buttons; certain,
+        // the caller runs it in lockstep.
+        rb->next = t;
+        if (!sure)
+            rb->stats.held_back++;
+        return sure ? RUN_BUTTONS : RUN_TAKEN_BACK;
+    }
     rb->stats.ticks_run++;
 
     world_drop_events();
     rb->step(slot.used, rb->machines);
-    const int sure = t == rb->confirmed && rollback_all_known(rb, t);
     if (!sure && asks_for_more_than_sound()) {
         // A screen or a save on a guess: not yet. The tick runs again,
         // for real, once its buttons are in.
@@ -123,6 +140,8 @@ int run_tick(Rollback* rb, uint32_t t)
     rb->next = t + 1;
     if (sure)
         confirm(rb, t);
+    if (screen && rb->before_screen)
+        rb->before_screen();
     dispatch(rb, t, sure);
     return screen ? RUN_SCREEN : RUN_KEPT;
 }
@@ -161,7 +180,25 @@ void rollback_begin(Rollback* rb, int machines, int me, int window, uint32_t fir
     rb->step = step;
     rb->after_rerun = nullptr;
     rb->on_confirmed = nullptr;
+    rb->buttons_wait = nullptr;
+    rb->before_screen = nullptr;
     rb->stats = RollbackStats{};
+}
+
+void rollback_run_events(Rollback* rb, uint32_t t)
+{
+    if (t >= rb->frontier) {
+        memset(rb->sounds_played[t % ROLLBACK_RING], 0, sizeof rb->sounds_played[0]);
+        rb->frontier = t + 1;
+    }
+    dispatch(rb, t, 1);
+}
+
+void rollback_resume(Rollback* rb, uint32_t tick)
+{
+    rb->confirmed = rb->next = rb->rerun_from = tick;
+    if (rb->frontier < tick)
+        rb->frontier = tick;
 }
 
 int rollback_all_known(const Rollback* rb, uint32_t t)
@@ -200,6 +237,12 @@ int rollback_frame(Rollback* rb)
         rb->rerun_from = until;
         while (rb->next < until) {
             int r = run_tick(rb, rb->next);
+            if (r == RUN_BUTTONS) {
+                world = rb->ring[rb->next % ROLLBACK_RING].before;
+                rb->rerun_from = rb->next;
+                note_window(rb);
+                return ROLLBACK_BUTTONS;
+            }
             if (r == RUN_TAKEN_BACK)
                 break;  // the window ends before that tick's screen
             if (r == RUN_SCREEN) {
@@ -222,5 +265,10 @@ int rollback_frame(Rollback* rb)
     const int r = run_tick(rb, rb->next);
     rb->rerun_from = rb->next;
     note_window(rb);
-    return r == RUN_TAKEN_BACK ? ROLLBACK_WAITING : r == RUN_SCREEN ? ROLLBACK_SCREEN : ROLLBACK_RAN;
+    switch (r) {
+    case RUN_TAKEN_BACK: return ROLLBACK_WAITING;
+    case RUN_SCREEN: return ROLLBACK_SCREEN;
+    case RUN_BUTTONS: return ROLLBACK_BUTTONS;
+    default: return ROLLBACK_RAN;
+    }
 }

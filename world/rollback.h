@@ -87,6 +87,13 @@ struct Rollback {
     // Every confirmed tick, in order, with the digest of the state after
     // it (rollback_digest); may be null.
     void (*on_confirmed)(uint32_t tick, uint64_t digest);
+    // 1 when a tick's buttons ask for what only a certain tick may do (the
+    // pause, the return to the menu): such a tick is never guessed, and
+    // once certain it is left to the caller (ROLLBACK_BUTTONS). May be null.
+    int (*buttons_wait)(const RollbackInput* inputs, int machines);
+    // Called once before a confirmed tick's first screen, ending or save
+    // runs (they may poll the pad in lockstep). May be null.
+    void (*before_screen)();
 
     RollbackStats stats;
 };
@@ -106,8 +113,22 @@ enum {
     ROLLBACK_RAN = 0,      // tick next-1 ran (guessed or confirmed)
     ROLLBACK_WAITING = 1,  // no tick ran: the window is full, or a screen waits for its tick
     ROLLBACK_SCREEN = 2,   // a confirmed tick ran its screen, ending or save; the window is empty
+    ROLLBACK_BUTTONS = 3,  // tick `next` is certain and its buttons wait for the caller:
+                           // world is the state before it, the window is empty
 };
 int rollback_frame(Rollback* rb);
+
+// Rollback again from tick `tick` on, with `world` the state before it
+// (the caller ran the ticks between in lockstep): the buttons heard and the
+// sounds played are kept.
+void rollback_resume(Rollback* rb, uint32_t tick);
+
+// The caller ran certain tick t itself (after ROLLBACK_BUTTONS): its
+// events, each sound only if no guess of the tick played it already.
+void rollback_run_events(Rollback* rb, uint32_t t);
+
+// Machine m's buttons for tick t: the true ones if in, else the guess.
+RollbackInput rollback_buttons(const Rollback* rb, int m, uint32_t t);
 
 // 1 when every machine's buttons for tick t are in.
 int rollback_all_known(const Rollback* rb, uint32_t t);
