@@ -18,8 +18,7 @@
 #include "../world/world.h"
 #include "keys_file.h"
 #include "menu.h"
-#include "net_menu.h"
-#include "netplay.h"
+#include "session_hooks.h"
 #include "prefs.h"
 #include "title.h"
 
@@ -110,12 +109,12 @@ static void run_pause()
     // the menu are waiting.
     for (;;) {
         read_pad();
-        if (!skip_button_down() || netplay_ended())
+        if (!skip_button_down() || session_ended())
             break;
         clock_sleep_us(wait_poll_us);
     }
     for (;;) {
-        if (netplay_ended())
+        if (session_ended())
             break;
         clock_sleep_us(wait_poll_us);
         read_pad();
@@ -189,11 +188,11 @@ void tick_step()
 void poll_input()
 {
     controls_due = 0;
-    network_menu_poll();
+    session_menu_poll();
     input_main_poll = 1;
     read_pad();
     input_main_poll = 0;
-    netplay_after_poll();
+    session_after_poll();
     prefs_note_changes();
 
     // On the key-redefinition screen help and pause are keys being

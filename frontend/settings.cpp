@@ -8,6 +8,7 @@
 // temporaries of saves that were killed are removed at the next load or
 // save.
 #include "settings.h"
+#include "session_hooks.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -18,7 +19,6 @@
 
 #include "../world/world.h"
 #include "../platform/data_file.h"
-#include "netplay.h"
 #include "safe_file.h"
 
 const char settings_file_name[] = ".tumbix-levels";
@@ -104,7 +104,7 @@ void load_settings()
 void save_settings()
 {
     // A replay, or the host's game on a guest, is not this player's progress.
-    if (netplay_blocks_saving())
+    if (session_blocks_saving())
         return;
     puts("Saving rc files..");
     snprintf(settings_path, sizeof settings_path, "%s", settings_file_name);

@@ -3,6 +3,7 @@
 // menu's buttons: up/down, the sliders' accelerating auto-repeat,
 // activation on release, back and quit, and the volume.
 #include "title.h"
+#include "session_hooks.h"
 
 #include <SDL.h>
 #include <SDL_gfxPrimitives.h>
@@ -16,7 +17,6 @@
 #include "../sound/sound.h"
 #include "../world/world.h"
 #include "menu.h"
-#include "netplay.h"
 #include "settings.h"
 
 static int32_t slider_moved = 0;
@@ -120,8 +120,8 @@ static void draw_menu_screen()
 
     // Why a network game ended, for three seconds; else the notice, which
     // sits above the volume line, its last line lowest.
-    const char* said = netplay_message();
-    if (said[0] && netplay_message_age() < 75)
+    const char* said = session_message();
+    if (said[0] && session_message_age() < 75)
         shadowed_string(W / 2 - 4 * (int)strlen(said), H - 22, said);
     else if (title_notice_ticks_left > 0)
         for (int k = 0; k < title_notice_count; k++) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "frontend/demo.h"
+#include "session/demo.h"
 #include "platform/buttons.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "../frontend/intro.h"
-#include "../frontend/net_lobby.h"
-#include "../frontend/netplay.h"
+#include "../session/net_lobby.h"
+#include "../session/netplay.h"
 #include "../frontend/prefs.h"
 #include "../platform/tick_clock.h"
 #include "../platform/std_streams.h"

@@ -10,7 +10,7 @@
 #include "../frontend/input.h"
 #include "../frontend/intro.h"
 #include "../frontend/menu.h"
-#include "../frontend/netplay.h"
+#include "../session/netplay.h"
 #include "../frontend/settings.h"
 #include "../frontend/story.h"
 #include "../render/backgrounds.h"
@@ -52,6 +52,7 @@ void register_hooks()
     hooks.set_start_level = set_start_level;
     set_world_hooks(hooks);
     set_game_exit(exit_game);
+    netplay_install_hooks();  // the front end asks the session (saving, messages, NETWORK)
 }
 
 static void print_banner()

@@ -422,9 +422,16 @@ int start_stream(const SimOptions& opt)
         return 0;
     }
     if (opt.net) {
+        netplay_set_test_knobs(opt.net_knobs);
         if (!netplay_open(opt.net_options, error, sizeof error)) {
             fprintf(stderr, "tumbix-sim: %s\n", error);
             return 0;
+        }
+        // Before the lobby waits: a script started with --host 0 reads
+        // the port here and hands it to its guests.
+        if (quit_out && netplay_is_host()) {
+            fprintf(quit_out, "net host: port %d\n", net_host_port());
+            fflush(quit_out);
         }
     }
     if (opt.record_demo && !netplay_record(opt.record_demo, error, sizeof error)) {

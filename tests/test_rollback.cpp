@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "frontend/input.h"
-#include "frontend/netplay.h"
+#include "session/netplay.h"
 #include "platform/buttons.h"
 #include "render/frame.h"
 #include "shell/startup.h"

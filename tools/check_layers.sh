@@ -15,14 +15,15 @@ rank() {
         platform|sound|sdl) echo 1 ;;
         render|text) echo 2 ;;
         frontend) echo 3 ;;
-        shell) echo 4 ;;
-        sim) echo 5 ;;
+        session) echo 4 ;;
+        shell) echo 5 ;;
+        sim) echo 6 ;;
         *) echo -1 ;;
     esac
 }
 
 bad=0
-for dir in world platform sound sdl render text frontend shell sim; do
+for dir in world platform sound sdl render text frontend session shell sim; do
     [ -d "$dir" ] || continue
     mine=$(rank "$dir")
     while IFS= read -r hit; do

@@ -17,14 +17,18 @@ cases=(
     'pass frontend/a.cpp "../world/world.h"'
     'pass world/a.cpp "world.h"'
     'pass render/a.cpp "text/vector_font.h"'
+    'fail frontend/a.cpp "../session/netplay.h"'
+    'pass session/a.cpp "../frontend/story.h"'
+    'fail session/a.cpp "../shell/main_loop.h"'
+    'pass shell/a.cpp "../session/netplay.h"'
 )
 for c in "${cases[@]}"; do
     read -r want file inc <<<"$c"
     tree="$scratch/case"
     rm -rf "$tree"
-    mkdir -p "$tree"/{world,frontend,render,text,shell}
+    mkdir -p "$tree"/{world,frontend,render,text,session,shell}
     touch "$tree/frontend/story.h" "$tree/world/world.h" "$tree/text/vector_font.h" \
-          "$tree/shell/main_loop.h"
+          "$tree/shell/main_loop.h" "$tree/session/netplay.h"
     echo "#include $inc" >"$tree/$file"
     if "$check" "$tree" >"$scratch/out" 2>&1; then got=pass; else got=fail; fi
     if [ "$got" != "$want" ]; then

@@ -6,35 +6,6 @@
 
 namespace {
 
-// FNV-1a as world_state_digest does it, with every word of the particle
-// ring (and its cursor) taken as 0: the value is world_state_digest() of
-// the same state with the ring cleared, without clearing a copy.
-struct LooksBlindDigest {
-    uint64_t h = 0xcbf29ce484222325ULL;
-    const char* looks_begin;
-    const char* looks_end;
-    const void* cursor;
-
-    void word(uint32_t w)
-    {
-        h ^= w;
-        h *= 0x100000001b3ULL;
-    }
-    bool looks(const void* p) const
-    {
-        const char* c = (const char*)p;
-        return p == cursor || (c >= looks_begin && c < looks_end);
-    }
-    void operator()(int32_t& v) { word(looks(&v) ? 0u : (uint32_t)v); }
-    void operator()(float& v)
-    {
-        uint32_t w;
-        memcpy(&w, &v, sizeof w);
-        word(looks(&v) ? 0u : w);
-    }
-    void operator()(char& v) { word(looks(&v) ? 0u : (unsigned char)v); }
-};
-
 RollbackInput guess(const Rollback* rb, int m, uint32_t t)
 {
     return rollback_buttons(rb, m, t);
@@ -157,13 +128,9 @@ void note_window(Rollback* rb)
 
 uint64_t rollback_digest(const WorldState& w)
 {
-    WorldState& s = const_cast<WorldState&>(w);  // only read
-    LooksBlindDigest v;
-    v.looks_begin = (const char*)s.particles;
-    v.looks_end = (const char*)(s.particles + MAX_PARTICLES);
-    v.cursor = &s.particle_next;
-    visit_world_state(s, v);
-    return v.h;
+    StateHash h;
+    visit_world_state(const_cast<WorldState&>(w), h, WITHOUT_PARTICLES);  // only read
+    return h.h;
 }
 
 void rollback_begin(Rollback* rb, int machines, int me, int window, uint32_t first,

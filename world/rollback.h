@@ -133,6 +133,6 @@ RollbackInput rollback_buttons(const Rollback* rb, int m, uint32_t t);
 // 1 when every machine's buttons for tick t are in.
 int rollback_all_known(const Rollback* rb, uint32_t t);
 
-// The digest the machines compare: world_state_digest's, over a state
-// with its particle ring left out (looks only, moved by drawing).
+// The digest the machines compare: world_state_digest(WITHOUT_PARTICLES)
+// of a state that need not be `world` (a saved one).
 uint64_t rollback_digest(const WorldState& w);

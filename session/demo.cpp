@@ -11,10 +11,10 @@
 #include "../render/looks_random.h"
 #include "../sound/sound.h"
 #include "../world/world.h"
-#include "byte_fields.h"
-#include "input.h"
-#include "menu.h"
-#include "settings.h"
+#include "../frontend/byte_fields.h"
+#include "../frontend/input.h"
+#include "../frontend/menu.h"
+#include "../frontend/settings.h"
 
 namespace {
 
@@ -48,14 +48,7 @@ void write_header(ByteWriter& w, const DemoHeader& h)
     w.u8(h.networked ? 1 : 0);
     const GameStart& g = h.start;
     w.u32(g.seed);
-    w.i32(g.settings.max_level);
-    w.i32(g.settings.start_level);
-    w.i32(g.settings.player_count);
-    w.i32(g.settings.game_mode);
-    w.i32(g.settings.difficulty);
-    w.u8(g.settings.sound);
-    for (uint8_t c : g.settings.control_scheme)
-        w.u8(c);
+    settings_write(w, g.settings, SOUND_THEN_SCHEMES);
     for (auto& row : g.keys)
         for (int32_t b : row)
             w.i32(b);
@@ -65,13 +58,14 @@ void write_header(ByteWriter& w, const DemoHeader& h)
 }
 
 // Playback state: the file, where the next record starts, and the run.
-uint8_t play_data[DEMO_MAX_BYTES];
+// The file's buffer is taken at the first load, before the replay's first
+// tick, and kept: a game that replays nothing holds none of its 4 MiB.
+uint8_t* play_data = nullptr;
 size_t play_size = 0;
 size_t play_at = 0;
 long play_run_left = 0;
 int play_down_count = 0;
 uint16_t play_down[DEMO_MAX_DOWN];
-long played = 0;
 
 // Recording state.
 FILE* record_file = nullptr;
@@ -191,14 +185,7 @@ int demo_parse(const uint8_t* data, size_t size, DemoHeader* h, long* steps, cha
     uint32_t flags = r.u8();
     GameStart& g = h->start;
     g.seed = r.u32();
-    g.settings.max_level = r.i32();
-    g.settings.start_level = r.i32();
-    g.settings.player_count = r.i32();
-    g.settings.game_mode = r.i32();
-    g.settings.difficulty = r.i32();
-    g.settings.sound = (uint8_t)r.u8();
-    for (uint8_t& c : g.settings.control_scheme)
-        c = (uint8_t)r.u8();
+    settings_read(r, &g.settings, SOUND_THEN_SCHEMES);
     int keys_ok = 1;
     for (auto& row : g.keys)
         for (int32_t& b : row)
@@ -261,15 +248,16 @@ int demo_load(const char* path, DemoHeader* header, char* error, int error_size)
 {
     play_size = play_at = 0;
     play_run_left = 0;
-    played = 0;
     FILE* f = fopen(path, "rb");
     if (!f) {
         char why[160];
         snprintf(why, sizeof why, "cannot open %.100s: %s", path, strerror(errno));
         return fail(error, error_size, why);
     }
-    size_t got = fread(play_data, 1, sizeof play_data, f);
-    int longer = got == sizeof play_data && fgetc(f) != EOF;
+    if (!play_data)
+        play_data = new uint8_t[DEMO_MAX_BYTES];
+    size_t got = fread(play_data, 1, DEMO_MAX_BYTES, f);
+    int longer = got == DEMO_MAX_BYTES && fgetc(f) != EOF;
     int bad = ferror(f);
     fclose(f);
     if (bad)
@@ -308,11 +296,9 @@ int demo_next_step(unsigned char* seen)
         if (play_down[k] < ALL_BUTTONS)
             seen[play_down[k]] = 1;
     play_run_left--;
-    played++;
     return 1;
 }
 
-long demo_steps_played() { return played; }
 
 int demo_record_open(const char* path, const DemoHeader& header, char* error, int error_size)
 {
@@ -369,4 +355,3 @@ void demo_record_close()
     record_file = nullptr;
 }
 
-int demo_recording() { return record_file != nullptr; }

@@ -62,10 +62,8 @@ int demo_load(const char* path, DemoHeader* header, char* error, int error_size)
 // The next step's buttons, 1 per button down in seen (ALL_BUTTONS
 // entries); 0 once the file has ended.
 int demo_next_step(unsigned char* seen);
-long demo_steps_played();
 
 // Recording.
 int demo_record_open(const char* path, const DemoHeader& header, char* error, int error_size);
 void demo_record_step(const unsigned char* seen);
 void demo_record_close();  // writes the end; safe to call again
-int demo_recording();
