@@ -13,6 +13,7 @@
 #include "../platform/window.h"
 #include "../world/world.h"
 #include "lobby.h"
+#include "rollback_play.h"
 #include "roster.h"
 #include "step_stream.h"
 
@@ -103,13 +104,19 @@ void share_digest(uint32_t at)
 // its resends back off, and again and again in the unreliable MSG_CMDS
 // of the latest steps, of which any one that arrives fills the gap.
 
+}  // namespace
+
 // A guest speaks only for itself; the host relays for the others.
-int speaks_for(int machine, int from_machine)
+int lockstep_speaks_for(int machine, int from_machine)
 {
     if (machine >= roster.machine_count || machine == roster.me)
         return 0;
     return roster.hosting ? machine == from_machine : from_machine == 0;
 }
+
+namespace {
+
+int speaks_for(int machine, int from_machine) { return lockstep_speaks_for(machine, from_machine); }
 
 CmdSlot& cmd_slot(int machine, uint32_t at) { return lockstep.cmds[machine][at % LOCKSTEP_WINDOW]; }
 
@@ -254,7 +261,9 @@ void receive_bye(int from_machine, const NetMessage& m)
 
 int down(const unsigned char* b, int n) { return n >= 0 && n < ALL_BUTTONS && b[n]; }
 
-NetCmd own_command(const unsigned char* local)
+}  // namespace
+
+NetCmd lockstep_own_command(const unsigned char* local)
 {
     NetCmd c = {};
     c.machine = (uint8_t)roster.me;
@@ -284,6 +293,10 @@ NetCmd own_command(const unsigned char* local)
     return c;
 }
 
+namespace {
+
+NetCmd own_command(const unsigned char* local) { return lockstep_own_command(local); }
+
 // The pause, help and skip buttons count from every machine.
 const int shared_buttons[] = {BUTTON_START, BUTTON_HELP, BUTTON_PAUSE, BUTTON_A,
                               BUTTON_X,     BUTTON_Y,    BUTTON_STICK_CLICK};
@@ -293,25 +306,37 @@ int is_diagonal(int b)
     return b == BUTTON_UP_LEFT || b == BUTTON_UP_RIGHT || b == BUTTON_DOWN_LEFT || b == BUTTON_DOWN_RIGHT;
 }
 
-void merge(uint32_t s, unsigned char* seen)
+}  // namespace
+
+void lockstep_merge(const uint32_t* pad, const uint32_t* slots, unsigned char* seen)
 {
     memset(seen, 0, ALL_BUTTONS);
-    const CmdSlot& host = cmd_slot(0, s);
     for (int b = 0; b < PAD_BUTTONS; b++)
-        if (!is_diagonal(b) && (host.pad >> b & 1u))
+        if (!is_diagonal(b) && (pad[0] >> b & 1u))
             seen[b] = 1;
     for (int k = 0; k < roster.machine_count; k++) {
-        const CmdSlot& c = cmd_slot(k, s);
         for (int b : shared_buttons)
-            if (c.pad >> b & 1u)
+            if (pad[k] >> b & 1u)
                 seen[b] = 1;
         for (int i = 0; i < roster.machines[k].count; i++) {
             int p = roster.machines[k].first + i;
             for (int j = 0; j < 4; j++)
-                if (p < MAX_PLAYERS && (c.slots >> (4 * i + j) & 1u))
+                if (p < MAX_PLAYERS && (slots[k] >> (4 * i + j) & 1u))
                     seen[player_button(p, j)] = 1;
         }
     }
+}
+
+namespace {
+
+void merge(uint32_t s, unsigned char* seen)
+{
+    uint32_t pad[NET_MAX_MACHINES] = {}, slots[NET_MAX_MACHINES] = {};
+    for (int k = 0; k < roster.machine_count; k++) {
+        pad[k] = cmd_slot(k, s).pad;
+        slots[k] = cmd_slot(k, s).slots;
+    }
+    lockstep_merge(pad, slots, seen);
 }
 
 int have_all(uint32_t s, int* missing)
@@ -375,9 +400,26 @@ void lockstep_tell_bye(int machine, int reason, uint32_t tick)
     send_all(m, -1);
 }
 
+void lockstep_desync(uint32_t tick)
+{
+    lockstep_tell_bye(roster.me, BYE_DESYNC, tick);
+    desync_message(tick);
+}
+
+void lockstep_left(int machine)
+{
+    lockstep_tell_bye(machine, BYE_LEFT, (uint32_t)stream.ticks);
+    left_message(machine);
+}
+
 void lockstep_receive(int from_machine, const NetMessage& m, int peer)
 {
     switch (m.type) {
+    case MSG_TICK:
+    case MSG_TICKS:
+    case MSG_TICK_DIGEST:
+        rollback_play_receive(from_machine, m, peer);
+        return;
     case MSG_CMD:
         receive_cmd(from_machine, m.cmd, peer);
         return;

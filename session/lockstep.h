@@ -50,3 +50,16 @@ void lockstep_receive(int from_machine, const NetMessage& m, int peer);
 // One step: this machine's buttons sent, every machine's merged into seen.
 void lockstep_step(const unsigned char* local, unsigned char* seen);
 void lockstep_tell_bye(int machine, int reason, uint32_t tick);
+// The game ends for all: a difference found at `tick`, or a machine gone.
+void lockstep_desync(uint32_t tick);
+void lockstep_left(int machine);
+
+// This machine's buttons as it sends them (its pad, its players' slots;
+// a focus loss in play as the pause button).
+NetCmd lockstep_own_command(const unsigned char* local);
+// What every machine sees of every machine's pad and slots (one each, in
+// the roster's order): the host's pad buttons, everyone's shared ones and
+// each player's slots on buttons of its own.
+void lockstep_merge(const uint32_t* pad, const uint32_t* slots, unsigned char* seen);
+// Whether machine `machine`'s commands may come from `from_machine`.
+int lockstep_speaks_for(int machine, int from_machine);

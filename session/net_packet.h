@@ -11,7 +11,7 @@
 #include "../world/world_state.h"
 
 constexpr uint32_t NET_MAGIC = 0x4e584254u;  // "TBXN"
-constexpr int NET_PROTOCOL = 2;
+constexpr int NET_PROTOCOL = 3;
 constexpr int NET_MAX_MACHINES = 5;          // the host and four guests
 constexpr int NET_VERSION_TEXT = 16;
 constexpr int NET_ADDRESS_TEXT = 24;
@@ -35,7 +35,13 @@ enum NetMessageType {
     MSG_DIGEST = 9,   // one machine's state digest at one step
     MSG_BYE = 10,     // a machine leaves, or the game ends, and why
     MSG_CMDS = 11,    // one machine's latest buttons, steps in a row (unreliable)
+    // Rollback in play: the same three, counted in play ticks, not steps.
+    MSG_TICK = 12,    // one machine's buttons for one tick (NetCmd, step: the tick)
+    MSG_TICKS = 13,   // its latest ticks in a row (NetCmds, unreliable)
+    MSG_TICK_DIGEST = 14,  // its digest after a confirmed tick (NetDigest, step = tick)
 };
+
+constexpr int NET_MAX_WINDOW = 8;  // ticks a machine on rollback runs ahead at most
 
 // Why a game ended (MSG_BYE).
 enum NetByeReason {
@@ -49,6 +55,7 @@ struct NetHello {
     char version[NET_VERSION_TEXT];  // NUL-terminated
     uint64_t data_hash;
     uint8_t local_players;  // 1 .. 5
+    uint8_t rollback;       // 1: this machine can run ticks again (not the handheld)
 };
 
 struct NetLobby {
@@ -80,6 +87,7 @@ void settings_read(ByteReader& r, NetSettings* s, SettingsOrder order);
 struct NetStart {
     uint32_t seed;
     uint8_t delay;          // 1 .. NET_MAX_DELAY
+    uint8_t window;         // 0: lockstep in play too; 1 .. NET_MAX_WINDOW: rollback
     uint16_t start_in_ms;   // the host starts this long after sending
     uint16_t your_rtt_ms;   // the round trip the host measured to you
     uint8_t machines;       // 1 .. NET_MAX_MACHINES

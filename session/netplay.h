@@ -40,6 +40,7 @@ struct NetOptions {
     uint32_t seed = 0;                // host: 0 picks one from the time
     NetTrouble trouble = {};
     int timeout_ms = 2000;            // silence after which a link is dead
+    int rollback = 1;                 // host: 0 keeps play in lockstep too
 };
 
 // Before anything changes directory: the hash of the data files that
@@ -63,6 +64,8 @@ int netplay_lobby_wait(int pass_ms);
 // The lobby as text lines: "PLAYER 1 HOST 127.0.0.1" and so on.
 int netplay_lobby_lines(char lines[][40], int max_lines);
 int netplay_lobby_delay();   // the input delay chosen (0: not yet)
+// The rollback window chosen for play (0: play in lockstep, at the delay).
+int netplay_rollback_window();
 int netplay_lobby_rtt_ms();  // the worst round trip measured
 int netplay_is_host();
 
@@ -90,6 +93,27 @@ void netplay_leave();
 // its particle ring left out (looks, which drawing moves), never of what
 // was drawn.
 uint64_t netplay_digest();
+
+// --- Rollback in play ------------------------------------------------------
+// The main loop's world step: 1 when the network game ran it (on rollback:
+// the re-runs, the new tick, their events), 0 for the plain tick step.
+int netplay_run_tick();
+// After the main loop's world step: a replayed tick in play is reported
+// as a confirmed one (below).
+void netplay_after_tick();
+// Told of every confirmed tick in play with its digest (the particle ring
+// left out): on rollback as the tick becomes certain, in a replay after
+// each tick in play. Tick n is the n-th tick of play since the game began.
+void netplay_set_confirmed_report(void (*report)(uint32_t tick, uint64_t digest));
+
+struct NetRollbackFigures {
+    int window;
+    long ticks_run, reruns, corrections, held_back;
+    long frames, frames_waiting, worst_frame_us;
+    int largest_window;
+    long sounds_played, sounds_repeated;
+};
+void netplay_rollback_figures(NetRollbackFigures* f);
 
 // --- Demos -------------------------------------------------------------
 // Records from now on (local game: the start state now, with a new seed;

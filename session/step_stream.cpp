@@ -19,6 +19,7 @@
 #include "lockstep.h"
 #include "net_menu.h"
 #include "netplay.h"
+#include "rollback_play.h"
 
 StepStream stream = {};
 Recorder recorder = {};
@@ -41,9 +42,19 @@ void stream_filter(const unsigned char* local, unsigned char* seen)
             pad_request_quit();
             return;
         }
+        if (input_main_poll)
+            rollback_play_replay_poll();
         break;
     case STREAM_NET:
-        lockstep_step(local, seen);
+        switch (rollback_play_poll(local, seen)) {
+        case ROLLBACK_POLL_TICK:
+            return;  // recorded when the tick is confirmed
+        case ROLLBACK_POLL_LOCKSTEP:
+            lockstep_step(local, seen);
+            break;
+        default:
+            break;
+        }
         break;
     default:
         memcpy(seen, local, ALL_BUTTONS);
@@ -157,6 +168,7 @@ int netplay_play(const char* path, char* error, int size)
     if (!demo_load(path, &h, error, size))
         return 0;
     game_start_apply(h.start);
+    rollback_play_begin(0);  // its ticks in play counted from 0
     stream.kind = STREAM_PLAY;
     stream.ticks = 0;
     stream_take_pad();

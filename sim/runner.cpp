@@ -202,6 +202,30 @@ void write_keys_file(const char* text, size_t size)
     }
 }
 
+long confirmed_every = 0;
+
+void report_confirmed(uint32_t tick, uint64_t digest)
+{
+    if (quit_out && confirmed_every > 0 && (tick + 1) % (uint32_t)confirmed_every == 0)
+        fprintf(quit_out, "confirmed %u digest %016llx\n", (unsigned)tick, (unsigned long long)digest);
+}
+
+// On rollback: how the game went (re-runs, the window, the worst frame).
+void report_rollback(FILE* out, double seconds)
+{
+    NetRollbackFigures f;
+    netplay_rollback_figures(&f);
+    if (!out || !f.window)
+        return;
+    fprintf(out,
+            "rollback: %ld ticks run, %ld re-run (%.1f per second), %ld corrections, largest window %d, "
+            "%ld frames waiting of %ld, worst frame %ld us, %ld sounds played, %ld not played again, "
+            "%ld held back\n",
+            f.ticks_run, f.reruns, seconds > 0 ? (double)f.reruns / seconds : 0.0, f.corrections,
+            f.largest_window, f.frames_waiting, f.frames, f.worst_frame_us, f.sounds_played,
+            f.sounds_repeated, f.held_back);
+}
+
 void report_net(const char* message, long tick)
 {
     if (!quit_out)
@@ -417,6 +441,8 @@ int start_stream(const SimOptions& opt)
 {
     char error[256];
     netplay_set_report(report_net);
+    confirmed_every = opt.confirmed_every;
+    netplay_set_confirmed_report(report_confirmed);
     if (opt.demo && !netplay_play(opt.demo, error, sizeof error)) {
         fprintf(stderr, "tumbix-sim: %s: %s\n", opt.demo, error);
         return 0;
@@ -443,8 +469,12 @@ int start_stream(const SimOptions& opt)
             fprintf(stderr, "tumbix-sim: %s\n", netplay_message());
             return 0;
         }
-        fprintf(quit_out, "net started: input delay %d, round trip %d ms\n", netplay_lobby_delay(),
-                netplay_lobby_rtt_ms());
+        if (netplay_rollback_window())
+            fprintf(quit_out, "net started: rollback window %d, round trip %d ms\n", netplay_rollback_window(),
+                    netplay_lobby_rtt_ms());
+        else
+            fprintf(quit_out, "net started: input delay %d, round trip %d ms\n", netplay_lobby_delay(),
+                    netplay_lobby_rtt_ms());
         fflush(quit_out);
     }
     if (opt.real_time) {
@@ -502,6 +532,9 @@ int sim_main(const SimOptions& opt, FILE* out)
                 pace.ticks, seconds, seconds > 0 ? (double)pace.ticks / seconds : 0.0, pace.late,
                 pace.ticks > 0 ? 100.0 * (double)pace.late / (double)pace.ticks : 0.0, st.ticks, all);
     }
+    // Seconds of play at 25 ticks a second, or on the real clock as run.
+    report_rollback(out, opt.real_time ? (double)(uint32_t)(clock_ticks_ms() - pace.began_ms) / 1e3
+                                       : (double)st.ticks / 25.0);
     fprintf(out, "digest %016llx\n", (unsigned long long)world_digest());
     netplay_finish();
     netplay_leave();

@@ -44,6 +44,7 @@ NetMessage sample(int type)
         snprintf(m.hello.version, sizeof m.hello.version, "1.4");
         m.hello.data_hash = 0x0123456789abcdefULL;
         m.hello.local_players = 2;
+        m.hello.rollback = 1;
         break;
     case MSG_REFUSE:
         snprintf(m.reason, sizeof m.reason, "THE GAME IS FULL");
@@ -64,6 +65,7 @@ NetMessage sample(int type)
     case MSG_START:
         m.start.seed = 5;
         m.start.delay = 3;
+        m.start.window = 8;
         m.start.start_in_ms = 250;
         m.start.your_rtt_ms = 150;
         m.start.machines = 2;
@@ -72,15 +74,18 @@ NetMessage sample(int type)
         m.start.settings = NetSettings{9, 4, 2, 1, 2, {0, 1, 0, 0, 0}, 1};
         break;
     case MSG_CMD:
+    case MSG_TICK:
         m.cmd = NetCmd{1, 1234, NET_PAD_MASK, 0x9};
         break;
     case MSG_DIGEST:
+    case MSG_TICK_DIGEST:
         m.digest = NetDigest{1, 64, 12, 0xfeedULL};
         break;
     case MSG_BYE:
         m.bye = NetBye{1, BYE_DESYNC, 40};
         break;
     case MSG_CMDS:
+    case MSG_TICKS:
         m.cmds.machine = 2;
         m.cmds.first_step = 90;
         m.cmds.count = NET_CMDS_MAX;
@@ -95,7 +100,7 @@ NetMessage sample(int type)
 
 TEST(NetPacket, EveryMessageComesBackAsItWent)
 {
-    for (int type = MSG_HELLO; type <= MSG_CMDS; type++) {
+    for (int type = MSG_HELLO; type <= MSG_TICK_DIGEST; type++) {
         NetMessage m = sample(type);
         uint8_t bytes[NET_MESSAGE_BYTES];
         int n = net_encode(m, bytes);
@@ -130,6 +135,10 @@ TEST(NetPacket, OutOfRangeFieldsAreRefused)
         {"welcome_host", MSG_WELCOME, [](NetMessage& m) { m.machine = 0; }},
         {"hello_no_players", MSG_HELLO, [](NetMessage& m) { m.hello.local_players = 0; }},
         {"hello_six_players", MSG_HELLO, [](NetMessage& m) { m.hello.local_players = 6; }},
+        {"hello_rollback_2", MSG_HELLO, [](NetMessage& m) { m.hello.rollback = 2; }},
+        {"tick_pad_bits", MSG_TICK, [](NetMessage& m) { m.cmd.pad = 1u << 19; }},
+        {"ticks_machine", MSG_TICKS, [](NetMessage& m) { m.cmds.machine = NET_MAX_MACHINES; }},
+        {"tick_digest_machine", MSG_TICK_DIGEST, [](NetMessage& m) { m.digest.machine = 9; }},
         {"cmds_pad_bits", MSG_CMDS, [](NetMessage& m) { m.cmds.pad[NET_CMDS_MAX - 1] = 1u << 19; }},
         {"cmds_machine", MSG_CMDS, [](NetMessage& m) { m.cmds.machine = NET_MAX_MACHINES; }},
         {"cmds_past_the_last_step", MSG_CMDS, [](NetMessage& m) { m.cmds.first_step = 0xfffffff8u; }},
@@ -151,16 +160,16 @@ TEST(NetPacket, OutOfRangeFieldsAreRefused)
         uint8_t value;
     };
     const Patch patches[] = {
-        {"delay_0", 5, 0},          {"delay_9", 5, NET_MAX_DELAY + 1}, {"six_players", 12, 5},
-        {"no_players", 11, 0},      {"level_100", 13, 100},          {"start_above_max", 17, 10},
-        {"mode_2", 25, 2},          {"difficulty_5", 29, 5},         {"scheme_2", 37, 2},
-        {"sound_2", 38, 2},         {"machines_6", 10, 6},
+        {"delay_0", 5, 0},          {"delay_9", 5, NET_MAX_DELAY + 1}, {"window_9", 6, NET_MAX_WINDOW + 1},
+        {"six_players", 13, 5},     {"no_players", 12, 0},           {"level_100", 14, 100},
+        {"start_above_max", 18, 10}, {"mode_2", 26, 2},              {"difficulty_5", 30, 5},
+        {"scheme_2", 38, 2},        {"sound_2", 39, 2},              {"machines_6", 11, 6},
     };
     for (const Patch& c : patches) {
         NetMessage m = sample(MSG_START);
         uint8_t bytes[NET_MESSAGE_BYTES];
         int n = net_encode(m, bytes);
-        ASSERT_EQ(n, 39);
+        ASSERT_EQ(n, 40);
         NetMessage back;
         ASSERT_TRUE(net_decode(bytes, n, &back));
         bytes[c.at] = c.value;
@@ -518,7 +527,10 @@ NetRun net_game(TempDir& dir, int machines, long ticks, const std::vector<std::s
         std::vector<std::string> args = {"--seed", "11", "--ticks", std::to_string(ticks),
                                          "--digest-every", "50", "--script", script};
         if (k == 0) {
-            args.insert(args.end(), {"--machines", std::to_string(machines), "--record-demo", run.demo});
+            // Lockstep in play too: every machine's digest at every tick is
+            // the same (on rollback only the confirmed ticks are).
+            args.insert(args.end(), {"--machines", std::to_string(machines), "--record-demo", run.demo,
+                                     "--lockstep"});
             args.insert(args.end(), host_extra.begin(), host_extra.end());
             procs.push_back(start_host(dir.path(), args, "m0", &port));
             continue;
