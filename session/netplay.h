@@ -112,6 +112,7 @@ struct NetRollbackFigures {
     long frames, frames_waiting, worst_frame_us;
     int largest_window;
     long sounds_played, sounds_repeated;
+    long own_ticks, own_at_once;  // own buttons given, and run in the frame they were read
 };
 void netplay_rollback_figures(NetRollbackFigures* f);
 

@@ -96,9 +96,11 @@ void store_digest(int machine, uint32_t tick, uint64_t digest)
     d.valid = 1;
 }
 
-void confirmed(uint32_t tick, uint64_t digest)
+// A confirmed tick: its digest shared and compared, its buttons recorded
+// (unless its poll recorded them: the certain tick's).
+void confirmed_tick(uint32_t tick, uint64_t digest, int record)
 {
-    if (recorder.on) {
+    if (record && recorder.on) {
         unsigned char seen[ALL_BUTTONS];
         merged_tick(tick, seen);
         demo_record_step(seen);
@@ -115,6 +117,8 @@ void confirmed(uint32_t tick, uint64_t digest)
     if (confirmed_report)
         confirmed_report(tick, digest);
 }
+
+void confirmed(uint32_t tick, uint64_t digest) { confirmed_tick(tick, digest, 1); }
 
 NetMessage tick_message(int machine, uint32_t tick)
 {
@@ -202,10 +206,13 @@ int rollback_play_poll(const unsigned char* local, unsigned char* seen)
     if (world.game_state != STATE_PLAYING)
         return ROLLBACK_POLL_LOCKSTEP;
     const uint32_t t = rollback_core.known_until[roster.me];
+    rp.fresh = 0;
     if (t == rollback_core.next) {
         NetCmd c = lockstep_own_command(local);
         rollback_input(&rollback_core, roster.me, t, RollbackInput{c.pad, c.slots});
         send_all(tick_message(roster.me, t), -1);
+        rp.fresh = 1;
+        rp.stats.own_ticks++;
     }
     send_batches();
     lobby_service(0);
@@ -224,7 +231,7 @@ int rollback_play_tick()
         tick_step();
         rollback_run_events(&rollback_core, t);
         if (lockstep.in_step)
-            confirmed(t, world_state_digest(WITHOUT_PARTICLES));
+            confirmed_tick(t, world_state_digest(WITHOUT_PARTICLES), 0);
         rollback_resume(&rollback_core, t + 1);
         return 1;
     }
@@ -260,9 +267,13 @@ int rollback_play_tick()
         rp.pending = 1;
         rp.pending_tick = rollback_core.next;
     }
+    // This poll's own buttons steered this frame's tick: no delay.
+    if (rp.fresh && (r == ROLLBACK_RAN || r == ROLLBACK_SCREEN))
+        rp.stats.own_at_once++;
     const long took = clock_micros() - began;
     rp.stats.frames++;
-    if (took > rp.stats.worst_frame_us)
+    // A frame that ran a screen waited for the screen: not the frame's cost.
+    if (r != ROLLBACK_SCREEN && took > rp.stats.worst_frame_us)
         rp.stats.worst_frame_us = took;
     return 1;
 }
@@ -332,6 +343,8 @@ void netplay_rollback_figures(NetRollbackFigures* f)
     f->largest_window = s.largest_window;
     f->sounds_played = s.sounds_played;
     f->sounds_repeated = s.sounds_repeated;
+    f->own_ticks = rollback_play.stats.own_ticks;
+    f->own_at_once = rollback_play.stats.own_at_once;
 }
 
 // A replay counts its ticks in play as the game did, and reports each.

@@ -30,13 +30,16 @@ constexpr int ROLLBACK_DIGEST_RING = 64;  // confirmed ticks' digests kept per m
 struct RollbackPlayStats {
     long frames;          // main-loop ticks on rollback
     long frames_waiting;  // ... that ran no tick (the window full, a screen's tick not certain)
-    long worst_frame_us;  // the longest rollback frame (re-runs included)
+    long worst_frame_us;  // the longest rollback frame (re-runs included, screens not)
+    long own_ticks;       // ticks this machine gave its buttons for
+    long own_at_once;     // ... that ran in the frame of the poll that read them
 };
 
 // Reset whole when a network game starts.
 struct RollbackPlay {
     int window;           // 0: lockstep in play too
     int polled;           // the main loop's last poll was a tick's: its frame runs the ticks
+    int fresh;            // ... and gave this machine's buttons for a new tick
     int pending;          // a certain tick whose buttons the next main poll shows
     int run_pending;      // ... shown: the main loop runs that tick now
     uint32_t pending_tick;

@@ -21,6 +21,7 @@
 #include "../render/backgrounds.h"
 #include "../render/looks_random.h"
 #include "../shell/main_loop.h"
+#include "../sound/sound.h"
 #include "../shell/startup.h"
 #include "../world/check.h"
 #include "../world/world.h"
@@ -220,10 +221,10 @@ void report_rollback(FILE* out, double seconds)
     fprintf(out,
             "rollback: %ld ticks run, %ld re-run (%.1f per second), %ld corrections, largest window %d, "
             "%ld frames waiting of %ld, worst frame %ld us, %ld sounds played, %ld not played again, "
-            "%ld held back\n",
+            "%ld held back; own buttons run at once in %ld of %ld ticks\n",
             f.ticks_run, f.reruns, seconds > 0 ? (double)f.reruns / seconds : 0.0, f.corrections,
             f.largest_window, f.frames_waiting, f.frames, f.worst_frame_us, f.sounds_played,
-            f.sounds_repeated, f.held_back);
+            f.sounds_repeated, f.held_back, f.own_at_once, f.own_ticks);
 }
 
 void report_net(const char* message, long tick)
@@ -533,6 +534,12 @@ int sim_main(const SimOptions& opt, FILE* out)
                 pace.ticks > 0 ? 100.0 * (double)pace.late / (double)pace.ticks : 0.0, st.ticks, all);
     }
     // Seconds of play at 25 ticks a second, or on the real clock as run.
+    if (out && confirmed_every > 0) {
+        long asked = 0;
+        for (int n : sound_play_requests)
+            asked += n;
+        fprintf(out, "sounds asked %ld\n", asked);
+    }
     report_rollback(out, opt.real_time ? (double)(uint32_t)(clock_ticks_ms() - pace.began_ms) / 1e3
                                        : (double)st.ticks / 25.0);
     fprintf(out, "digest %016llx\n", (unsigned long long)world_digest());

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -649,6 +650,89 @@ TEST(NetGame, OnTheRealClockThroughASlowLinkTheMachinesStayTogether)
     ASSERT_GE(merged.size(), host.size());
     for (size_t k = 0; k < host.size(); k++)
         EXPECT_EQ(merged[k], host[k]) << k;
+}
+
+// "confirmed N digest D" lines by tick.
+std::map<long, std::string> confirmed_digests(const std::string& text)
+{
+    std::map<long, std::string> m;
+    std::stringstream s(text);
+    for (std::string l; std::getline(s, l);) {
+        long t = 0;
+        char d[32];
+        if (sscanf(l.c_str(), "confirmed %ld digest %31s", &t, d) == 2)
+            m[t] = d;
+    }
+    return m;
+}
+
+// One number of the "rollback:" line, by the words before it.
+long rollback_figure(const std::string& out, const std::string& before)
+{
+    size_t line = out.find("rollback: ");
+    size_t at = line == std::string::npos ? line : out.find(before, line);
+    return at == std::string::npos ? -1 : atol(out.c_str() + at + before.size());
+}
+
+TEST(NetGame, OnRollbackEveryConfirmedTickIsTheSameOnBothAndInEachDemosReplay)
+{
+    // Thirty seconds of co-op at the game's pace over 150 ms round trips
+    // with 5% of the guest's datagrams lost: the lobby chooses rollback,
+    // each machine's own buttons steer it in the tick they are read, and
+    // every tick both confirm has the same digest on both; the demo each
+    // records replays natively to those digests (the guest's pause among
+    // its steps: a tick held for certainty and run in lockstep).
+    TempDir dir;
+    std::string port;
+    std::string hs = write_text(dir.path() + "/h.script", host_script);
+    // The guest pauses early (button 11, ended by 13) and steers.
+    std::string gs = write_text(dir.path() + "/g.script", "150 -\n200 2\n2 11\n40 -\n2 13\n200 6 4\n300 0\n2 12\n500 2 0\n");
+    std::vector<std::string> common = {"--real-time", "--seed", "11", "--ticks", "750", "--confirmed-every", "1"};
+    std::vector<std::string> a0 = common, a1 = common;
+    a0.insert(a0.end(), {"--script", hs, "--machines", "2", "--record-demo", dir.path() + "/h.demo"});
+    Proc host = start_host(dir.path(), a0, "h", &port);
+    a1.insert(a1.end(), {"--script", gs, "--join", "127.0.0.1:" + port, "--latency", "75:85", "--loss", "5",
+                         "--record-demo", dir.path() + "/g.demo"});
+    Proc guest = start_sim(dir.path(), a1, "g");
+    const Proc* procs[2] = {&host, &guest};
+    std::string outs[2];
+    std::map<long, std::string> conf[2];
+    for (int k = 0; k < 2; k++) {
+        EXPECT_EQ(finish(*procs[k], 120000), 0) << read_file(procs[k]->err_path);
+        outs[k] = read_file(procs[k]->out_path);
+        conf[k] = confirmed_digests(outs[k]);
+        EXPECT_NE(outs[k].find("net started: rollback window 8"), std::string::npos) << outs[k];
+        EXPECT_EQ(outs[k].find("DESYNC"), std::string::npos) << outs[k];
+        const long own = rollback_figure(outs[k], "own buttons run at once in ");
+        const long of = rollback_figure(outs[k], " of ");
+        EXPECT_GT(own, 0) << outs[k];
+        // Only a frame whose window is full, or whose tick waits for a
+        // screen or the pause to be certain, runs its own buttons later.
+        EXPECT_GE(own * 100, of * 95) << outs[k];
+        EXPECT_LE(rollback_figure(outs[k], "largest window "), 8) << outs[k];
+    }
+    long both = 0;
+    for (const auto& [tick, digest] : conf[0]) {
+        auto other = conf[1].find(tick);
+        if (other == conf[1].end())
+            continue;
+        both++;
+        ASSERT_EQ(other->second, digest) << "tick " << tick;
+    }
+    EXPECT_GE(both, 600);
+    for (int k = 0; k < 2; k++) {
+        const char* name = k ? "/g.demo" : "/h.demo";
+        Proc p = start_sim(dir.path(), {"--demo", dir.path() + name, "--confirmed-every", "1"},
+                           std::string("replay") + std::to_string(k));
+        ASSERT_EQ(finish(p, 60000), 0) << read_file(p.err_path);
+        std::map<long, std::string> replayed = confirmed_digests(read_file(p.out_path));
+        EXPECT_GE((long)replayed.size(), both - 20) << name;
+        for (const auto& [tick, digest] : replayed) {
+            auto game = conf[k].find(tick);
+            ASSERT_NE(game, conf[k].end()) << name << " tick " << tick;
+            ASSERT_EQ(game->second, digest) << name << " tick " << tick;
+        }
+    }
 }
 
 TEST(NetGame, AWrongInputOnOneMachineIsADesyncOnAllWithinASecond)
