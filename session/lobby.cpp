@@ -583,6 +583,10 @@ int netplay_lobby_lines(char lines[][40], int max_lines)
     return n;
 }
 
+int netplay_lobby_window()
+{
+    return roster.hosting && lobby.state == LOBBY_WAITING ? choose_window() : rollback_play.window;
+}
 int netplay_lobby_delay()
 {
     return roster.hosting && lobby.state == LOBBY_WAITING ? choose_delay() : lockstep.delay;

@@ -32,8 +32,12 @@ static void draw_lobby()
         centred(50 + 12 * k, lines[k]);
     char info[48];
     if (netplay_is_host()) {
-        snprintf(info, sizeof info, "ROUND TRIP %d MS  INPUT DELAY %d", netplay_lobby_rtt_ms(),
-                 netplay_lobby_delay());
+        if (netplay_lobby_window())
+            snprintf(info, sizeof info, "ROUND TRIP %d MS  ROLLBACK %d", netplay_lobby_rtt_ms(),
+                     netplay_lobby_window());
+        else
+            snprintf(info, sizeof info, "ROUND TRIP %d MS  INPUT DELAY %d", netplay_lobby_rtt_ms(),
+                     netplay_lobby_delay());
         centred(130, info);
         centred(160, n > 1 ? "RETURN: START THE GAME" : "WAITING FOR PLAYERS");
     } else {

@@ -66,6 +66,7 @@ int netplay_lobby_lines(char lines[][40], int max_lines);
 int netplay_lobby_delay();   // the input delay chosen (0: not yet)
 // The rollback window chosen for play (0: play in lockstep, at the delay).
 int netplay_rollback_window();
+int netplay_lobby_window();  // ... as the host would choose it now
 int netplay_lobby_rtt_ms();  // the worst round trip measured
 int netplay_is_host();
 

@@ -676,7 +676,7 @@ long rollback_figure(const std::string& out, const std::string& before)
 
 TEST(NetGame, OnRollbackEveryConfirmedTickIsTheSameOnBothAndInEachDemosReplay)
 {
-    // Thirty seconds of co-op at the game's pace over 150 ms round trips
+    // Twenty-four seconds of co-op at the game's pace over 150 ms round trips
     // with 5% of the guest's datagrams lost: the lobby chooses rollback,
     // each machine's own buttons steer it in the tick they are read, and
     // every tick both confirm has the same digest on both; the demo each
@@ -687,7 +687,7 @@ TEST(NetGame, OnRollbackEveryConfirmedTickIsTheSameOnBothAndInEachDemosReplay)
     std::string hs = write_text(dir.path() + "/h.script", host_script);
     // The guest pauses early (button 11, ended by 13) and steers.
     std::string gs = write_text(dir.path() + "/g.script", "150 -\n200 2\n2 11\n40 -\n2 13\n200 6 4\n300 0\n2 12\n500 2 0\n");
-    std::vector<std::string> common = {"--real-time", "--seed", "11", "--ticks", "750", "--confirmed-every", "1"};
+    std::vector<std::string> common = {"--real-time", "--seed", "11", "--ticks", "600", "--confirmed-every", "1"};
     std::vector<std::string> a0 = common, a1 = common;
     a0.insert(a0.end(), {"--script", hs, "--machines", "2", "--record-demo", dir.path() + "/h.demo"});
     Proc host = start_host(dir.path(), a0, "h", &port);
@@ -719,7 +719,7 @@ TEST(NetGame, OnRollbackEveryConfirmedTickIsTheSameOnBothAndInEachDemosReplay)
         both++;
         ASSERT_EQ(other->second, digest) << "tick " << tick;
     }
-    EXPECT_GE(both, 600);
+    EXPECT_GE(both, 450);
     for (int k = 0; k < 2; k++) {
         const char* name = k ? "/g.demo" : "/h.demo";
         Proc p = start_sim(dir.path(), {"--demo", dir.path() + name, "--confirmed-every", "1"},

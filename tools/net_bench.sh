@@ -5,7 +5,12 @@
 # (each way: half the round trip plus 0 to 10 ms), for input delays 1 to 4.
 # Prints a table of ticks per second and the share of late ticks (ticks
 # whose frame found no time left because the buttons came late), the
-# worse of the two machines. Run by hand; takes about eight minutes.
+# worse of the two machines. Then the same game on rollback (the lobby's
+# choice) at round trips of 0, 50, 150 and 250 ms plus the jitter: re-run
+# ticks per second, corrections (the other's buttons not as guessed), the
+# largest window and the worst frame, the worse of the two machines, and
+# whether every tick both confirmed had the same digest. Run by hand;
+# takes about eleven minutes.
 #
 #   tools/net_bench.sh [build-dir] [ticks]     (default: build, 1000 ticks)
 set -euo pipefail
@@ -51,4 +56,40 @@ for rtt in 50 150; do
         echo "| $rtt + jitter ms | $delay | $speed | $late% |"
         hs="" gs=""
     done
+done
+
+figure() {  # one number of the "rollback:" line, after the words given
+    sed -n "s/^rollback: .*$2\([0-9.]*\).*$/\1/p" "$1"
+}
+worse() { printf '%s\n%s\n' "$1" "$2" | sort -g | tail -1; }
+
+# The confirmed ticks both machines report, and how many of them differ.
+differing() {
+    join <(sed -n 's/^confirmed \([0-9]*\) digest \(.*\)$/\1 \2/p' "$1" | sort) \
+         <(sed -n 's/^confirmed \([0-9]*\) digest \(.*\)$/\1 \2/p' "$2" | sort) |
+        awk '{ n++; if ($2 != $3) d++ } END { printf "%d of %d\n", d, n }'
+}
+
+echo
+echo "| Round trip | Chosen | Re-run ticks per second | Corrections | Largest window | Worst frame | Confirmed ticks differing |"
+echo "|---|---|---|---|---|---|---|"
+for rtt in 0 50 150 250; do
+    half=$((rtt / 2))
+    port=$((port + 1))
+    "$sim" --real-time --seed 7 --ticks "$ticks" --script "$work/host.script" --host "$port" \
+        --machines 2 --confirmed-every 1 >"$work/h.out" 2>&1 &
+    host=$!
+    "$sim" --real-time --seed 7 --ticks "$ticks" --script "$work/guest.script" \
+        --join "127.0.0.1:$port" --latency "$half:$((half + 10))" --confirmed-every 1 >"$work/g.out" 2>&1 || true
+    wait "$host" || true
+    chosen=$(sed -n 's/^net started: \([a-z ]*[0-9]*\),.*$/\1/p' "$work/h.out")
+    if ! grep -q '^rollback: ' "$work/h.out" || ! grep -q '^rollback: ' "$work/g.out"; then
+        echo "| $rtt + jitter ms | $chosen | - | - | - | - | - |"
+        continue
+    fi
+    reruns=$(worse "$(figure "$work/h.out" 're-run (')" "$(figure "$work/g.out" 're-run (')")
+    corr=$(worse "$(figure "$work/h.out" 'per second), ')" "$(figure "$work/g.out" 'per second), ')")
+    win=$(worse "$(figure "$work/h.out" 'largest window ')" "$(figure "$work/g.out" 'largest window ')")
+    frame=$(worse "$(figure "$work/h.out" 'worst frame ')" "$(figure "$work/g.out" 'worst frame ')")
+    echo "| $rtt + jitter ms | $chosen | $reruns | $corr | $win | $frame us | $(differing "$work/h.out" "$work/g.out") |"
 done
