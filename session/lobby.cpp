@@ -209,7 +209,8 @@ int choose_window()
 void begin_game(const GameStart& g, int delay, int window)
 {
     lockstep_begin(delay, lobby.knobs.desync_at_step);
-    rollback_play_begin(window);
+    // A test's fault at step n is, on rollback, one at tick n of play.
+    rollback_play_begin(window, lobby.knobs.desync_at_step);
     GameStart shared = g;
     for (int p = 0; p < MAX_PLAYERS; p++)
         for (int k = 0; k < 4; k++) {

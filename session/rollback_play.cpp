@@ -55,6 +55,9 @@ void step(const RollbackInput* in, int machines)
 {
     (void)machines;
     merged_at(in, step_seen);
+    // A test's fault: this machine alone sees another button at that tick.
+    if (rollback_play.desync_at_tick >= 0 && (long)rollback_core.next == rollback_play.desync_at_tick)
+        step_seen[player_button(roster.machines[roster.me].first, 0)] ^= 1;
     if (world.game_state == STATE_PLAYING)
         write_controls(step_down);
     world_tick();
@@ -178,10 +181,11 @@ void send_batches()
 
 }  // namespace
 
-void rollback_play_begin(int window)
+void rollback_play_begin(int window, long desync_at_tick)
 {
     rollback_play = {};
     rollback_play.window = window;
+    rollback_play.desync_at_tick = desync_at_tick;
     if (!window)
         return;
     rollback_begin(&rollback_core, roster.machine_count, roster.me, window, 0, step);

@@ -47,14 +47,16 @@ struct RollbackPlay {
     uint32_t waiting_since_ms;  // the window has been full since (0: it is not)
     RollbackDigestSlot digests[NET_MAX_MACHINES][ROLLBACK_DIGEST_RING];
     RollbackPlayStats stats;
+    long desync_at_tick;    // a test's fault (-1: none)
     int replay_due;         // a replay's main poll was in play: report its tick
     uint32_t replay_ticks;  // a replay's ticks in play so far
 };
 extern RollbackPlay rollback_play;
 extern Rollback rollback_core;  // its ring of saved states: static, a megabyte
 
-// A network game starts: on rollback with this window (0: lockstep throughout).
-void rollback_play_begin(int window);
+// A network game starts: on rollback with this window (0: lockstep
+// throughout); a test may spoil this machine's buttons at one tick.
+void rollback_play_begin(int window, long desync_at_tick = -1);
 
 enum {
     ROLLBACK_POLL_LOCKSTEP = 0,  // not a tick's poll: the lockstep's step

@@ -735,6 +735,28 @@ TEST(NetGame, OnRollbackEveryConfirmedTickIsTheSameOnBothAndInEachDemosReplay)
     }
 }
 
+TEST(NetGame, OnRollbackAWrongInputIsADesyncAtItsTickOnBoth)
+{
+    // The guest alone sees another button at tick 300 of play: the digest
+    // of that confirmed tick differs, and both name it.
+    TempDir dir;
+    std::string port;
+    std::string hs = write_text(dir.path() + "/h.script", host_script);
+    std::string gs = write_text(dir.path() + "/g.script", guest_script);
+    Proc host = start_host(dir.path(), {"--seed", "11", "--ticks", "3000", "--script", hs, "--machines", "2"}, "h",
+                           &port);
+    Proc guest = start_sim(dir.path(),
+                           {"--seed", "11", "--ticks", "3000", "--script", gs, "--join", "127.0.0.1:" + port,
+                            "--desync-at", "300"},
+                           "g");
+    for (const Proc* p : {&host, &guest}) {
+        EXPECT_EQ(finish(*p, 120000), 0) << read_file(p->err_path);
+        const std::string out = read_file(p->out_path);
+        EXPECT_NE(out.find("net started: rollback window 8"), std::string::npos) << out;
+        EXPECT_NE(out.find("net DESYNC AT TICK 300 in"), std::string::npos) << out;
+    }
+}
+
 TEST(NetGame, AWrongInputOnOneMachineIsADesyncOnAllWithinASecond)
 {
     TempDir dir;
