@@ -21,7 +21,6 @@
 #include "../render/backgrounds.h"
 #include "../render/looks_random.h"
 #include "../shell/main_loop.h"
-#include "../sound/sound.h"
 #include "../shell/startup.h"
 #include "../world/check.h"
 #include "../world/world.h"
@@ -534,12 +533,6 @@ int sim_main(const SimOptions& opt, FILE* out)
                 pace.ticks > 0 ? 100.0 * (double)pace.late / (double)pace.ticks : 0.0, st.ticks, all);
     }
     // Seconds of play at 25 ticks a second, or on the real clock as run.
-    if (out && confirmed_every > 0) {
-        long asked = 0;
-        for (int n : sound_play_requests)
-            asked += n;
-        fprintf(out, "sounds asked %ld\n", asked);
-    }
     report_rollback(out, opt.real_time ? (double)(uint32_t)(clock_ticks_ms() - pace.began_ms) / 1e3
                                        : (double)st.ticks / 25.0);
     fprintf(out, "digest %016llx\n", (unsigned long long)world_digest());
