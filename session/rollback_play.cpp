@@ -10,6 +10,7 @@
 #include "../frontend/input.h"
 #include "../platform/buttons.h"
 #include "../platform/tick_clock.h"
+#include "../platform/window.h"
 #include "../render/frame.h"
 #include "../world/hooks.h"
 #include "../world/world.h"
@@ -211,8 +212,15 @@ int rollback_play_poll(const unsigned char* local, unsigned char* seen)
         return ROLLBACK_POLL_LOCKSTEP;
     const uint32_t t = rollback_core.known_until[roster.me];
     rp.fresh = 0;
+    // Taken here, every poll, so the poll never pauses this machine alone:
+    // it is the pause button of this machine's next tick.
+    if (window_take_focus_loss())
+        rp.focus_lost = 1;
     if (t == rollback_core.next) {
         NetCmd c = lockstep_own_command(local);
+        if (rp.focus_lost)
+            c.pad |= 1u << BUTTON_PAUSE;
+        rp.focus_lost = 0;
         rollback_input(&rollback_core, roster.me, t, RollbackInput{c.pad, c.slots});
         send_all(tick_message(roster.me, t), -1);
         rp.fresh = 1;

@@ -40,6 +40,7 @@ struct RollbackPlay {
     int window;           // 0: lockstep in play too
     int polled;           // the main loop's last poll was a tick's: its frame runs the ticks
     int fresh;            // ... and gave this machine's buttons for a new tick
+    int focus_lost;       // the window lost the focus: the next tick's pause
     int pending;          // a certain tick whose buttons the next main poll shows
     int run_pending;      // ... shown: the main loop runs that tick now
     uint32_t pending_tick;
