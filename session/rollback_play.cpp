@@ -252,9 +252,10 @@ int rollback_play_tick()
     rp.polled = 0;
     if (!lockstep.in_step)
         return 1;  // the game ended at the poll: nothing more to run
-    const long began = clock_micros();
     lobby_service(0);
+    const long began = clock_micros();
     int r = rollback_frame(&rollback_core);
+    const long took = clock_micros() - began;
     if (r != ROLLBACK_WAITING)
         rp.waiting_since_ms = 0;
     if (r == ROLLBACK_WAITING) {
@@ -282,7 +283,6 @@ int rollback_play_tick()
     // This poll's own buttons steered this frame's tick: no delay.
     if (rp.fresh && (r == ROLLBACK_RAN || r == ROLLBACK_SCREEN))
         rp.stats.own_at_once++;
-    const long took = clock_micros() - began;
     rp.stats.frames++;
     // A frame that ran a screen waited for the screen: not the frame's cost.
     if (r != ROLLBACK_SCREEN && took > rp.stats.worst_frame_us)
