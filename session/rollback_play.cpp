@@ -56,11 +56,12 @@ void step(const RollbackInput* in, int machines)
 {
     (void)machines;
     merged_at(in, step_seen);
-    // A test's fault: this machine alone sees another button at that tick.
-    if (rollback_play.desync_at_tick >= 0 && (long)rollback_core.next == rollback_play.desync_at_tick)
-        step_seen[player_button(roster.machines[roster.me].first, 0)] ^= 1;
     if (world.game_state == STATE_PLAYING)
         write_controls(step_down);
+    // A test's fault: this machine alone steers otherwise at that tick (the
+    // record itself, which counts even while the player is being reborn).
+    if (rollback_play.desync_at_tick >= 0 && (long)rollback_core.next == rollback_play.desync_at_tick)
+        world.controls[roster.machines[roster.me].first].buttons ^= 1;
     world_tick();
 }
 

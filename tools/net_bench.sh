@@ -12,11 +12,14 @@
 # whether every tick both confirmed had the same digest. Run by hand;
 # takes about eleven minutes.
 #
-#   tools/net_bench.sh [build-dir] [ticks]     (default: build, 1000 ticks)
+#   tools/net_bench.sh [build-dir] [ticks] [all|lockstep|rollback]
+#                                   (default: build, 1000 ticks, both tables)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 ticks="${2:-1000}"
+tables="${3:-all}"
+case "$tables" in all | lockstep | rollback) ;; *) echo "net_bench: all, lockstep or rollback, not $tables" >&2; exit 2 ;; esac
 sim="$(cd "$build" && pwd)/tumbix-sim"
 [ -x "$sim" ] || { echo "net_bench: $sim not found; build first" >&2; exit 1; }
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
@@ -31,10 +34,11 @@ pace() {  # ticks/s and late % from a "pace" line
     sed -n 's/^pace .*: \([0-9.]*\) ticks\/s, [0-9]* late (\([0-9.]*\)%).*$/\1 \2/p' "$1"
 }
 
-echo "| Round trip | Input delay | Ticks per second | Late ticks |"
-echo "|---|---|---|---|"
 port=$((30000 + RANDOM % 20000))
+[ "$tables" = rollback ] || echo "| Round trip | Input delay | Ticks per second | Late ticks |"
+[ "$tables" = rollback ] || echo "|---|---|---|---|"
 for rtt in 50 150; do
+    [ "$tables" = rollback ] && break
     half=$((rtt / 2))
     for delay in 1 2 3 4; do
         port=$((port + 1))
@@ -70,6 +74,16 @@ differing() {
         awk '{ n++; if ($2 != $3) d++ } END { printf "%d of %d\n", d, n }'
 }
 
+[ "$tables" = lockstep ] && exit 0
+# On rollback both steer busily, a new direction every 4 to 12 ticks, so
+# the guesses are often wrong: the host after starting the game.
+lively() {
+    for i in $(seq 1 $((ticks / 6 + 50))); do
+        printf '%d %s\n' $((4 + (i * 7) % 9)) "$(echo "0 2 4 6 0_2 2_4 4_6 6_0" | cut -d' ' -f$((1 + (i * 5) % 8)) | tr _ ' ')"
+    done
+}
+{ printf '10 -\n2 13\n40 -\n3 8\n30 -\n3 8\n30 -\n3 8\n'; lively; } >"$work/host.script"
+lively >"$work/guest.script"
 echo
 echo "| Round trip | Chosen | Re-run ticks per second | Corrections | Largest window | Worst frame | Confirmed ticks differing |"
 echo "|---|---|---|---|---|---|---|"
