@@ -42,14 +42,14 @@ const char keys_cancel_hint[] = "ESCAPE OR BACK: CANCEL";
 // milliseconds is far below what a hand on the pad can notice.
 static const long wait_poll_us = 5000;
 
-const int32_t desktop_default_keys[5][4] = {
+const int32_t desktop_default_keys[MAX_PLAYERS][4] = {
     {BUTTON_UP, BUTTON_DOWN, BUTTON_LEFT, BUTTON_RIGHT},
     {position_button(25), position_button(39), position_button(38), position_button(40)},  // W S A D
     {position_button(42), position_button(56), position_button(55), position_button(57)},  // G B V N
     {position_button(45), position_button(59), position_button(58), position_button(60)},  // K , M .
     {joy_direction_button(4, 0), joy_direction_button(4, 4), joy_direction_button(4, 2), joy_direction_button(4, 6)},
 };
-const int32_t desktop_default_alt_keys[5][4] = {
+const int32_t desktop_default_alt_keys[MAX_PLAYERS][4] = {
     {-1, -1, -1, -1},
     {joy_direction_button(1, 0), joy_direction_button(1, 4), joy_direction_button(1, 2), joy_direction_button(1, 6)},
     {joy_direction_button(2, 0), joy_direction_button(2, 4), joy_direction_button(2, 2), joy_direction_button(2, 6)},

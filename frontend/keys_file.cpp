@@ -287,6 +287,7 @@ int save_keys()
                "the new keys last until the game ends\n",
                keys_file_name);
         fflush(stdout);
+        fprintf(stderr, "error: %s: could not be read at start; the new keys are not saved\n", keys_file_name);
         title_notice("TUMBIX.KEYS COULD NOT BE READ:");
         title_notice("NOT WRITTEN OVER; NEW KEYS LAST THIS GAME");
         return 0;
@@ -299,6 +300,8 @@ int save_keys()
                    "it is not written over; the new keys last until the game ends\n",
                    keys_file_name, strerror(saved_errno));
             fflush(stdout);
+            fprintf(stderr, "error: %s: cannot keep it beside as a backup: %s\n", keys_file_name,
+                    file_error_text(saved_errno));
             title_notice("DAMAGED TUMBIX.KEYS COULD NOT BE KEPT:");
             title_notice("NOT WRITTEN OVER; NEW KEYS LAST THIS GAME");
             return 0;
@@ -314,8 +317,6 @@ int save_keys()
         return 1;
     int saved_errno = n < 0 ? ENOSPC : errno;
     printf("could not write key file:%s\nthe new keys last until the game ends\n", keys_file_name);
-    fflush(stdout);
-    errno = saved_errno;
-    fprintf(stderr, "error: %s\n", file_error_text(errno));
+    notice_file_failure(keys_file_name, "NOT SAVED", saved_errno, "NEW KEYS LAST THIS GAME");
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "../platform/window.h"
 #include "../sound/sound.h"
 #include "safe_file.h"
+#include "session_hooks.h"
 #include "text_lines.h"
 #include "title.h"
 
@@ -182,8 +183,16 @@ void prefs_note_changes()
         return;
     prefs.volume = volume;
     prefs.fullscreen = window_is_fullscreen();
-    if (prefs.volume != saved.volume || prefs.fullscreen != saved.fullscreen)
-        save_prefs();
+    if (prefs.volume == saved.volume && prefs.fullscreen == saved.fullscreen)
+        return;
+    // A replay's buttons, or the host's on a guest, are not this player's
+    // choice: what they changed is taken as it is, never written, and not
+    // saved later as if it were a change of the player's.
+    if (session_blocks_saving()) {
+        saved = prefs;
+        return;
+    }
+    save_prefs();
 }
 
 int save_prefs()
@@ -199,8 +208,6 @@ int save_prefs()
         return 1;
     int saved_errno = n < 0 ? ENOSPC : errno;
     printf("could not write preferences file:%s\n", prefs_file_name);
-    fflush(stdout);
-    errno = saved_errno;
-    perror("error");
+    notice_file_failure(prefs_file_name, "NOT SAVED", saved_errno, "THE CHANGE LASTS THIS GAME");
     return 0;
 }

@@ -203,10 +203,10 @@ void network_menu_poll()
     } else if (!netplay_open(o, error, sizeof error)) {
         printf("network: %s\n", error);
         fflush(stdout);
-        for (char* c = error; *c; c++)
-            if (*c >= 'a' && *c <= 'z')
-                *c = (char)(*c - 'a' + 'A');
-        title_notice(error);
+        fprintf(stderr, "error: network: %s\n", error);
+        fflush(stderr);
+        // Whole, on as many lines as it takes ("... (IN USE?)" was cut).
+        title_notice_wrapped(error);
     } else if (!net_lobby_screen()) {
         netplay_leave();
     }

@@ -3,6 +3,7 @@
 // messages for the player.
 #include "step_stream.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -10,6 +11,7 @@
 #include "../frontend/input.h"
 #include "../frontend/menu.h"
 #include "../frontend/session_hooks.h"
+#include "../frontend/title.h"
 #include "../platform/buttons.h"
 #include "../platform/pad.h"
 #include "../platform/version.h"
@@ -35,9 +37,10 @@ void stream_filter(const unsigned char* local, unsigned char* seen)
     switch (stream.kind) {
     case STREAM_PLAY:
         // A replay is the recorded game: this machine's focus and buttons
-        // do not count.
+        // do not count, but for Escape (back), which ends it as its end
+        // does; closing the window ends it as it ends any game.
         window_take_focus_loss();
-        if (!demo_next_step(seen)) {
+        if (local[BUTTON_BACK] || !demo_next_step(seen)) {
             memset(seen, 0, ALL_BUTTONS);
             pad_request_quit();
             return;
@@ -88,10 +91,14 @@ void stream_begin_net(const GameStart& shared)
         h.networked = 1;
         h.start = shared;
         char why[200];
-        if (demo_record_open(recorder.pending, h, why, sizeof why))
+        if (demo_record_open(recorder.pending, h, why, sizeof why)) {
             recorder.on = 1;
-        else
+        } else {
+            // The game goes on unrecorded; the player is told so.
+            int err = errno;
             printf("demo: %s\n", why);
+            notice_file_failure(recorder.pending, "NOT RECORDED", err, "THE GAME PLAYS ON UNRECORDED");
+        }
         recorder.pending[0] = '\0';
     }
     stream.kind = STREAM_NET;

@@ -12,6 +12,7 @@
 
 #include "sim.h"
 #include "../session/net_packet.h"
+#include "../platform/buttons.h"
 #include "../platform/fatal.h"
 #include "../platform/std_streams.h"
 #include "../world/world.h"
@@ -26,6 +27,8 @@ static void report_fatal(const char* message)
         fprintf(stderr, "tumbix-sim: %s\n", message);
 }
 
+// The help names the highest button the script reader takes.
+static_assert(ALL_BUTTONS - 1 == 815, "the usage below names 815 as the highest button");
 static const char usage[] =
     "usage: tumbix-sim [options]\n"
     "\n"
@@ -80,7 +83,7 @@ static const char usage[] =
     "without them the run starts in the main menu.\n"
     "\n"
     "Script: one line per group of steps, \"<count> [button ...]\" with a count\n"
-    "of 1 to 1000000000 and buttons 0 to 559 (\"-\" or nothing: none), '#' to\n"
+    "of 1 to 1000000000 and buttons 0 to 815 (\"-\" or nothing: none), '#' to\n"
     "the end of a line is a comment. Lines of at most 1023 bytes of text.\n"
     "Every poll of the pad takes one step: one per tick in the main loop, one\n"
     "per frame in a crawl, one per pass of the pause and back-button waits.\n"
@@ -93,8 +96,9 @@ static const char usage[] =
     "  3    stuck in a blocking screen\n"
     "  4    no scratch directory (or the key file cannot be written into it),\n"
     "       or standard output cannot be duplicated\n"
-    "  5    the report (standard output), the --record file or the --frame\n"
-    "       file could not be written\n"
+    "  5    the report (standard output), the --record, --record-demo or\n"
+    "       --frame file could not be written (a full disk, a directory, a FIFO\n"
+    "       or a device named)\n"
     "  6    the demo or the network game could not start (refused, unreachable,\n"
     "       a damaged demo); the reason is printed on standard error\n"
     "  130  stopped by SIGINT, 143 stopped by SIGTERM (128 + the signal)\n"

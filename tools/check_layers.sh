@@ -9,6 +9,7 @@ cd "$src"
 
 # Rank of each folder, bottom to top; a file may include folders of its own
 # layer (render/ and text/ draw together) and any lower one, nothing above.
+# A folder inside one (platform/web/) is of its layer.
 rank() {
     case $1 in
         world) echo 0 ;;
@@ -43,7 +44,10 @@ for dir in world platform sound sdl render text frontend session shell sim; do
             echo "$file includes $inc: $top/ is above $dir/"
             bad=1
         fi
-    done < <(grep -H -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$dir"/*.cpp "$dir"/*.h 2>/dev/null || true)
+    # Every file of the folder at any depth (platform/web/ is platform/):
+    # a file two folders down reaches up with ../../ as easily.
+    done < <(find "$dir" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
+             xargs -0 -r grep -H -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' || true)
 done
 
 if [ -n "$lib" ]; then

@@ -4,7 +4,13 @@
 #include <cstring>
 #include <new>
 
-WorldState world;
+// Not a constant initialisation, since this constructor is not constexpr:
+// the world is zeroed memory until the program's start-up code builds it.
+// It is built first (the earliest priority a program may ask for), so
+// that any other start-up code reading it, a test's digest of the state
+// before main among them, finds the start-up state as when it was data.
+WorldState::WorldState(AtStartUp) : WorldState() {}
+WorldState world __attribute__((init_priority(101))) = WorldState(WorldState::AtStartUp{});
 
 void world_reset()
 {

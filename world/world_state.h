@@ -95,6 +95,13 @@ struct Control {
 
 // The initializers are the start-up state world_reset() restores.
 struct WorldState {
+    // The one world is built from the initializers when the program starts
+    // (world_state.cpp), so it lies in zeroed memory rather than in the
+    // executable as 113 KB of initialised data.
+    struct AtStartUp {};
+    WorldState() = default;
+    explicit WorldState(AtStartUp);
+
     // What is being played, and by how many.
     int game_state = STATE_MENU;  // STATE_MENU, STATE_KEYS or STATE_PLAYING
     int game_mode = MODE_COOPERATIVE;
