@@ -412,6 +412,24 @@ TEST_F(Level, SetUpAsksForTheStartLevelTheSaveAndTheScreenAsEventsInOrder)
     EXPECT_EQ(world_events.count, 0);
 }
 
+// A tick that asks for more sounds than the list holds loses sounds only:
+// the screen and the save it asks for after them still happen, in order.
+TEST_F(Level, PastTheEventListsRoomSoundsAreDroppedAndCountedScreensKept)
+{
+    world_drop_events();
+    const long dropped = world_events.sounds_dropped;
+    for (int k = 0; k < MAX_WORLD_EVENTS + 10; k++)
+        world_play_sound(SOUND_COLIZE);
+    world_save_settings();
+    world_level_start_screen(1);
+    EXPECT_EQ(world_events.count, MAX_WORLD_EVENTS - 6);
+    EXPECT_EQ(world_events.sounds_dropped - dropped, 18);
+    EXPECT_EQ(world_events.list[world_events.count - 2].kind, WORLD_EVENT_SAVE_SETTINGS);
+    EXPECT_EQ(world_events.list[world_events.count - 1].kind, WORLD_EVENT_LEVEL_START);
+    EXPECT_EQ(world_events.list[world_events.count - 1].arg, 1);
+    world_drop_events();
+}
+
 TEST_F(Level, WavesStartAfterTheSpawnDelay)
 {
     world.level = 60;

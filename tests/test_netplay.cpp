@@ -756,6 +756,40 @@ TEST(NetGame, OnRollbackAWrongInputIsADesyncAtItsTickOnBoth)
     }
 }
 
+TEST(NetGame, PastHalfTheWindowOrAskedForADelayPlayFallsBackToLockstep)
+{
+    // Rollback while the delay lockstep would need is at most half the
+    // window (4 ticks); a 420 ms round trip needs 6, and --net-delay or
+    // --lockstep asks for lockstep outright. Both machines say which.
+    struct Case {
+        const char* name;
+        std::vector<std::string> host, guest;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"slow_link", {}, {"--latency", "210:210"}, "net started: input delay 6"},
+        {"delay_asked", {"--net-delay", "2"}, {}, "net started: input delay 2"},
+        {"lockstep_asked", {"--lockstep"}, {}, "net started: input delay 1"},
+        {"fast_link", {}, {"--latency", "60:60"}, "net started: rollback window 8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string port;
+        std::vector<std::string> a0 = {"--seed", "3", "--ticks", "100", "--machines", "2"};
+        a0.insert(a0.end(), c.host.begin(), c.host.end());
+        Proc host = start_host(dir.path(), a0, "h", &port);
+        std::vector<std::string> a1 = {"--seed", "3", "--ticks", "100", "--join", "127.0.0.1:" + port};
+        a1.insert(a1.end(), c.guest.begin(), c.guest.end());
+        Proc guest = start_sim(dir.path(), a1, "g");
+        for (const Proc* p : {&host, &guest}) {
+            EXPECT_EQ(finish(*p, 60000), 0) << read_file(p->err_path);
+            const std::string out = read_file(p->out_path);
+            EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        }
+    }
+}
+
 TEST(NetGame, AWrongInputOnOneMachineIsADesyncOnAllWithinASecond)
 {
     TempDir dir;
