@@ -267,7 +267,7 @@ int rollback_play_tick()
         // A machine whose buttons hold the game back and that is gone (or
         // silent past the backstop over a live link) ends it, as in lockstep.
         for (int k = 0; k < roster.machine_count; k++)
-            if (rollback_core.known_until[k] <= rollback_core.confirmed &&
+            if (k != roster.me && rollback_core.known_until[k] <= rollback_core.confirmed &&
                 (lockstep.gone[k] || (int)(now - rp.waiting_since_ms) > NET_STALL_MS)) {
                 lockstep_left(k);
                 return 1;
