@@ -4,15 +4,6 @@
 
 #include <cstring>
 
-namespace {
-
-RollbackInput guess(const Rollback* rb, int m, uint32_t t)
-{
-    return rollback_buttons(rb, m, t);
-}
-
-}  // namespace
-
 RollbackInput rollback_buttons(const Rollback* rb, int m, uint32_t t)
 {
     // Known: the true buttons. Else the latest heard: a held button stays
@@ -79,13 +70,7 @@ int run_tick(Rollback* rb, uint32_t t)
     RollbackTick& slot = rb->ring[t % ROLLBACK_RING];
     slot.before = world;
     for (int m = 0; m < rb->machines; m++)
-        slot.used[m] = guess(rb, m, t);
-    if (t >= rb->frontier) {
-        memset(rb->sounds_played[t % ROLLBACK_RING], 0, sizeof rb->sounds_played[0]);
-        rb->frontier = t + 1;
-    } else {
-        rb->stats.reruns++;
-    }
+        slot.used[m] = rollback_buttons(rb, m, t);
     const int sure = t == rb->confirmed && rollback_all_known(rb, t);
     if (rb->buttons_wait && rb->buttons_wait(slot.used, rb->machines)) {
         // Not run here: guessed, it waits for the true buttons; certain,
@@ -94,6 +79,12 @@ int run_tick(Rollback* rb, uint32_t t)
         if (!sure)
             rb->stats.held_back++;
         return sure ? RUN_BUTTONS : RUN_TAKEN_BACK;
+    }
+    if (t >= rb->frontier) {
+        memset(rb->sounds_played[t % ROLLBACK_RING], 0, sizeof rb->sounds_played[0]);
+        rb->frontier = t + 1;
+    } else {
+        rb->stats.reruns++;
     }
     rb->stats.ticks_run++;
 
@@ -111,8 +102,6 @@ int run_tick(Rollback* rb, uint32_t t)
     rb->next = t + 1;
     if (sure)
         confirm(rb, t);
-    if (screen && rb->before_screen)
-        rb->before_screen();
     dispatch(rb, t, sure);
     return screen ? RUN_SCREEN : RUN_KEPT;
 }
@@ -148,7 +137,6 @@ void rollback_begin(Rollback* rb, int machines, int me, int window, uint32_t fir
     rb->after_rerun = nullptr;
     rb->on_confirmed = nullptr;
     rb->buttons_wait = nullptr;
-    rb->before_screen = nullptr;
     rb->stats = RollbackStats{};
 }
 

@@ -91,9 +91,6 @@ struct Rollback {
     // pause, the return to the menu): such a tick is never guessed, and
     // once certain it is left to the caller (ROLLBACK_BUTTONS). May be null.
     int (*buttons_wait)(const RollbackInput* inputs, int machines);
-    // Called once before a confirmed tick's first screen, ending or save
-    // runs (they may poll the pad in lockstep). May be null.
-    void (*before_screen)();
 
     RollbackStats stats;
 };
