@@ -22,8 +22,13 @@ namespace {
 
 NetTestKnobs next_knobs;  // for the next netplay_open only
 constexpr int RTT_SAMPLES = 6;
+// A peer let in has this long to say who it is; after that its link is a
+// seat held by a stranger, and goes.
+constexpr uint32_t HELLO_MS = 5000;
 
 const char* my_version() { return lobby.knobs.claim_version ? lobby.knobs.claim_version : TUMBIX_VERSION; }
+
+const char* away_or(const char* why) { return net_was_away() ? "THIS MACHINE WAS AWAY TOO LONG" : why; }
 
 void lobby_fail(const char* why)
 {
@@ -34,11 +39,14 @@ void lobby_fail(const char* why)
 
 void refuse(int peer, const char* why)
 {
+    if (peer < 0 || peer >= NET_MAX_LINKS)
+        return;
     NetMessage m = {};
     m.type = MSG_REFUSE;
     snprintf(m.reason, sizeof m.reason, "%s", why);
     send_to(peer, m);
     lobby.peer_refused[peer] = 1;
+    lobby.peer_since[peer] = 0;
     net_drop(peer);
 }
 
@@ -62,7 +70,8 @@ const char* hello_refusal(int peer, const NetHello& h, char* why, int size)
     if (h.magic != NET_MAGIC || h.protocol != NET_PROTOCOL)
         return "NOT THE SAME NETWORK PROTOCOL";
     if (strcmp(h.version, my_version()) != 0) {
-        snprintf(why, (size_t)size, "VERSION %.12s HERE, %.12s THERE", my_version(), h.version);
+        // Said on the guest's screen: "here" is the guest.
+        snprintf(why, (size_t)size, "VERSION %.12s HERE, %.12s THERE", h.version, my_version());
         return why;
     }
     if (h.data_hash != netplay_data_hash())
@@ -84,6 +93,7 @@ void host_hello(int peer, const NetHello& h)
         refuse(peer, refusal);
         return;
     }
+    lobby.peer_since[peer] = 0;
     if (machine_of_peer(peer) >= 0)
         return;
     Machine& mc = roster.machines[roster.machine_count];
@@ -105,7 +115,7 @@ void host_hello(int peer, const NetHello& h)
 
 void host_forget(int peer)
 {
-    if (peer < 0 || peer >= NET_MAX_PEERS)
+    if (peer < 0 || peer >= NET_MAX_LINKS)
         return;
     int k = machine_of_peer(peer);
     roster.peer_machine[peer] = -1;
@@ -208,7 +218,7 @@ int choose_window()
 // each player's slots on buttons of its own.
 void begin_game(const GameStart& g, int delay, int window)
 {
-    lockstep_begin(delay, lobby.knobs.desync_at_step);
+    lockstep_begin(delay, lobby.knobs.desync_at_step, NET_STALL_TIMEOUTS * lobby.options.timeout_ms);
     // A test's fault at step n is, on rollback, one at tick n of play.
     rollback_play_begin(window, lobby.knobs.desync_at_step);
     GameStart shared = g;
@@ -293,6 +303,7 @@ void guest_start(const NetStart& s)
     GameStart g;
     game_start_capture(&g, s.seed);
     g.settings = s.settings;
+    lobby.guest_rtt_ms = s.your_rtt_ms;
     int wait = (int)s.start_in_ms - (int)s.your_rtt_ms / 2;
     net_sleep_ms(wait);
     begin_game(g, s.delay, s.window);
@@ -341,9 +352,10 @@ void on_connected(const NetEvent& ev)
 {
     if (!roster.hosting) {
         guest_hello();
-    } else if (ev.peer >= 0 && ev.peer < NET_MAX_PEERS) {
+    } else if (ev.peer >= 0 && ev.peer < NET_MAX_LINKS) {
         roster.peer_machine[ev.peer] = -1;
         lobby.peer_refused[ev.peer] = 0;
+        lobby.peer_since[ev.peer] = net_now_ms() | 1u;
     }
 }
 
@@ -351,11 +363,13 @@ void on_disconnected(const NetEvent& ev)
 {
     if (!roster.hosting) {
         if (lobby.state == LOBBY_WAITING)
-            lobby_fail(lobby.guest_connected ? "THE HOST CLOSED THE GAME" : "NO ANSWER FROM THE HOST");
+            lobby_fail(away_or(lobby.guest_connected ? "THE HOST CLOSED THE GAME" : "NO ANSWER FROM THE HOST"));
         else
-            lockstep.gone[0] = 1;
+            lockstep.gone[0] = 1;  // and with it every machine reached through it
         return;
     }
+    if (ev.peer >= 0 && ev.peer < NET_MAX_LINKS)
+        lobby.peer_since[ev.peer] = 0;
     int k = machine_of_peer(ev.peer);
     if (lobby.state == LOBBY_WAITING) {
         host_forget(ev.peer);
@@ -445,6 +459,17 @@ void host_linger()
     }
 }
 
+// Host: the peers let in that have not said who they are in time.
+void refuse_the_silent()
+{
+    if (!roster.hosting || !net_is_open())
+        return;
+    uint32_t now = net_now_ms();
+    for (int k = 0; k < NET_MAX_LINKS; k++)
+        if (lobby.peer_since[k] && (int32_t)(now - lobby.peer_since[k]) > (int32_t)HELLO_MS)
+            refuse(k, "NO HELLO IN TIME");
+}
+
 }  // namespace
 
 void lobby_service(int wait_ms)
@@ -457,6 +482,7 @@ void lobby_service(int wait_ms)
         if (!lockstep.in_step && stream.kind == STREAM_NET && lobby.state == LOBBY_STARTED)
             return;
     }
+    refuse_the_silent();
 }
 
 void netplay_set_test_knobs(const NetTestKnobs& knobs) { next_knobs = knobs; }
@@ -505,7 +531,7 @@ int netplay_open(const NetOptions& opt, char* error, int size)
     lobby.knobs = next_knobs;
     next_knobs = {};
     roster.hosting = opt.host;
-    for (int k = 0; k < NET_MAX_PEERS; k++)
+    for (int k = 0; k < NET_MAX_LINKS; k++)
         roster.peer_machine[k] = -1;
     lobby.state = LOBBY_WAITING;
     lockstep = {};
@@ -595,6 +621,8 @@ int netplay_lobby_delay()
 
 int netplay_lobby_rtt_ms()
 {
+    if (!roster.hosting)
+        return lobby.guest_rtt_ms;  // as the host measured it
     int worst = 0;
     for (int k = 1; k < roster.machine_count; k++) {
         int r = median_rtt(roster.machines[k]);

@@ -33,14 +33,6 @@ void end_game(const char* why)
     net_close(300);
 }
 
-void left_message(int machine)
-{
-    char text[40];
-    snprintf(text, sizeof text, "PLAYER %d LEFT",
-             machine >= 0 && machine < NET_MAX_MACHINES ? roster.machines[machine].first + 1 : 0);
-    end_game(text);
-}
-
 void desync_message(uint32_t tick)
 {
     char text[40];
@@ -351,18 +343,60 @@ int have_all(uint32_t s, int* missing)
     return 1;
 }
 
-// Until every machine's command for step s is in, or one is gone.
+// This machine leaves at once (a close request or a stop signal came
+// while it waited): the others are told, and the quit takes its course.
+void leave_now()
+{
+    lockstep_tell_bye(roster.me, BYE_LEFT, (uint32_t)stream.ticks);
+    lockstep.in_step = 0;
+    lockstep.ended = 1;
+    net_close(300);
+}
+
+// Why the game cannot go on waiting for machine k's step, or nullptr.
+const char* cannot_wait(int k, uint32_t waited, char* text, int size)
+{
+    // Every link ended because this machine itself was silent too long.
+    if (net_was_away())
+        return "THIS MACHINE WAS AWAY TOO LONG";
+    // A guest reaches every machine through the host: with it, all are gone.
+    if (!roster.hosting && lockstep.gone[0])
+        return "THE HOST LEFT";
+    int player = k >= 0 && k < NET_MAX_MACHINES ? roster.machines[k].first + 1 : 0;
+    if (lockstep.gone[k]) {
+        snprintf(text, (size_t)size, "PLAYER %d LEFT", player);
+        return text;
+    }
+    if (lockstep.waited_ms + waited > lockstep.stall_ms) {
+        snprintf(text, (size_t)size, "PLAYER %d IS TOO SLOW", player);
+        return text;
+    }
+    return nullptr;
+}
+
+// Until every machine's command for step s is in, or one is gone or too
+// slow. The pad is read meanwhile for a close request, never for buttons.
 void wait_for_all(uint32_t s)
 {
+    if (s >= lockstep.progress_step + NET_PROGRESS_STEPS) {
+        lockstep.progress_step = s;
+        lockstep.waited_ms = 0;
+    }
     uint32_t waited_from = net_now_ms();
     int missing = -1;
     lobby_service(0);
     while (lockstep.in_step && !have_all(s, &missing)) {
+        if (pad_quit_pending()) {
+            leave_now();
+            return;
+        }
         // A dead link is the transport's to tell (a silent peer is
         // dropped); a live one may be slow to deliver on a lossy path.
-        if (lockstep.gone[missing] || (int)(net_now_ms() - waited_from) > NET_STALL_MS) {
+        char text[40];
+        const char* why = cannot_wait(missing, net_now_ms() - waited_from, text, sizeof text);
+        if (why) {
             lockstep_tell_bye(missing, BYE_LEFT, (uint32_t)stream.ticks);
-            left_message(missing);
+            end_game(why);
             break;
         }
         // Stuck: say the latest steps again, in case the last word was lost.
@@ -370,14 +404,16 @@ void wait_for_all(uint32_t s)
             send_batches();
         lobby_service(1);
     }
+    lockstep.waited_ms += net_now_ms() - waited_from;
 }
 
 }  // namespace
 
-void lockstep_begin(int delay, long desync_at_step)
+void lockstep_begin(int delay, long desync_at_step, int stall_ms)
 {
     lockstep = {};
     lockstep.delay = delay;
+    lockstep.stall_ms = (uint32_t)stall_ms;
     lockstep.desync_at_step = desync_at_step;
     for (int k = 0; k < roster.machine_count; k++) {
         lockstep.next_step[k] = (uint32_t)delay;
@@ -406,10 +442,15 @@ void lockstep_desync(uint32_t tick)
     desync_message(tick);
 }
 
-void lockstep_left(int machine)
+int lockstep_give_up_on(int machine, uint32_t waited_ms)
 {
+    char text[40];
+    const char* why = cannot_wait(machine, waited_ms, text, sizeof text);
+    if (!why)
+        return 0;
     lockstep_tell_bye(machine, BYE_LEFT, (uint32_t)stream.ticks);
-    left_message(machine);
+    end_game(why);
+    return 1;
 }
 
 void lockstep_receive(int from_machine, const NetMessage& m, int peer)

@@ -36,6 +36,9 @@ struct Lockstep {
     uint32_t next_step[NET_MAX_MACHINES];  // the next command step expected of each
     int gone[NET_MAX_MACHINES];  // left (BYE or lost); its commands so far still count
     uint32_t last_batch_ms;
+    uint32_t progress_step;  // the step the waiting is counted from
+    uint32_t waited_ms;      // spent waiting for others since then
+    uint32_t stall_ms;       // ... at most, for fewer than NET_PROGRESS_STEPS steps
     long desync_at_step;  // a test's fault: this step's buttons spoilt (-1: none)
 };
 extern Lockstep lockstep;
@@ -43,16 +46,20 @@ extern Lockstep lockstep;
 // The button that carries player p's key slot k in a network game.
 inline int player_button(int p, int k) { return JOY_BUTTON_BASE + JOY_FIRST_BUTTON + 4 * p + k; }
 
-// From the first step, with this input delay (the roster as the lobby has it).
-void lockstep_begin(int delay, long desync_at_step);
+// From the first step, with this input delay (the roster as the lobby has
+// it); a machine too slow once the others waited stall_ms for less than
+// NET_PROGRESS_STEPS steps.
+void lockstep_begin(int delay, long desync_at_step, int stall_ms);
 // A message of a running game from a machine (the host: the peer's).
 void lockstep_receive(int from_machine, const NetMessage& m, int peer);
 // One step: this machine's buttons sent, every machine's merged into seen.
 void lockstep_step(const unsigned char* local, unsigned char* seen);
 void lockstep_tell_bye(int machine, int reason, uint32_t tick);
-// The game ends for all: a difference found at `tick`, or a machine gone.
+// The game ends for all: a difference found at `tick`.
 void lockstep_desync(uint32_t tick);
-void lockstep_left(int machine);
+// Machine `machine` has been waited for waited_ms: 1 when it is gone or
+// too slow, and the game has ended for that (said, the others told).
+int lockstep_give_up_on(int machine, uint32_t waited_ms);
 
 // This machine's buttons as it sends them (its pad, its players' slots;
 // a focus loss in play as the pause button).

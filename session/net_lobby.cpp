@@ -25,9 +25,13 @@ static void draw_lobby()
     if (!screen || !font_white_on_black)
         return;
     SDL_FillRect(screen, nullptr, 0);
-    centred(20, netplay_is_host() ? "NETWORK GAME: HOSTING" : "NETWORK GAME: JOINED");
     char lines[MAX_PLAYERS][40];
     int n = netplay_lobby_lines(lines, 5);
+    // A guest is in once the host has sent it the lobby; until then it
+    // only knocks (and may hear nothing: no one hosting there).
+    centred(20, netplay_is_host() ? "NETWORK GAME: HOSTING"
+                : n > 0           ? "NETWORK GAME: JOINED"
+                                  : "NETWORK GAME: CONNECTING");
     for (int k = 0; k < n; k++)
         centred(50 + 12 * k, lines[k]);
     char info[48];
@@ -41,7 +45,7 @@ static void draw_lobby()
         centred(130, info);
         centred(160, n > 1 ? "RETURN: START THE GAME" : "WAITING FOR PLAYERS");
     } else {
-        centred(160, "WAITING FOR THE HOST");
+        centred(160, n > 0 ? "WAITING FOR THE HOST" : "WAITING FOR AN ANSWER");
     }
     centred(175, "ESCAPE: LEAVE");
     SDL_Flip(screen);

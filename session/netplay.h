@@ -25,9 +25,14 @@
 
 constexpr int NET_DIGEST_EVERY = 8;
 // A machine is gone when its link is silent for NetOptions::timeout_ms
-// (the transport's heartbeats tell). Waiting for a step's buttons over a
-// live but very lossy link lasts as long as it must, up to this backstop.
-constexpr int NET_STALL_MS = 30000;
+// (the transport's heartbeats tell). A live link must also keep the game
+// going: a machine is too slow, and the game ends, once the others have
+// waited for it NET_STALL_TIMEOUTS times the timeout in all (10 s) since
+// the last NET_PROGRESS_STEPS steps (a second of play) went by. Neither a
+// lossy link nor a slow machine comes near that; a peer that trickles a
+// step now and then to stay in does.
+constexpr int NET_STALL_TIMEOUTS = 5;
+constexpr int NET_PROGRESS_STEPS = 25;
 constexpr int NET_CONNECT_MS = 10000;  // a guest's connection attempt
 
 struct NetOptions {
@@ -67,7 +72,7 @@ int netplay_lobby_delay();   // the input delay chosen (0: not yet)
 // The rollback window chosen for play (0: play in lockstep, at the delay).
 int netplay_rollback_window();
 int netplay_lobby_window();  // ... as the host would choose it now
-int netplay_lobby_rtt_ms();  // the worst round trip measured
+int netplay_lobby_rtt_ms();  // the worst round trip measured (a guest: its own)
 int netplay_is_host();
 
 // --- The running stream ------------------------------------------------

@@ -264,14 +264,12 @@ int rollback_play_tick()
         const uint32_t now = net_now_ms();
         if (!rp.waiting_since_ms)
             rp.waiting_since_ms = now ? now : 1;
-        // A machine whose buttons hold the game back and that is gone (or
-        // silent past the backstop over a live link) ends it, as in lockstep.
+        // A machine whose buttons hold the game back and that is gone, or
+        // too slow by the lockstep's bound, ends it as in lockstep.
         for (int k = 0; k < roster.machine_count; k++)
             if (k != roster.me && rollback_core.known_until[k] <= rollback_core.confirmed &&
-                (lockstep.gone[k] || (int)(now - rp.waiting_since_ms) > NET_STALL_MS)) {
-                lockstep_left(k);
+                lockstep_give_up_on(k, now - rp.waiting_since_ms))
                 return 1;
-            }
         // Stalled: the word may be lost; say the latest ticks again.
         if ((int)(net_now_ms() - rp.last_batch_ms) >= 20)
             send_batches();

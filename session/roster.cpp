@@ -11,7 +11,7 @@ uint8_t out_buffer[NET_MESSAGE_BYTES];
 
 int machine_of_peer(int peer)
 {
-    return peer >= 0 && peer < NET_MAX_PEERS ? roster.peer_machine[peer] : -1;
+    return peer >= 0 && peer < NET_MAX_LINKS ? roster.peer_machine[peer] : -1;
 }
 
 void send_to(int peer, const NetMessage& m)

@@ -38,7 +38,7 @@ struct Roster {
     int me;                 // this machine's number
     int machine_count;
     Machine machines[NET_MAX_MACHINES];
-    int peer_machine[NET_MAX_PEERS];  // host: the machine on each peer, -1 none
+    int peer_machine[NET_MAX_LINKS];  // host: the machine on each peer, -1 none
     int32_t own_keys[MAX_PLAYERS][4], own_alt_keys[MAX_PLAYERS][4];  // this machine's key table
     GameStart own_start;    // to come back to afterwards
 };

@@ -82,6 +82,9 @@ void remove_scratch();
 void on_stop_signal(int sig)
 {
     stop_signal = sig;
+    // Also a close request, for the waits that read no buttons (a
+    // network game waiting for a step) to end at once.
+    pad_request_quit();
 }
 
 // Ends the run from inside a screen: the game shut down the one clean way
@@ -97,15 +100,22 @@ void on_stop_signal(int sig)
     _exit(status);
 }
 
-void stop_if_signalled()
+// 128 + the stop signal, its line said; 0 when none came.
+int stop_status()
 {
     int sig = stop_signal;
     if (!sig)
-        return;
+        return 0;
     fflush(nullptr);
     fprintf(stderr, "tumbix-sim: stopped by %s in tick %ld\n", sig == SIGINT ? "SIGINT" : "SIGTERM",
             ticks_done + 1);
-    leave_from_a_screen(128 + sig);
+    return 128 + sig;
+}
+
+void stop_if_signalled()
+{
+    if (int status = stop_status())
+        leave_from_a_screen(status);
 }
 
 void pad_hook()
@@ -277,6 +287,12 @@ void report_quit()
         return;
     run_active = 0;
     netplay_finish();
+    // A stop signal that ended a wait reading no buttons (a network step)
+    // came through as the game's own quit: it keeps its status.
+    if (int status = stop_status()) {
+        remove_scratch();
+        _exit(status);
+    }
     fprintf(quit_out, "quit in tick %ld\n", ticks_done + 1);
     sim_report(quit_out, ticks_done + 1);
     fprintf(quit_out, "digest %016llx\n", (unsigned long long)world_digest());
@@ -473,7 +489,13 @@ int start_stream(const SimOptions& opt)
         return SIM_STATUS_WRITE;
     }
     if (opt.net) {
-        if (netplay_lobby_wait(1) != LOBBY_STARTED) {
+        // The lobby's own passes, so that a stop signal ends the wait.
+        int state = LOBBY_WAITING;
+        while ((state = netplay_lobby_pass(0)) == LOBBY_WAITING) {
+            stop_if_signalled();
+            net_sleep_ms(1);
+        }
+        if (state != LOBBY_STARTED) {
             fprintf(stderr, "tumbix-sim: %s\n", netplay_message());
             return SIM_STATUS_NO_STREAM;
         }

@@ -3,6 +3,9 @@
 // simulator joins.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,11 +18,14 @@
 #include "session/session_seams.h"
 #include "frontend/input.h"
 #include "frontend/menu.h"
+#include "session/net_lobby.h"
 #include "session/net_menu.h"
 #include "session/netplay.h"
 #include "frontend/prefs.h"
 #include "platform/buttons.h"
 #include "platform/platform_seams.h"
+#include "render/framebuffer.h"
+#include "sdl/SFont.h"
 #include "shell/main_loop.h"
 #include "support/child_process.h"
 #include "support/game_env.h"
@@ -220,6 +226,60 @@ TEST_F(NetMenuTest, HostChosenInTheMenuPlaysWithAGuestAndComesBackWhenItLeaves)
     ASSERT_TRUE(wait_or_kill(guest, &status, 30000));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     netplay_leave();
+}
+
+// The lobby's title band (rows 20 to 35) as drawn: the screen's bytes.
+std::string title_band()
+{
+    std::string band;
+    for (int y = 20; y < 36; y++)
+        band.append(static_cast<const char*>(screen->pixels) + y * screen->pitch, (size_t)screen->pitch);
+    return band;
+}
+
+std::string band_of(const char* title)
+{
+    SDL_FillRect(screen, nullptr, 0);
+    put_string(screen, font_white_on_black, 160 - 4 * (int)strlen(title), 20, title);
+    return title_band();
+}
+
+std::string lobby_band;
+int lobby_passes = 0;
+
+// The third pass of the lobby keeps what the second drew, and leaves.
+void look_and_leave()
+{
+    if (++lobby_passes == 3) {
+        lobby_band = title_band();
+        pad_force(BUTTON_BACK, 1);
+    }
+}
+
+TEST_F(NetMenuTest, AGuestThatNoOneAnswersIsConnectingNotJoined)
+{
+    // A port that takes datagrams and never answers them.
+    int quiet = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(quiet, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t n = sizeof a;
+    getsockname(quiet, reinterpret_cast<sockaddr*>(&a), &n);
+    NetOptions opt;
+    opt.address = "127.0.0.1";
+    opt.port = ntohs(a.sin_port);
+    char error[128];
+    ASSERT_TRUE(netplay_open(opt, error, sizeof error)) << error;
+    lobby_passes = 0;
+    pad_set_update_hook(look_and_leave);
+    EXPECT_EQ(net_lobby_screen(), 0);
+    pad_set_update_hook(nullptr);
+    pad_force(BUTTON_BACK, 0);
+    close(quiet);
+    ASSERT_EQ(lobby_passes, 3);
+    EXPECT_EQ(lobby_band, band_of("NETWORK GAME: CONNECTING"));
+    EXPECT_NE(lobby_band, band_of("NETWORK GAME: JOINED"));
 }
 
 }  // namespace
