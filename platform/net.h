@@ -95,4 +95,7 @@ void net_peer_address(int peer, char* out, int size);
 // A monotonic clock in milliseconds, the transport's own: it runs in
 // real time even when the game's clock is virtual.
 uint32_t net_now_ms();
+// Bytes this machine has sent since the network opened, the transport's
+// own headers, resends and heartbeats included; 0 when closed.
+uint32_t net_bytes_sent();
 void net_sleep_ms(int ms);

@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "net_find.h"
 #include "net_relay.h"
 
 namespace {
@@ -161,11 +162,31 @@ void send_heartbeats()
     enet_host_flush(host);
 }
 
-// Every datagram before ENet reads it: one that carries (or announces in
-// fragments) a message longer than the protocol's is thrown away whole,
-// before ENet keeps anything for it, and its sender is marked for dropping.
+// A query from a guest looking for games, which a host answers from its
+// game port: 1 when the datagram was one (it goes no further).
+int answer_search(ENetHost* h)
+{
+    uint8_t out[NET_FIND_ANSWER_BYTES];
+    int n = 0;
+    if (!net_find_answer_to(h->receivedData, (int)h->receivedDataLength, out, &n))
+        return 0;
+    char ip[64];
+    if (enet_address_get_host_ip(&h->receivedAddress, ip, sizeof ip) == 0 &&
+        net_send_allowed(ip, h->receivedAddress.port)) {
+        ENetBuffer b = {out, (size_t)n};
+        enet_socket_send(h->socket, &h->receivedAddress, &b, 1);
+    }
+    return 1;
+}
+
+// Every datagram before ENet reads it: a search for games is answered;
+// one that carries (or announces in fragments) a message longer than the
+// protocol's is thrown away whole, before ENet keeps anything for it, and
+// its sender is marked for dropping.
 int ENET_CALLBACK screen_datagram(ENetHost* h, ENetEvent*)
 {
+    if (is_host && answer_search(h))
+        return 1;
     const enet_uint8* d = h->receivedData;
     size_t n = h->receivedDataLength;
     if (n < 2)
@@ -364,6 +385,9 @@ int net_open_guest(const char* name, int port, char* error, int size)
         return fail(error, size, why);
     }
     address.port = (enet_uint16)port;
+    char ip[64];
+    if (enet_address_get_host_ip(&address, ip, sizeof ip) != 0 || !net_send_allowed(ip, port))
+        return fail(error, size, "that address is not allowed here");
     host = enet_host_create(nullptr, 1, CHANNELS, 0, 0);
     if (!host)
         return fail(error, size, "cannot open a UDP socket");
@@ -393,6 +417,8 @@ int net_is_open() { return host != nullptr; }
 
 void net_close(int linger_ms)
 {
+    // A host gone answers no search.
+    net_find_set_answer(nullptr);
     if (!host) {
         net_relay_end();
         return;
@@ -554,6 +580,8 @@ void net_peer_address(int peer, char* out, int size)
 
 uint32_t net_now_ms() { return now_ms(); }
 
+uint32_t net_bytes_sent() { return host ? host->totalSentData : 0; }
+
 void net_sleep_ms(int ms)
 {
     if (ms > 0)
@@ -563,5 +591,6 @@ void net_sleep_ms(int ms)
 #else
 
 int net_host_port() { return 0; }  // net_web.cpp hosts nothing
+uint32_t net_bytes_sent() { return 0; }
 
 #endif  // __EMSCRIPTEN__

@@ -10,6 +10,8 @@
 #include <ctime>
 
 #include "../frontend/input.h"
+#include "../frontend/prefs.h"
+#include "../platform/net_find.h"
 #include "../platform/tick_clock.h"
 #include "../platform/version.h"
 #include "lockstep.h"
@@ -29,6 +31,18 @@ constexpr uint32_t HELLO_MS = 5000;
 const char* my_version() { return lobby.knobs.claim_version ? lobby.knobs.claim_version : TUMBIX_VERSION; }
 
 const char* away_or(const char* why) { return net_was_away() ? "THIS MACHINE WAS AWAY TOO LONG" : why; }
+
+// This machine's name: the one the options give (the simulator's
+// --name), else the preferences' or the system's.
+void own_name(char* out, int size)
+{
+    if (lobby.options.name && lobby.options.name[0])
+        snprintf(out, (size_t)size, "%s", lobby.options.name);
+    else
+        prefs_machine_name(out, size);
+}
+
+int median_rtt(const Machine& m);
 
 void lobby_fail(const char* why)
 {
@@ -58,6 +72,9 @@ void send_lobby()
     for (int k = 0; k < roster.machine_count; k++) {
         m.lobby.count[k] = (uint8_t)roster.machines[k].count;
         memcpy(m.lobby.address[k], roster.machines[k].address, NET_ADDRESS_TEXT);
+        memcpy(m.lobby.name[k], roster.machines[k].name, NET_NAME_TEXT);
+        int rtt = k ? median_rtt(roster.machines[k]) : 0;
+        m.lobby.rtt_ms[k] = (uint16_t)(rtt > 9999 ? 9999 : rtt);
     }
     send_all(m, -1);
 }
@@ -103,6 +120,7 @@ void host_hello(int peer, const NetHello& h)
     mc.can_rollback = h.rollback;
     mc.peer = peer;
     net_peer_address(peer, mc.address, sizeof mc.address);
+    memcpy(mc.name, h.name, NET_NAME_TEXT);
     roster.peer_machine[peer] = roster.machine_count;
     NetMessage w = {};
     w.type = MSG_WELCOME;
@@ -121,6 +139,9 @@ void host_forget(int peer)
     roster.peer_machine[peer] = -1;
     if (k < 1)
         return;
+    char text[48];
+    roster_left_text(k, text, sizeof text);
+    session_say(text);
     for (int j = k; j + 1 < roster.machine_count; j++) {
         roster.machines[j] = roster.machines[j + 1];
         if (roster.machines[j].peer >= 0)
@@ -168,6 +189,9 @@ void host_pong(int from, uint32_t token)
     if (mc.ping_sent && token == mc.ping_sent && mc.rtt_samples < 8) {
         mc.rtt[mc.rtt_samples++] = (int)(net_now_ms() - mc.ping_sent);
         mc.ping_sent = 0;
+        // Every machine's lobby shows the round trips once measured.
+        if (mc.rtt_samples == RTT_SAMPLES || mc.rtt_samples == 8)
+            send_lobby();
     }
 }
 
@@ -232,8 +256,24 @@ void begin_game(const GameStart& g, int delay, int window)
     lobby.state = LOBBY_STARTED;
 }
 
+// What the host tells a guest looking for games: its name, who is in,
+// whether another may join, and where.
+void host_answer_searches()
+{
+    NetFindAnswer a = {};
+    memcpy(a.name, roster.machines[0].name, NET_NAME_TEXT);
+    snprintf(a.version, sizeof a.version, "%s", my_version());
+    a.port = (uint16_t)net_host_port();
+    a.players = (uint8_t)total_players();
+    a.machines = (uint8_t)roster.machine_count;
+    a.open = roster.machine_count < NET_MAX_MACHINES && total_players() < MAX_PLAYERS;
+    net_find_set_answer(&a);
+}
+
 void host_start()
 {
+    // A game under way is found no more.
+    net_find_set_answer(nullptr);
     number_players();
     int delay = choose_delay();
     int window = choose_window();
@@ -285,6 +325,7 @@ void guest_hello()
     m.hello.data_hash = netplay_data_hash();
     m.hello.local_players = (uint8_t)lobby.options.local_players;
     m.hello.rollback = (uint8_t)NET_CAN_ROLLBACK;
+    own_name(m.hello.name, sizeof m.hello.name);
     send_to(0, m);
 }
 
@@ -328,6 +369,8 @@ void guest_message(const NetMessage& m)
             roster.machines[k].present = 1;
             roster.machines[k].count = m.lobby.count[k];
             memcpy(roster.machines[k].address, m.lobby.address[k], NET_ADDRESS_TEXT);
+            memcpy(roster.machines[k].name, m.lobby.name[k], NET_NAME_TEXT);
+            roster.machines[k].lobby_rtt = m.lobby.rtt_ms[k];
         }
         number_players();
         return;
@@ -377,6 +420,7 @@ void on_disconnected(const NetEvent& ev)
         lockstep.gone[k] = 1;
         roster.machines[k].peer = -1;
         roster.peer_machine[ev.peer] = -1;
+        lockstep_machine_left(k);
     }
 }
 
@@ -558,6 +602,7 @@ int netplay_open(const NetOptions& opt, char* error, int size)
         host.count = opt.local_players;
         host.peer = -1;
         snprintf(host.address, sizeof host.address, "HOST");
+        own_name(host.name, sizeof host.name);
         number_players();
     }
     stream_take_pad();
@@ -579,6 +624,7 @@ int netplay_lobby_pass(int start_pressed)
         return lobby.state;
     }
     host_ping();
+    host_answer_searches();
     int measured = 1;
     for (int k = 1; k < roster.machine_count; k++)
         if (roster.machines[k].rtt_samples < RTT_SAMPLES)
@@ -603,10 +649,26 @@ int netplay_lobby_wait(int pass_ms)
 int netplay_lobby_lines(char lines[][40], int max_lines)
 {
     int n = 0;
-    for (int k = 0; k < roster.machine_count && n < max_lines; k++)
-        for (int i = 0; i < roster.machines[k].count && n < max_lines; i++)
-            snprintf(lines[n++], 40, "PLAYER %d %.20s", roster.machines[k].first + i + 1,
-                     k == 0 ? "HOST" : roster.machines[k].address);
+    for (int k = 0; k < roster.machine_count && n < max_lines; k++) {
+        const Machine& mc = roster.machines[k];
+        // The address without its port, which says nothing to a player.
+        char where[NET_ADDRESS_TEXT];
+        snprintf(where, sizeof where, "%s", mc.address);
+        char* colon = strrchr(where, ':');
+        if (colon && k > 0)
+            *colon = '\0';
+        char trip[12] = "";
+        int rtt = roster.hosting ? median_rtt(mc) : mc.lobby_rtt;
+        if (k > 0 && (mc.rtt_samples > 0 || !roster.hosting))
+            snprintf(trip, sizeof trip, "%d MS", rtt);
+        for (int i = 0; i < mc.count && n < max_lines; i++) {
+            char* line = lines[n++];
+            snprintf(line, 40, "%d %-11.11s %-15.15s %.7s", (int)(uint8_t)(mc.first + i + 1),
+                     mc.name[0] ? mc.name : "?", where, trip);
+            for (int e = (int)strlen(line); e > 0 && line[e - 1] == ' '; e--)
+                line[e - 1] = '\0';
+        }
+    }
     return n;
 }
 
@@ -632,6 +694,7 @@ int netplay_lobby_rtt_ms()
 }
 
 int netplay_is_host() { return roster.hosting; }
+int netplay_port() { return roster.hosting ? net_host_port() : lobby.options.port; }
 
 void netplay_leave()
 {

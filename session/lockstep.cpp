@@ -33,6 +33,30 @@ void end_game(const char* why)
     net_close(300);
 }
 
+// A guest gone: its players stand still from step `from` on, and the
+// game goes on.
+void stand_still_from(int machine, uint32_t from, int too_slow)
+{
+    if (lockstep.gone_from[machine] != LOCKSTEP_NEVER)
+        return;
+    lockstep.gone_from[machine] = from;
+    char text[48];
+    roster_left_text(machine, text, sizeof text);
+    if (too_slow) {
+        // "PLAYER 2 LEFT (kim)" becomes "PLAYER 2 IS TOO SLOW (kim)".
+        char* left = strstr(text, " LEFT");
+        if (left) {
+            char rest[48];
+            snprintf(rest, sizeof rest, "%s", left + 5);
+            snprintf(left, sizeof text - (size_t)(left - text), " %s TOO SLOW%s",
+                     roster.machines[machine].count > 1 ? "ARE" : "IS", rest);
+        }
+    }
+    session_say(text);
+}
+
+int stands_still(int machine, uint32_t s) { return s >= lockstep.gone_from[machine]; }
+
 void desync_message(uint32_t tick)
 {
     char text[40];
@@ -197,6 +221,9 @@ void receive_cmd(int from_machine, const NetCmd& c, int peer)
         net_drop(peer);
         return;
     }
+    // Late words of a machine gone: its players stand still from there.
+    if (stands_still(c.machine, c.step))
+        return;
     // In order and once: an earlier step is a copy that came the other
     // way first; a later one, or one beyond the window, is a broken peer.
     if (c.step < lockstep.next_step[c.machine])
@@ -216,7 +243,8 @@ void receive_cmds(int from_machine, const NetCmds& c)
     // that continue the machine's run count.
     for (int k = 0; k < c.count; k++) {
         uint32_t at = c.first_step + (uint32_t)k;
-        if (at == lockstep.next_step[c.machine] && at < lockstep.step + LOCKSTEP_WINDOW)
+        if (at == lockstep.next_step[c.machine] && at < lockstep.step + LOCKSTEP_WINDOW &&
+            !stands_still(c.machine, at))
             accept_cmd(c.machine, at, c.pad[k], c.slots[k]);
     }
 }
@@ -247,6 +275,24 @@ void receive_bye(int from_machine, const NetMessage& m)
         return;
     }
     lockstep.gone[b.machine] = 1;
+    if (roster.hosting)
+        lockstep_machine_left(b.machine);
+}
+
+// The host's word that a guest has gone, and from which step.
+void receive_gone(int from_machine, const NetGone& g)
+{
+    if (roster.hosting || from_machine != 0 || g.machine >= roster.machine_count)
+        return;
+    if (g.machine == roster.me) {
+        // The host let this machine go (its link fell silent there).
+        end_game("THE HOST LOST THIS MACHINE");
+        return;
+    }
+    // Every step before it this machine has or will have: the host sent
+    // them on the same ordered channel first (and every tick).
+    rollback_play_stand_still(g.machine, g.from_tick);
+    stand_still_from(g.machine, g.from_step, 0);
 }
 
 // --- One step --------------------------------------------------------------
@@ -310,6 +356,10 @@ void lockstep_merge(const uint32_t* pad, const uint32_t* slots, unsigned char* s
         for (int b : shared_buttons)
             if (pad[k] >> b & 1u)
                 seen[b] = 1;
+        // A guest's Return, Space or Escape skips too: they are skip
+        // buttons, but work the host's menus, so they come as Tab's.
+        if (k > 0 && (pad[k] >> BUTTON_SELECT & 1u || pad[k] >> BUTTON_BACK & 1u))
+            seen[BUTTON_START] = 1;
         for (int i = 0; i < roster.machines[k].count; i++) {
             int p = roster.machines[k].first + i;
             for (int j = 0; j < 4; j++)
@@ -325,6 +375,8 @@ void merge(uint32_t s, unsigned char* seen)
 {
     uint32_t pad[NET_MAX_MACHINES] = {}, slots[NET_MAX_MACHINES] = {};
     for (int k = 0; k < roster.machine_count; k++) {
+        if (stands_still(k, s))
+            continue;  // the host never does: its leaving ends the game
         pad[k] = cmd_slot(k, s).pad;
         slots[k] = cmd_slot(k, s).slots;
     }
@@ -335,7 +387,7 @@ int have_all(uint32_t s, int* missing)
 {
     for (int k = 0; k < roster.machine_count; k++) {
         const CmdSlot& c = cmd_slot(k, s);
-        if (!c.valid || c.step != s) {
+        if (!stands_still(k, s) && (!c.valid || c.step != s)) {
             *missing = k;
             return 0;
         }
@@ -362,12 +414,17 @@ const char* cannot_wait(int k, uint32_t waited, char* text, int size)
     // A guest reaches every machine through the host: with it, all are gone.
     if (!roster.hosting && lockstep.gone[0])
         return "THE HOST LEFT";
-    int player = k >= 0 && k < NET_MAX_MACHINES ? roster.machines[k].first + 1 : 0;
-    if (lockstep.gone[k]) {
+    if (k < 0 || k >= NET_MAX_MACHINES)
+        return nullptr;
+    int player = roster.machines[k].first + 1;
+    // Another guest gone is the host's to tell a guest (MSG_GONE), with the
+    // step its players stand still from; until then a guest waits.
+    if (lockstep.gone[k] && (roster.hosting || k == 0)) {
         snprintf(text, (size_t)size, "PLAYER %d LEFT", player);
         return text;
     }
-    if (lockstep.waited_ms + waited > lockstep.stall_ms) {
+    // On a guest the host judges another guest too slow, and lets it go.
+    if (lockstep.waited_ms + waited > lockstep.stall_ms && (roster.hosting || k == 0)) {
         snprintf(text, (size_t)size, "PLAYER %d IS TOO SLOW", player);
         return text;
     }
@@ -394,6 +451,13 @@ void wait_for_all(uint32_t s)
         // dropped); a live one may be slow to deliver on a lossy path.
         char text[40];
         const char* why = cannot_wait(missing, net_now_ms() - waited_from, text, sizeof text);
+        if (why && roster.hosting && missing >= 1 && !net_was_away()) {
+            // A guest gone or too slow: the rest play on without it.
+            if (roster.machines[missing].peer >= 0)
+                net_drop(roster.machines[missing].peer);
+            lockstep_machine_left(missing, !lockstep.gone[missing]);
+            continue;
+        }
         if (why) {
             lockstep_tell_bye(missing, BYE_LEFT, (uint32_t)stream.ticks);
             end_game(why);
@@ -423,7 +487,36 @@ void lockstep_begin(int delay, long desync_at_step, int stall_ms)
             lockstep.cmds[k][s].valid = 1;
         }
     }
+    for (int k = 0; k < NET_MAX_MACHINES; k++)
+        lockstep.gone_from[k] = LOCKSTEP_NEVER;
     lockstep.in_step = 1;
+}
+
+int lockstep_alone()
+{
+    for (int k = 1; k < roster.machine_count; k++)
+        if (lockstep.gone_from[k] == LOCKSTEP_NEVER)
+            return 0;
+    return 1;
+}
+
+void lockstep_machine_left(int machine, int too_slow)
+{
+    if (!roster.hosting || !lockstep.in_step || machine < 1 || machine >= roster.machine_count ||
+        lockstep.gone_from[machine] != LOCKSTEP_NEVER)
+        return;
+    lockstep.gone[machine] = 1;
+    // No machine can have run a step the host has not had the guest's
+    // buttons for: every guest gets them through the host.
+    uint32_t from = lockstep.next_step[machine];
+    NetMessage m = {};
+    m.type = MSG_GONE;
+    m.gone.machine = (uint8_t)machine;
+    m.gone.from_step = from;
+    // Likewise for the ticks of play on rollback.
+    m.gone.from_tick = rollback_play_stand_still_here(machine);
+    send_all(m, machine);
+    stand_still_from(machine, from, too_slow);
 }
 
 void lockstep_tell_bye(int machine, int reason, uint32_t tick)
@@ -448,6 +541,13 @@ int lockstep_give_up_on(int machine, uint32_t waited_ms)
     const char* why = cannot_wait(machine, waited_ms, text, sizeof text);
     if (!why)
         return 0;
+    if (roster.hosting && machine >= 1 && !net_was_away()) {
+        // A guest gone or too slow: the rest play on without it.
+        if (roster.machines[machine].peer >= 0)
+            net_drop(roster.machines[machine].peer);
+        lockstep_machine_left(machine, !lockstep.gone[machine]);
+        return 0;
+    }
     lockstep_tell_bye(machine, BYE_LEFT, (uint32_t)stream.ticks);
     end_game(why);
     return 1;
@@ -472,6 +572,9 @@ void lockstep_receive(int from_machine, const NetMessage& m, int peer)
         return;
     case MSG_BYE:
         receive_bye(from_machine, m);
+        return;
+    case MSG_GONE:
+        receive_gone(from_machine, m.gone);
         return;
     default:
         return;

@@ -8,10 +8,11 @@
 
 #include <cstdint>
 
+#include "../platform/net_find.h"
 #include "../world/world_state.h"
 
 constexpr uint32_t NET_MAGIC = 0x4e584254u;  // "TBXN"
-constexpr int NET_PROTOCOL = 3;
+constexpr int NET_PROTOCOL = 4;
 constexpr int NET_MAX_MACHINES = 5;          // the host and four guests
 constexpr int NET_VERSION_TEXT = 16;
 constexpr int NET_ADDRESS_TEXT = 24;
@@ -35,10 +36,12 @@ enum NetMessageType {
     MSG_DIGEST = 9,   // one machine's state digest at one step
     MSG_BYE = 10,     // a machine leaves, or the game ends, and why
     MSG_CMDS = 11,    // one machine's latest buttons, steps in a row (unreliable)
-    // Rollback in play: the same three, counted in play ticks, not steps.
-    MSG_TICK = 12,    // one machine's buttons for one tick (NetCmd, step: the tick)
-    MSG_TICKS = 13,   // its latest ticks in a row (NetCmds, unreliable)
-    MSG_TICK_DIGEST = 14,  // its digest after a confirmed tick (NetDigest, step = tick)
+    MSG_GONE = 12,    // host: a machine left; its players stand still from a step on
+    // Rollback in play: the commands, their batches and digests, counted in
+    // play ticks, not steps.
+    MSG_TICK = 13,    // one machine's buttons for one tick (NetCmd, step: the tick)
+    MSG_TICKS = 14,   // its latest ticks in a row (NetCmds, unreliable)
+    MSG_TICK_DIGEST = 15,  // its digest after a confirmed tick (NetDigest, step = tick)
 };
 
 constexpr int NET_MAX_WINDOW = 8;  // ticks a machine on rollback runs ahead at most
@@ -56,12 +59,15 @@ struct NetHello {
     uint64_t data_hash;
     uint8_t local_players;  // 1 .. 5
     uint8_t rollback;       // 1: this machine can run ticks again (not the handheld)
+    char name[NET_NAME_TEXT];  // the machine's name, NUL-terminated
 };
 
 struct NetLobby {
     uint8_t machines;  // 1 .. NET_MAX_MACHINES
     uint8_t count[NET_MAX_MACHINES];
     char address[NET_MAX_MACHINES][NET_ADDRESS_TEXT];
+    char name[NET_MAX_MACHINES][NET_NAME_TEXT];
+    uint16_t rtt_ms[NET_MAX_MACHINES];  // the host's round trip to each (0: the host)
 };
 
 struct NetSettings {
@@ -126,6 +132,15 @@ struct NetBye {
     uint32_t tick;
 };
 
+// A machine gone for good (left or silent): from step on, every machine
+// plays its players with no buttons down. The host names the step, past
+// every step any machine may have run, so all apply it at the same one.
+struct NetGone {
+    uint8_t machine;  // 1 .. NET_MAX_MACHINES - 1: never the host
+    uint32_t from_step;
+    uint32_t from_tick;  // on rollback: the tick of play it stands still from
+};
+
 struct NetMessage {
     int type;
     NetHello hello;
@@ -138,10 +153,11 @@ struct NetMessage {
     NetCmds cmds;
     NetDigest digest;
     NetBye bye;
+    NetGone gone;
 };
 
 // Largest encoded message, well within the transport's NET_MAX_MESSAGE.
-constexpr int NET_MESSAGE_BYTES = 160;
+constexpr int NET_MESSAGE_BYTES = 232;
 
 // Writes m to out (NET_MESSAGE_BYTES at least); returns the length, 0 if
 // m itself is out of range.

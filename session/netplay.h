@@ -45,6 +45,7 @@ struct NetOptions {
     uint32_t seed = 0;                // host: 0 picks one from the time
     NetTrouble trouble = {};
     int timeout_ms = 2000;            // silence after which a link is dead
+    const char* name = nullptr;       // this machine's name (null: preferences, host name)
     int rollback = 1;                 // host: 0 keeps play in lockstep too
 };
 
@@ -66,14 +67,21 @@ int netplay_open(const NetOptions& opt, char* error, int size);
 int netplay_lobby_pass(int start_pressed);
 // Runs passes until started or failed, sleeping pass_ms between them.
 int netplay_lobby_wait(int pass_ms);
-// The lobby as text lines: "PLAYER 1 HOST 127.0.0.1" and so on.
+// The lobby as text lines, one per player: its number, its machine's
+// name, where it is ("HOST" for the host) and the round trip to it:
+// "2 kims-box    192.168.1.20    3 MS".
 int netplay_lobby_lines(char lines[][40], int max_lines);
 int netplay_lobby_delay();   // the input delay chosen (0: not yet)
 // The rollback window chosen for play (0: play in lockstep, at the delay).
 int netplay_rollback_window();
 int netplay_lobby_window();  // ... as the host would choose it now
+// How the game started, for the "net started: " line: "rollback window 8,
+// input delay 3, round trip 152 ms", or without rollback "input delay 3,
+// round trip 152 ms".
+void netplay_started_text(char* out, int size);
 int netplay_lobby_rtt_ms();  // the worst round trip measured (a guest: its own)
 int netplay_is_host();
+int netplay_port();          // the UDP port hosted on or joined
 
 // --- The running stream ------------------------------------------------
 int netplay_active();        // a network game is in step

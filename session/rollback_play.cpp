@@ -267,7 +267,8 @@ int rollback_play_tick()
         // A machine whose buttons hold the game back and that is gone, or
         // too slow by the lockstep's bound, ends it as in lockstep.
         for (int k = 0; k < roster.machine_count; k++)
-            if (k != roster.me && rollback_core.known_until[k] <= rollback_core.confirmed &&
+            if (k != roster.me && rollback_core.still_from[k] == ROLLBACK_NEVER &&
+                rollback_core.known_until[k] <= rollback_core.confirmed &&
                 lockstep_give_up_on(k, now - rp.waiting_since_ms))
                 return 1;
         // Stalled: the word may be lost; say the latest ticks again.
@@ -333,7 +334,33 @@ void rollback_play_receive(int from_machine, const NetMessage& m, int peer)
 
 void netplay_set_confirmed_report(void (*report)(uint32_t tick, uint64_t digest)) { confirmed_report = report; }
 
+// No machine can have run a tick the host has not had the guest's buttons
+// for: every guest gets them through the host.
+uint32_t rollback_play_stand_still_here(int machine)
+{
+    if (!rollback_play.window)
+        return 0;
+    const uint32_t from = rollback_core.known_until[machine];
+    rollback_stand_still(&rollback_core, machine, from);
+    return from;
+}
+
+void rollback_play_stand_still(int machine, uint32_t from_tick)
+{
+    if (rollback_play.window)
+        rollback_stand_still(&rollback_core, machine, from_tick);
+}
+
 int netplay_rollback_window() { return rollback_play.window; }
+
+void netplay_started_text(char* out, int size)
+{
+    char window[32] = "";
+    if (rollback_play.window)
+        snprintf(window, sizeof window, "rollback window %d, ", rollback_play.window);
+    snprintf(out, (size_t)size, "%sinput delay %d, round trip %d ms", window, netplay_lobby_delay(),
+             netplay_lobby_rtt_ms());
+}
 
 int netplay_run_tick() { return rollback_play_tick(); }
 

@@ -72,5 +72,10 @@ int rollback_play_tick();
 
 void rollback_play_receive(int from_machine, const NetMessage& m, int peer);
 
+// A guest gone (lockstep.h): the host's choice of the tick its players
+// stand still from (returned, for MSG_GONE), and the others' taking it.
+uint32_t rollback_play_stand_still_here(int machine);
+void rollback_play_stand_still(int machine, uint32_t from_tick);
+
 // A replay's main poll: its tick in play is reported after the world step.
 void rollback_play_replay_poll();

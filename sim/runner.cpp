@@ -47,6 +47,7 @@ struct Pace {
     uint64_t ms;
     long late;
     uint32_t began_ms;  // when the stream started
+    uint32_t net_bytes;  // sent by then (a network game)
 } pace = {};
 
 char scratch_dir[256];
@@ -499,12 +500,14 @@ int start_stream(const SimOptions& opt)
             fprintf(stderr, "tumbix-sim: %s\n", netplay_message());
             return SIM_STATUS_NO_STREAM;
         }
-        if (netplay_rollback_window())
-            fprintf(quit_out, "net started: rollback window %d, round trip %d ms\n", netplay_rollback_window(),
-                    netplay_lobby_rtt_ms());
-        else
-            fprintf(quit_out, "net started: input delay %d, round trip %d ms\n", netplay_lobby_delay(),
-                    netplay_lobby_rtt_ms());
+        char started[80];
+        netplay_started_text(started, sizeof started);
+        fprintf(quit_out, "net started: %s\n", started);
+        // Who played: the lobby as it stood at the start.
+        char lines[MAX_PLAYERS][40];
+        int n = netplay_lobby_lines(lines, MAX_PLAYERS);
+        for (int k = 0; k < n; k++)
+            fprintf(quit_out, "net player %s\n", lines[k]);
         fflush(quit_out);
     }
     if (opt.real_time) {
@@ -512,6 +515,7 @@ int start_stream(const SimOptions& opt)
         tick_start = clock_micros();
         pace = {};
         pace.began_ms = clock_ticks_ms();
+        pace.net_bytes = net_bytes_sent();
     }
     return 0;
 }
@@ -561,6 +565,11 @@ int sim_main(const SimOptions& opt, FILE* out)
         fprintf(out, "pace %ld plain ticks in %.3f s: %.2f ticks/s, %ld late (%.2f%%); %ld ticks in %.3f s\n",
                 pace.ticks, seconds, seconds > 0 ? (double)pace.ticks / seconds : 0.0, pace.late,
                 pace.ticks > 0 ? 100.0 * (double)pace.late / (double)pace.ticks : 0.0, st.ticks, all);
+        if (opt.net && net_is_open()) {
+            uint32_t sent = net_bytes_sent() - pace.net_bytes;
+            fprintf(out, "net sent %u bytes in %.3f s: %.0f bytes/s\n", (unsigned)sent, all,
+                    all > 0 ? (double)sent / all : 0.0);
+        }
     }
     // Seconds of play at 25 ticks a second, or on the real clock as run.
     report_rollback(out, opt.real_time ? (double)(uint32_t)(clock_ticks_ms() - pace.began_ms) / 1e3

@@ -33,6 +33,7 @@
 #include "support/game_env.h"
 #include "world/world.h"
 #include "support/child_process.h"
+#include "support/net_procs.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -51,6 +52,7 @@ NetMessage sample(int type)
         m.hello.data_hash = 0x0123456789abcdefULL;
         m.hello.local_players = 2;
         m.hello.rollback = 1;
+        snprintf(m.hello.name, sizeof m.hello.name, "kims-box");
         break;
     case MSG_REFUSE:
         snprintf(m.reason, sizeof m.reason, "THE GAME IS FULL");
@@ -63,6 +65,9 @@ NetMessage sample(int type)
         m.lobby.count[0] = 1;
         m.lobby.count[1] = 2;
         snprintf(m.lobby.address[1], NET_ADDRESS_TEXT, "127.0.0.1:4000");
+        snprintf(m.lobby.name[0], NET_NAME_TEXT, "gamebox");
+        snprintf(m.lobby.name[1], NET_NAME_TEXT, "kims-box");
+        m.lobby.rtt_ms[1] = 153;
         break;
     case MSG_PING:
     case MSG_PONG:
@@ -89,6 +94,9 @@ NetMessage sample(int type)
         break;
     case MSG_BYE:
         m.bye = NetBye{1, BYE_DESYNC, 40};
+        break;
+    case MSG_GONE:
+        m.gone = NetGone{2, 4000, 900};
         break;
     case MSG_CMDS:
     case MSG_TICKS:
@@ -145,6 +153,8 @@ TEST(NetPacket, OutOfRangeFieldsAreRefused)
         {"tick_pad_bits", MSG_TICK, [](NetMessage& m) { m.cmd.pad = 1u << 19; }},
         {"ticks_machine", MSG_TICKS, [](NetMessage& m) { m.cmds.machine = NET_MAX_MACHINES; }},
         {"tick_digest_machine", MSG_TICK_DIGEST, [](NetMessage& m) { m.digest.machine = 9; }},
+        {"gone_host", MSG_GONE, [](NetMessage& m) { m.gone.machine = 0; }},
+        {"gone_machine", MSG_GONE, [](NetMessage& m) { m.gone.machine = NET_MAX_MACHINES; }},
         {"cmds_pad_bits", MSG_CMDS, [](NetMessage& m) { m.cmds.pad[NET_CMDS_MAX - 1] = 1u << 19; }},
         {"cmds_machine", MSG_CMDS, [](NetMessage& m) { m.cmds.machine = NET_MAX_MACHINES; }},
         {"cmds_past_the_last_step", MSG_CMDS, [](NetMessage& m) { m.cmds.first_step = 0xfffffff8u; }},
@@ -411,73 +421,6 @@ TEST_F(GameTest, EveryStartFromOneGameStartIsTheSameWhateverCameBefore)
 }
 
 // --- Whole games over 127.0.0.1 ---------------------------------------------
-
-struct Proc {
-    pid_t pid = -1;
-    std::string out_path;
-    std::string err_path;
-};
-
-std::string sim_program() { return own_program("tumbix-sim"); }
-
-Proc start_sim(const std::string& dir, const std::vector<std::string>& args, const std::string& name)
-{
-    Proc p;
-    p.out_path = dir + "/" + name + ".out";
-    p.err_path = dir + "/" + name + ".err";
-    p.pid = fork();
-    if (p.pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        int out = open(p.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(p.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(err, 2);
-        // Behind the emulator on a cross build.
-        std::vector<const char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(a.c_str());
-        exec_own_program(sim_program(), argv);
-        _exit(127);
-    }
-    return p;
-}
-
-// The port a host started with "--host 0" got, from its "net host" line;
-// "" when none came within 20 s. Every host takes a free port of its own,
-// so no run can reach another run's host.
-std::string host_port(const Proc& host)
-{
-    const std::string mark = "net host: port ";
-    for (int k = 0; k < 2000; k++) {
-        std::string out = read_file(host.out_path);
-        size_t at = out.find(mark);
-        size_t end = at == std::string::npos ? at : out.find('\n', at);
-        if (end != std::string::npos)
-            return out.substr(at + mark.size(), end - at - mark.size());
-        usleep(10000);
-    }
-    return "";
-}
-
-// A host started on a free port, and that port.
-Proc start_host(const std::string& dir, std::vector<std::string> args, const std::string& name,
-                std::string* port)
-{
-    args.insert(args.end(), {"--host", "0"});
-    Proc p = start_sim(dir, args, name);
-    *port = host_port(p);
-    EXPECT_NE(*port, "") << read_file(p.out_path) << read_file(p.err_path);
-    return p;
-}
-
-int finish(const Proc& p, int timeout_ms)
-{
-    int status = 0;
-    if (!wait_or_kill(p.pid, &status, timeout_ms))
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-}
 
 std::vector<std::string> digest_lines(const std::string& text)
 {
@@ -827,24 +770,47 @@ TEST(NetGame, AWrongInputOnOneMachineIsADesyncOnAllWithinASecond)
     }
 }
 
-TEST(NetGame, AKilledMachineIsReportedWithinThreeSecondsAndTheOthersReturnToTheMenu)
+// The machines left behind by a guest: each said who left and in which
+// tick, played on in step to its own end, and the host's demo of the
+// whole game replays to the same digests.
+void expect_played_on(const std::vector<const Proc*>& stayed, const std::string& demo, const std::string& who,
+                      const std::string& dir)
+{
+    std::vector<std::vector<std::string>> digests;
+    for (const Proc* p : stayed) {
+        EXPECT_EQ(finish(*p, 120000), 0) << read_file(p->err_path);
+        const std::string out = read_file(p->out_path);
+        EXPECT_NE(out.find("net " + who + " in tick"), std::string::npos) << out;
+        EXPECT_EQ(out.find("DESYNC"), std::string::npos) << out;
+        digests.push_back(digest_lines(out));
+    }
+    ASSERT_FALSE(digests[0].empty());
+    for (size_t k = 1; k < digests.size(); k++)
+        EXPECT_EQ(digests[k], digests[0]) << "machine " << k;
+    std::vector<std::string> merged = replay(demo, dir);
+    ASSERT_GE(merged.size(), digests[0].size() - 1);
+    for (size_t k = 0; k + 1 < digests[0].size(); k++)
+        EXPECT_EQ(merged[k], digests[0][k]) << k;
+}
+
+TEST(NetGame, AKilledGuestIsReportedWithinThreeSecondsAndTheOthersPlayOnInStep)
 {
     TempDir dir;
     std::string port;
     std::string s0 = write_text(dir.path() + "/h.script", host_script);
     std::string s1 = write_text(dir.path() + "/g.script", guest_script);
-    // The guests run on the real clock's pace through a relay of 20 ms,
-    // so the game is still going when the kill comes.
-    std::vector<std::string> common = {"--seed", "4", "--ticks", "20000", "--digest-every", "1000"};
+    const std::string demo = dir.path() + "/left.demo";
+    // The guests go through a relay of 20 ms, so the game runs at the
+    // network's pace and is still going when the kill comes.
+    std::vector<std::string> common = {"--seed", "4", "--ticks", "500", "--digest-every", "50"};
     std::vector<std::string> a0 = common, a1 = common, a2 = common;
-    a0.insert(a0.end(), {"--script", s0, "--machines", "3"});
+    // Lockstep in play too: every machine's digest at every tick compared.
+    a0.insert(a0.end(), {"--script", s0, "--machines", "3", "--record-demo", demo, "--lockstep"});
     Proc p0 = start_host(dir.path(), a0, "h", &port);
-    a1.insert(a1.end(), {"--script", s1, "--join", "127.0.0.1:" + port, "--latency", "20:20"});
-    a2.insert(a2.end(), {"--join", "127.0.0.1:" + port, "--latency", "20:20"});
+    a1.insert(a1.end(), {"--script", s1, "--join", "127.0.0.1:" + port, "--latency", "20:20", "--name", "kim"});
+    a2.insert(a2.end(), {"--join", "127.0.0.1:" + port, "--latency", "20:20", "--name", "lee", "--ticks", "100000"});
     Proc p1 = start_sim(dir.path(), a1, "g1");
     Proc p2 = start_sim(dir.path(), a2, "g2");
-    // Wait for the game to run, then kill the second guest (player 2 or 3,
-    // whichever joined later).
     for (int k = 0; k < 500 && read_file(p0.out_path).find("net started") == std::string::npos; k++)
         usleep(10000);
     usleep(1500000);
@@ -852,37 +818,116 @@ TEST(NetGame, AKilledMachineIsReportedWithinThreeSecondsAndTheOthersReturnToTheM
     auto killed = std::chrono::steady_clock::now();
     int status = 0;
     waitpid(p2.pid, &status, 0);
-    bool seen[2] = {false, false};
-    double after[2] = {0, 0};
-    const Proc* left[2] = {&p0, &p1};
-    while (!(seen[0] && seen[1])) {
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
-        for (int k = 0; k < 2; k++)
-            if (!seen[k] && read_file(left[k]->out_path).find(" LEFT in tick") != std::string::npos) {
-                seen[k] = true;
-                after[k] = s;
-            }
-        if (s > 10)
-            break;
+    // Player 2 or 3, whichever joined later.
+    std::string who;
+    for (int k = 0; k < 500 && who.empty(); k++) {
+        const std::string out = read_file(p0.out_path);
+        for (const char* w : {"PLAYER 2 LEFT (lee)", "PLAYER 3 LEFT (lee)"})
+            if (out.find(w) != std::string::npos)
+                who = w;
         usleep(20000);
     }
-    for (int k = 0; k < 2; k++) {
-        EXPECT_TRUE(seen[k]) << read_file(left[k]->out_path);
-        EXPECT_LT(after[k], 3.0) << "machine " << k;
+    double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+    ASSERT_FALSE(who.empty()) << read_file(p0.out_path);
+    EXPECT_LT(after, 3.0);
+    expect_played_on({&p0, &p1}, demo, who, dir.path());
+    // Played on to the end: the last digest line is tick 500's.
+    EXPECT_NE(read_file(p0.out_path).find("tick 500 "), std::string::npos) << read_file(p0.out_path);
+}
+
+TEST(NetGame, AGuestLeavingStopsOnlyItsOwnPlayersAndOnlyTheHostsLeavingEndsTheGame)
+{
+    TempDir dir;
+    std::string port;
+    std::string s0 = write_text(dir.path() + "/h.script", host_script);
+    std::string s1 = write_text(dir.path() + "/g.script", guest_script);
+    std::string s2 = write_text(dir.path() + "/t.script", third_script);
+    const std::string demo = dir.path() + "/left.demo";
+    // The third machine leaves at its tick 1200, in play; the others go
+    // on to 3000 ticks, then the host leaves and the guest is told.
+    std::vector<std::string> common = {"--seed", "9", "--digest-every", "50"};
+    std::vector<std::string> a0 = common, a1 = common, a2 = common;
+    // Lockstep in play too: every machine's digest at every tick compared.
+    a0.insert(a0.end(), {"--script", s0, "--machines", "3", "--record-demo", demo, "--ticks", "3000", "--lockstep"});
+    Proc p0 = start_host(dir.path(), a0, "h", &port);
+    a1.insert(a1.end(), {"--script", s1, "--join", "127.0.0.1:" + port, "--ticks", "100000"});
+    Proc p1 = start_sim(dir.path(), a1, "g1");
+    a2.insert(a2.end(), {"--script", s2, "--join", "127.0.0.1:" + port, "--name", "third", "--ticks", "1200"});
+    Proc p2 = start_sim(dir.path(), a2, "g2");
+    EXPECT_EQ(finish(p2, 120000), 0) << read_file(p2.err_path);
+    EXPECT_EQ(finish(p0, 120000), 0) << read_file(p0.err_path);
+    EXPECT_EQ(finish(p1, 120000), 0) << read_file(p1.err_path);
+    const std::string host = read_file(p0.out_path), guest = read_file(p1.out_path);
+    for (const std::string* out : {&host, &guest}) {
+        // Told while it went; a machine may be up to the input delay
+        // behind the one that left.
+        long left = tick_of(*out, " LEFT (third)");
+        EXPECT_GE(left, 1200 - NET_MAX_DELAY) << *out;
+        EXPECT_LE(left, 1210) << *out;
     }
-    // Both go on alone from the menu and end normally.
-    for (int k = 0; k < 2; k++) {
-        EXPECT_EQ(finish(*left[k], 120000), 0);
-        std::string out = read_file(left[k]->out_path);
-        size_t at = out.find(" LEFT in tick");
-        at = out.find('\n', at);
-        size_t next = out.find("tick ", at);
-        ASSERT_NE(next, std::string::npos);
-        // The next digest line after the report: back in state 1 (menu)
-        // or already in a new local game started by the script.
-        EXPECT_NE(out.find("state ", next), std::string::npos);
-        std::string line = out.substr(next, out.find('\n', next) - next);
-        EXPECT_NE(line.find(" state 1 "), std::string::npos) << line;
+    // The host's end, and only that, ends the guest's network game.
+    EXPECT_NE(guest.find("net THE HOST LEFT"), std::string::npos) << guest;
+    // Back at its menu the guest has its own settings again: its one
+    // player, not the game's three.
+    std::vector<std::string> after = digest_lines(guest.substr(guest.find("net THE HOST LEFT")));
+    ASSERT_GE(after.size(), 2u) << guest;
+    EXPECT_NE(after[after.size() - 2].find(" players 1 "), std::string::npos) << after[after.size() - 2];
+    std::vector<std::string> h = digest_lines(host), g = digest_lines(guest);
+    ASSERT_GE(h.size(), 60u);
+    ASSERT_GE(g.size(), 60u);
+    for (size_t k = 0; k < 60; k++)
+        EXPECT_EQ(g[k], h[k]) << k;
+    std::vector<std::string> merged = replay(demo, dir.path());
+    ASSERT_GE(merged.size(), h.size() - 1);
+    for (size_t k = 0; k + 1 < h.size(); k++)
+        EXPECT_EQ(merged[k], h[k]) << k;
+}
+
+// The steps the world has run by the first digest line, from "tick N steps S".
+long first_steps(const std::string& out)
+{
+    long steps = -1;
+    size_t at = out.find("\ntick ");
+    if (at != std::string::npos)
+        sscanf(out.c_str() + at + 1, "tick %*d steps %ld", &steps);
+    return steps;
+}
+
+TEST(NetGame, EveryMachinesSkipButtonsSkipAStory)
+{
+    // The host starts a game and then touches nothing; the story before
+    // the first level runs some 3000 steps unless someone skips it.
+    struct Case {
+        const char* name;
+        const char* button;  // the guest's, pressed now and then; null: none
+        bool skipped;
+    };
+    const Case cases[] = {{"guest_return", "13", true}, {"guest_escape", "9", true}, {"guest_idle", nullptr, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string hs = write_text(dir.path() + "/h.script", "10 -\n2 13\n400 -\n");
+        std::string b = c.button ? c.button : "-";
+        std::string gs = write_text(dir.path() + "/g.script", "60 -\n3 " + b + "\n30 -\n3 " + b + "\n30 -\n3 " + b +
+                                                                  "\n30 -\n3 " + b + "\n300 -\n");
+        std::string port;
+        std::vector<std::string> common = {"--seed", "3", "--ticks", "60", "--digest-every", "25"};
+        std::vector<std::string> ha = common, ga = common;
+        // Lockstep in play too: every machine's digest at every tick compared.
+        ha.insert(ha.end(), {"--script", hs, "--machines", "2", "--lockstep"});
+        Proc h = start_host(dir.path(), ha, "h", &port);
+        ga.insert(ga.end(), {"--script", gs, "--join", "127.0.0.1:" + port});
+        Proc g = start_sim(dir.path(), ga, "g");
+        EXPECT_EQ(finish(g, 60000), 0) << read_file(g.err_path);
+        EXPECT_EQ(finish(h, 60000), 0) << read_file(h.err_path);
+        long steps = first_steps(read_file(h.out_path));
+        ASSERT_GT(steps, 0) << read_file(h.out_path);
+        if (c.skipped) {
+            EXPECT_LT(steps, 1000) << read_file(h.out_path);
+        } else {
+            EXPECT_GT(steps, 2000) << read_file(h.out_path);
+        }
+        EXPECT_EQ(digest_lines(read_file(g.out_path)), digest_lines(read_file(h.out_path)));
     }
 }
 
@@ -1000,7 +1045,7 @@ TEST(NetGame, AGuestStoppedLongerThanTheTimeoutSaysItWasAwayAndTheHostNamesIt)
     EXPECT_GE(after, 0) << read_file(guest.out_path);
     EXPECT_LT(after, 1.0);
     EXPECT_EQ(read_file(guest.out_path).find("LEFT"), std::string::npos) << read_file(guest.out_path);
-    EXPECT_NE(read_file(host.out_path).find("net PLAYER 2 LEFT in tick"), std::string::npos)
+    EXPECT_NE(read_file(host.out_path).find("net PLAYER 2 LEFT ("), std::string::npos)
         << read_file(host.out_path);
     EXPECT_EQ(finish(host, 60000), 0);
     kill(guest.pid, SIGTERM);
@@ -1413,7 +1458,7 @@ void send_step(TestGuest& g)
     net_send(0, b, net_encode(m, b));
 }
 
-TEST(NetGame, AGuestThatTricklesItsStepsEndsTheGameAndAStopSignalActsWhileTheHostWaits)
+TEST(NetGame, AGuestThatTricklesItsStepsIsLetGoAndAStopSignalActsWhileTheHostWaits)
 {
     struct Case {
         const char* name;
@@ -1460,7 +1505,8 @@ TEST(NetGame, AGuestThatTricklesItsStepsEndsTheGameAndAStopSignalActsWhileTheHos
         }
         net_close(0);
         EXPECT_GE(ended, 0) << read_file(host.out_path);
-        // Too slow once 2 s are waited in all, or at once on the signal.
+        // Too slow once 2 s are waited in all (and let go: the host plays
+        // on), or at once on the signal.
         EXPECT_LT(ended, c.trickle_ms ? 3.5 : 1.0) << read_file(host.out_path);
         if (host.pid > 0) {
             kill(host.pid, SIGTERM);

@@ -8,6 +8,8 @@ RollbackInput rollback_buttons(const Rollback* rb, int m, uint32_t t)
 {
     // Known: the true buttons. Else the latest heard: a held button stays
     // held, which is what a player mostly does from one tick to the next.
+    if (t >= rb->still_from[m])
+        return RollbackInput{0, 0};
     uint32_t k = rb->known_until[m];
     if (t < k)
         return rb->inputs[t % ROLLBACK_INPUT_RING][m];
@@ -129,8 +131,10 @@ void rollback_begin(Rollback* rb, int machines, int me, int window, uint32_t fir
     rb->me = me >= 0 && me < rb->machines ? me : 0;
     rb->window = window < 1 ? 1 : window > ROLLBACK_WINDOW ? ROLLBACK_WINDOW : window;
     rb->confirmed = rb->next = rb->rerun_from = rb->frontier = first;
-    for (int m = 0; m < ROLLBACK_MAX_MACHINES; m++)
+    for (int m = 0; m < ROLLBACK_MAX_MACHINES; m++) {
         rb->known_until[m] = first;
+        rb->still_from[m] = ROLLBACK_NEVER;
+    }
     memset(rb->inputs, 0, sizeof rb->inputs);
     memset(rb->sounds_played, 0, sizeof rb->sounds_played);
     rb->step = step;
@@ -149,6 +153,20 @@ void rollback_run_events(Rollback* rb, uint32_t t)
     dispatch(rb, t, 1);
 }
 
+void rollback_stand_still(Rollback* rb, int m, uint32_t from)
+{
+    if (m < 0 || m >= rb->machines || rb->still_from[m] != ROLLBACK_NEVER)
+        return;
+    if (from < rb->confirmed)
+        from = rb->confirmed;
+    rb->still_from[m] = from;
+    if (from < rb->next) {
+        rb->stats.corrections++;
+        if (from < rb->rerun_from)
+            rb->rerun_from = from;
+    }
+}
+
 void rollback_resume(Rollback* rb, uint32_t tick)
 {
     rb->confirmed = rb->next = rb->rerun_from = tick;
@@ -159,14 +177,15 @@ void rollback_resume(Rollback* rb, uint32_t tick)
 int rollback_all_known(const Rollback* rb, uint32_t t)
 {
     for (int m = 0; m < rb->machines; m++)
-        if (t >= rb->known_until[m])
+        if (t >= rb->known_until[m] && t < rb->still_from[m])
             return 0;
     return 1;
 }
 
 int rollback_input(Rollback* rb, int machine, uint32_t tick, const RollbackInput& in)
 {
-    if (machine < 0 || machine >= rb->machines || tick != rb->known_until[machine])
+    if (machine < 0 || machine >= rb->machines || tick != rb->known_until[machine] ||
+        tick >= rb->still_from[machine])
         return 0;
     // Kept until confirmed: a machine never runs this far ahead of the
     // slowest one, whose buttons hold back its confirmed ticks.

@@ -33,6 +33,7 @@ constexpr int ROLLBACK_WINDOW = 8;  // ticks guessed ahead of the confirmed ones
 constexpr int ROLLBACK_RING = ROLLBACK_WINDOW + 1;
 constexpr int ROLLBACK_INPUT_RING = 32;  // buttons kept per machine, by tick
 constexpr int ROLLBACK_MAX_MACHINES = MAX_PLAYERS;
+constexpr uint32_t ROLLBACK_NEVER = 0xffffffffu;
 
 // One machine's buttons for one tick, as it sent them.
 struct RollbackInput {
@@ -73,6 +74,9 @@ struct Rollback {
 
     // Each machine's buttons for ticks below known_until[m], the last 32.
     uint32_t known_until[ROLLBACK_MAX_MACHINES];
+    // A machine gone: from this tick on its buttons are all up, known
+    // without a word from it (ROLLBACK_NEVER: it plays on).
+    uint32_t still_from[ROLLBACK_MAX_MACHINES];
     RollbackInput inputs[ROLLBACK_INPUT_RING][ROLLBACK_MAX_MACHINES];
 
     RollbackTick ring[ROLLBACK_RING];  // by tick % ROLLBACK_RING
@@ -123,6 +127,10 @@ void rollback_resume(Rollback* rb, uint32_t tick);
 // The caller ran certain tick t itself (after ROLLBACK_BUTTONS): its
 // events, each sound only if no guess of the tick played it already.
 void rollback_run_events(Rollback* rb, uint32_t t);
+
+// Machine m is gone: its buttons are all up from tick `from` on (not below
+// the confirmed ticks). Ticks since that were run on a guess run again.
+void rollback_stand_still(Rollback* rb, int m, uint32_t from);
 
 // Machine m's buttons for tick t: the true ones if in, else the guess.
 RollbackInput rollback_buttons(const Rollback* rb, int m, uint32_t t);
