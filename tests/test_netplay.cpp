@@ -835,6 +835,60 @@ TEST(NetGame, AKilledGuestIsReportedWithinThreeSecondsAndTheOthersPlayOnInStep)
     EXPECT_NE(read_file(p0.out_path).find("tick 500 "), std::string::npos) << read_file(p0.out_path);
 }
 
+TEST(NetGame, OnRollbackAKilledGuestsPlayersStandStillAndTheOthersStayTheSame)
+{
+    // The same on rollback: the host names the tick the killed guest's
+    // players stand still from, the others play on, every tick both of
+    // them confirm has the same digest, and the host's demo replays to it.
+    TempDir dir;
+    std::string port;
+    std::string s0 = write_text(dir.path() + "/h.script", host_script);
+    std::string s1 = write_text(dir.path() + "/g.script", guest_script);
+    const std::string demo = dir.path() + "/left.demo";
+    std::vector<std::string> common = {"--real-time", "--seed", "4", "--ticks", "400", "--confirmed-every", "1"};
+    std::vector<std::string> a0 = common, a1 = common, a2 = common;
+    a0.insert(a0.end(), {"--script", s0, "--machines", "3", "--record-demo", demo});
+    Proc p0 = start_host(dir.path(), a0, "h", &port);
+    a1.insert(a1.end(), {"--script", s1, "--join", "127.0.0.1:" + port, "--latency", "20:30", "--name", "kim"});
+    a2.insert(a2.end(), {"--join", "127.0.0.1:" + port, "--latency", "20:30", "--name", "lee"});
+    Proc p1 = start_sim(dir.path(), a1, "g1");
+    Proc p2 = start_sim(dir.path(), a2, "g2");
+    for (int k = 0; k < 500 && read_file(p0.out_path).find("net started") == std::string::npos; k++)
+        usleep(10000);
+    usleep(6000000);  // past the level-start screen, into play
+    kill(p2.pid, SIGKILL);
+    int status = 0;
+    waitpid(p2.pid, &status, 0);
+    std::map<long, std::string> conf[2];
+    const Proc* procs[2] = {&p0, &p1};
+    for (int k = 0; k < 2; k++) {
+        EXPECT_EQ(finish(*procs[k], 120000), 0) << read_file(procs[k]->err_path);
+        const std::string out = read_file(procs[k]->out_path);
+        EXPECT_NE(out.find("net started: rollback window 8"), std::string::npos) << out;
+        EXPECT_NE(out.find(" LEFT (lee)"), std::string::npos) << out;
+        EXPECT_EQ(out.find("DESYNC"), std::string::npos) << out;
+        conf[k] = confirmed_digests(out);
+    }
+    long both = 0;
+    for (const auto& [tick, digest] : conf[0]) {
+        auto other = conf[1].find(tick);
+        if (other == conf[1].end())
+            continue;
+        both++;
+        ASSERT_EQ(other->second, digest) << "tick " << tick;
+    }
+    EXPECT_GE(both, 250);
+    Proc r = start_sim(dir.path(), {"--demo", demo, "--confirmed-every", "1"}, "replay");
+    ASSERT_EQ(finish(r, 60000), 0) << read_file(r.err_path);
+    std::map<long, std::string> replayed = confirmed_digests(read_file(r.out_path));
+    EXPECT_GE((long)replayed.size(), both - 20);
+    for (const auto& [tick, digest] : replayed) {
+        auto game = conf[0].find(tick);
+        ASSERT_NE(game, conf[0].end()) << "tick " << tick;
+        ASSERT_EQ(game->second, digest) << "tick " << tick;
+    }
+}
+
 TEST(NetGame, AGuestLeavingStopsOnlyItsOwnPlayersAndOnlyTheHostsLeavingEndsTheGame)
 {
     TempDir dir;
