@@ -109,9 +109,11 @@ int main(int argc, char** argv)
         scene_full_table(prepared);
         scene_restore_table(prepared);
         world_tick();
+        world_run_events();  // its sounds, as the main loop plays them
         scene_restore_table(prepared);
         tumbix_cost_begin();
         world_tick();
+        world_run_events();  // its sounds, as the main loop plays them
         tumbix_cost_end();
     } else if (strcmp(which, "tick") == 0) {
         game_up();
@@ -263,6 +265,7 @@ int main(int argc, char** argv)
             if (t >= 100)
                 tumbix_cost_begin();
             world_tick();
+            world_run_events();  // its sounds, as the main loop plays them
             draw_frame(1);
             if (t >= 100)
                 tumbix_cost_end();

@@ -305,9 +305,7 @@ void net_find_stop()
 
 #else
 
-// A tab looks for no games (it has no UDP), so any destination is taken
-// and left unused: refusing the game's own default would end the game at
-// its start.
+// Nothing is ever sent from a tab, so every destination is as good as none.
 int net_find_set_destination(const char*) { return 1; }
 const char* net_find_destination() { return ""; }
 int net_find_start(char* error, int size)

@@ -2,8 +2,9 @@
 // 127.0.0.1 only: a native host (tumbix-sim --host --web) and tabs of
 // headless chromium joining it over WebSocket, each running the simulator
 // on a script of buttons. Checks that a tab and the host play 1000 steps
-// of co-op with equal digests at every line and that both demos replay
-// natively to them; a four-machine game of the host, two tabs and a
+// of co-op in lockstep with equal digests at every line and that both
+// demos replay natively to them; that on rollback the ticks both
+// confirmed have equal digests; a four-machine game of the host, two tabs and a
 // desktop guest in step; a page opened from the host's link joining with
 // no input; a hidden tab keeping the pace; NETWORK -> JOIN in a tab's
 // menu; a closed tab reported as "PLAYER n LEFT" within 3 s; and hostile HTTP (a 1 MB request line, 1000 idle connections,
@@ -114,7 +115,9 @@ const common = ['--seed', '11', '--ticks', '1000', '--digest-every', '8'];
 
 // --- A tab and the host: 1000 steps of co-op ------------------------------
 async function twoMachines(browser, pagePort) {
-  const host = await startHost([...common, '--script', 'host.script', '--machines', '2',
+  // Lockstep: every machine's every tick is final, so every digest line
+  // is the same on all (on rollback only the confirmed ones are).
+  const host = await startHost([...common, '--script', 'host.script', '--machines', '2', '--lockstep',
     '--record-demo', 'host.demo']);
   const started = Date.now();
   await openTab(browser, pagePort, 'guest', [...common, '--script', 'guest.script',
@@ -141,9 +144,26 @@ async function twoMachines(browser, pagePort) {
   figures.loopbackLobby = started_line;
 }
 
+// --- On rollback: the ticks both confirmed have the same digests ---------
+async function rollback(browser, pagePort) {
+  const args = ['--seed', '12', '--ticks', '600', '--real-time', '--confirmed-every', '1'];
+  const host = await startHost([...args, '--script', 'host.script', '--machines', '2']);
+  await openTab(browser, pagePort, 'rollback', [...args, '--script', 'guest.script', '--join', `127.0.0.1:${host.port}`]);
+  const tab = await tabResult(browser, 120000, 'the rollback tab');
+  await host.done;
+  const confirmed = (lines) => new Map(lines.map((l) => l.match(/^confirmed (\d+) digest (\S+)/)).filter(Boolean)
+    .map((m) => [m[1], m[2]]));
+  const mode = (textOf(host).find((l) => /^net started/.test(l)) || '').replace(/^net started: /, '');
+  const h = confirmed(textOf(host)), t = confirmed(tab.lines);
+  let both = 0, differ = 0;
+  for (const [tick, d] of h) if (t.has(tick)) { both++; if (t.get(tick) !== d) differ++; }
+  check(/rollback/.test(mode) && both > 400 && differ === 0,
+    `on rollback (${mode}): ${both} ticks both confirmed, ${differ} with different digests`);
+}
+
 // --- Four machines: the host, two tabs and a desktop guest ----------------
 async function fourMachines(browsers, pagePort) {
-  const host = await startHost([...common, '--script', 'host.script', '--machines', '4']);
+  const host = await startHost([...common, '--script', 'host.script', '--machines', '4', '--lockstep']);
   const desktop = startSim([...common, '--script', 'fourth.script', '--join', `127.0.0.1:${host.port}`], 'desktop');
   await openTab(browsers[0], pagePort, 'tab1', [...common, '--script', 'guest.script', '--join', `127.0.0.1:${host.port}`]);
   await openTab(browsers[1], pagePort, 'tab2', [...common, '--script', 'third.script', '--join', `127.0.0.1:${host.port}`]);
@@ -371,7 +391,7 @@ async function bench(browser, pagePort, ticks) {
   for (const rtt of [50, 150]) {
     const half = rtt / 2;
     const host = await startHost(['--seed', '7', '--ticks', String(ticks), '--real-time', '--script', 'host.script',
-      '--machines', '2']);
+      '--machines', '2', '--lockstep']);
     await openTab(browser, pagePort, 'bench', ['--seed', '7', '--ticks', String(ticks), '--real-time',
       '--script', 'guest.script', '--join', `127.0.0.1:${host.port}`, '--latency', `${half}:${half + 10}`]);
     const tab = await tabResult(browser, 20000 + ticks * 200, 'the bench tab');
@@ -403,6 +423,7 @@ try {
   }
   await fromTheLink(browsers[0]);
   await twoMachines(browsers[0], pagePort);
+  await rollback(browsers[0], pagePort);
   await fourMachines(browsers, pagePort);
   await hiddenTab(browsers[0], pagePort);
   await joinFromTheMenu(browsers[1], pagePort);
