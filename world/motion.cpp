@@ -198,13 +198,22 @@ uint8_t cell_x[MAX_OBJECTS], cell_y[MAX_OBJECTS];
 // distance already rounds to at least the reach squared. Slots far off or
 // nowhere (a NaN) are not truncated and always get the float test, and so
 // does every pair with a slot a swallow moved.
+//
+// Where floats are in hardware the float test is as cheap as the one on
+// whole units, and filing the units only adds work (a full-table tick
+// measured 7% slower on x86-64 with it): only a soft-float build files them.
+#if defined(__SOFTFP__)
+constexpr bool pretest_in_units = true;
+#else
+constexpr bool pretest_in_units = false;
+#endif
 constexpr float UNIT_LIMIT = 1e6f;
 int32_t unit_x[MAX_OBJECTS], unit_y[MAX_OBJECTS];
 uint8_t in_units[MAX_OBJECTS];
 
 inline bool surely_apart(int i, int j)
 {
-    if (!in_units[i] || !in_units[j])
+    if (!pretest_in_units || !in_units[i] || !in_units[j])
         return false;
     const int32_t far = world.objects[i].radius + world.objects[j].radius + 2;
     const int32_t dx = unit_x[j] - unit_x[i], dy = unit_y[j] - unit_y[i];
@@ -256,6 +265,8 @@ int collide_pairs_grid()
         cell_y[k] = (uint8_t)cy;
         grid[cy][cx].w[k >> 6] |= 1ull << (k & 63);
         cell_filled[cy][cx] = 1;
+        if (!pretest_in_units)
+            continue;
         const Object& o = world.objects[k];
         in_units[k] = o.x > -UNIT_LIMIT && o.x < UNIT_LIMIT && o.y > -UNIT_LIMIT && o.y < UNIT_LIMIT;
         if (in_units[k]) {

@@ -5,6 +5,7 @@
 // Every random number comes from world_rand() in a fixed order: a seed and the
 // players' control records replay a game exactly, so do not reorder draws.
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "hooks.h"
@@ -159,6 +160,16 @@ int whole_sqrt(float squared)
 // that fails the very same test as before blocks a candidate, and a slot
 // left out of a cell provably could not, so every search ends where it
 // always did after the same draws from world_rand().
+//
+// Within a cell the float test (a dozen soft-float calls on the handheld)
+// is mostly settled in integers first: positions in 1/256 units, truncated
+// once when the grid is built, put the squared distance within a known
+// bound of the float one, so a slot that is clearly inside or clearly
+// outside its reach needs no float at all; only a candidate within that
+// bound of the rim gets the float test. Whether a candidate is blocked does
+// not depend on which slot is asked first, so each cell asks the slot that
+// blocked its last candidate first: on a table with no room left most
+// candidates are turned down by one integer test.
 namespace {
 constexpr int place_min_x = 30, place_min_y = 30;  // the candidates' ranges
 constexpr int place_span_x = arena_width - 60, place_span_y = arena_height - 60;
@@ -171,13 +182,36 @@ constexpr int place_cells = place_cells_x * place_cells_y;
 constexpr float place_max_reach = 64;
 constexpr float place_max_coordinate = 10000;
 constexpr int place_max_cells_per_slot = 7 * 7;
+constexpr uint8_t place_no_slot = 0xff;  // not a slot: MAX_OBJECTS is 255
+static_assert(MAX_OBJECTS <= place_no_slot, "a slot index fits a byte beside the none");
+
+// The integer test. A candidate and a slot of its cell lie at most a
+// cell, the reach and the grid's margin apart on either axis, so the
+// squares of two such distances in 1/256 units add up inside 32 bits.
+constexpr int place_fraction = 256;
+constexpr int place_max_apart = (1 << place_cell_shift) + (int)place_max_reach + 4;
+static_assert(2.0 * place_max_apart * place_fraction * place_max_apart * place_fraction < 4294967296.0,
+              "a squared distance in 1/256 units fits 32 bits");
+// The bound, in 1/65536 square units: a truncated position is less than
+// 1/256 unit off, which moves a square by under 2 |d| 256 + 1 on each axis,
+// and the float sums' own rounding (under 2^-21 of at most 2 * 100^2) adds
+// less than one square unit more. Four square units cover both.
+constexpr uint32_t place_rim = 4u * place_fraction * place_fraction;
+static_assert(2u * (2u * place_max_apart * place_fraction + 1) + place_fraction * place_fraction <= place_rim,
+              "the rim covers the truncation and the float rounding");
 
 struct PlaceGrid {
     uint16_t cell_start[place_cells + 1];
     uint8_t entries[MAX_OBJECTS * place_max_cells_per_slot];
+    uint8_t last_blocker[place_cells];  // place_no_slot: none yet
     uint8_t always[MAX_OBJECTS];
     int always_count;
     float reach_sq[MAX_OBJECTS];
+    // The integer test: position in 1/256 units, and the squared distances
+    // below which the slot surely blocks and from which it surely does not
+    // (0 and the largest value for a reach that is not a whole number).
+    int32_t qx[MAX_OBJECTS], qy[MAX_OBJECTS];
+    uint32_t surely_in[MAX_OBJECTS], surely_out[MAX_OBJECTS];
     // A slot's cells: columns x0..x1, rows y0..y1; x0 > x1 when none.
     int8_t x0[MAX_OBJECTS], x1[MAX_OBJECTS], y0[MAX_OBJECTS], y1[MAX_OBJECTS];
 };
@@ -222,8 +256,10 @@ void build_place_grid(float radius, int count)
 {
     PlaceGrid& g = place_grid;
     static uint16_t cell_count[place_cells];
-    for (int c = 0; c < place_cells; c++)
+    for (int c = 0; c < place_cells; c++) {
         cell_count[c] = 0;
+        g.last_blocker[c] = place_no_slot;
+    }
     g.always_count = 0;
     for (int k = 0; k < count; k++) {
         const Object& o = world.objects[k];
@@ -237,9 +273,21 @@ void build_place_grid(float radius, int count)
             g.x1[k] = 0;
             continue;
         }
+        // Scaling by a power of two is exact; only the truncation errs.
+        g.qx[k] = (int32_t)(o.x * (float)place_fraction);
+        g.qy[k] = (int32_t)(o.y * (float)place_fraction);
+        const int whole_reach = (int)reach;
+        if ((float)whole_reach == reach) {
+            const uint32_t r2 = (uint32_t)(whole_reach * whole_reach) * place_fraction * place_fraction;
+            g.surely_in[k] = r2 > place_rim ? r2 - place_rim : 0;
+            g.surely_out[k] = r2 + place_rim;
+        } else {
+            g.surely_in[k] = 0;
+            g.surely_out[k] = UINT32_MAX;
+        }
         // Truncation is within one unit of the position, and the reach is
         // rounded up: two units of margin cover every rounding of the test.
-        const int ix = (int)o.x, iy = (int)o.y, r = (int)reach + 3;
+        const int ix = (int)o.x, iy = (int)o.y, r = whole_reach + 3;
         cell_range(ix - r, ix + r, place_min_x, place_cells_x, &g.x0[k], &g.x1[k]);
         cell_range(iy - r, iy + r, place_min_y, place_cells_y, &g.y0[k], &g.y1[k]);
         for (int cy = g.y0[k]; cy <= g.y1[k]; cy++)
@@ -260,15 +308,35 @@ void build_place_grid(float radius, int count)
     }
 }
 
-inline bool blocked_in_grid(int px, int py, float fx, float fy)
+// Slot k of the candidate's cell against the candidate, (qpx, qpy) in
+// 1/256 units: the float test's verdict.
+inline bool cell_slot_blocks(int k, int32_t qpx, int32_t qpy, float fx, float fy)
 {
     const PlaceGrid& g = place_grid;
+    const int32_t dx = qpx - g.qx[k], dy = qpy - g.qy[k];
+    const uint32_t d2 = (uint32_t)(dx * dx) + (uint32_t)(dy * dy);
+    if (d2 < g.surely_in[k])
+        return true;
+    if (d2 >= g.surely_out[k])
+        return false;
+    return slot_blocks(world.objects[k], fx, fy, g.reach_sq[k]);
+}
+
+inline bool blocked_in_grid(int px, int py, float fx, float fy)
+{
+    PlaceGrid& g = place_grid;
     const int c = ((py - place_min_y) >> place_cell_shift) * place_cells_x +
                   ((px - place_min_x) >> place_cell_shift);
+    const int32_t qpx = px * place_fraction, qpy = py * place_fraction;
+    const int last = g.last_blocker[c];
+    if (last != place_no_slot && cell_slot_blocks(last, qpx, qpy, fx, fy))
+        return true;
     for (int e = g.cell_start[c]; e < g.cell_start[c + 1]; e++) {
         const int k = g.entries[e];
-        if (slot_blocks(world.objects[k], fx, fy, g.reach_sq[k]))
+        if (k != last && cell_slot_blocks(k, qpx, qpy, fx, fy)) {
+            g.last_blocker[c] = (uint8_t)k;
             return true;
+        }
     }
     for (int e = 0; e < g.always_count; e++) {
         const int k = g.always[e];
