@@ -11,7 +11,10 @@
 // (level 65, five players, about 25 objects plus the waves), run on
 // without restoring anything; reports ticks per second.
 //
-// Both count heap allocations made inside the timed ticks (they must be 0).
+// BM_UndrawnCooperativeTicks: that game with every frame skipped, as a
+// headless run plays it: the world tick and the particles' undrawn step.
+//
+// The first two count heap allocations made inside the timed ticks (they must be 0).
 // Sound is off and the clock is virtual, so a level-start screen between
 // levels costs no waiting; the working directory is a scratch directory.
 #include <benchmark/benchmark.h>
@@ -24,6 +27,7 @@
 #include <new>
 
 #include "platform/tick_clock.h"
+#include "shell/compose.h"
 #include "world/world.h"
 #include "scenes.h"
 #include "platform/platform_seams.h"
@@ -110,5 +114,37 @@ void BM_CooperativeLevelTicks(benchmark::State& state)
     allocations = 0;
 }
 BENCHMARK(BM_CooperativeLevelTicks)->Unit(benchmark::kMicrosecond);
+
+// The same game as a headless run plays it with every frame skipped: the
+// world tick and the particles' undrawn step (the ring holds the game's
+// own explosions and implosions, a few hundred live of its 4000).
+void BM_UndrawnCooperativeTicks(benchmark::State& state)
+{
+    enter_scratch_dir();
+    clock_use_fake(0);
+    scene_cooperative_level();
+    uint32_t pad = 99;
+    long ticks = 0;
+    for (auto _ : state) {
+        scene_cooperative_step(&pad);
+        world_tick();
+        draw_frame(0);
+        ticks++;
+        if (world.level != 65 || world.game_state != STATE_PLAYING) {
+            state.PauseTiming();
+            world.level = 65;
+            world.game_state = STATE_PLAYING;
+            level_setup();
+            state.ResumeTiming();
+        }
+    }
+    int live = 0;
+    for (const Particle& p : world.particles)
+        live += p.life > 0;
+    state.counters["ticks_per_second"] =
+        benchmark::Counter((double)ticks, benchmark::Counter::kIsRate);
+    state.counters["live_particles"] = live;
+}
+BENCHMARK(BM_UndrawnCooperativeTicks)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
