@@ -10,6 +10,7 @@
 
 #include "hooks.h"
 #include "world.h"
+#include "world_seams.h"
 
 static void player_thrown_out(int i);
 static void letter_thrown_out(int i);
@@ -613,9 +614,89 @@ void clear_particles()
 // cost more than all the rest of a particle: every type's are worked out
 // once at start-up, by the same steps and the same calls an explosion
 // made, so every value is the one it always was.
+//
+// What sin and cos feed, (int)(d * speed), costs a soft-float multiply and
+// two conversions more; it is worked out in integers from d in fixed point
+// (d_to_fixed), exactly as the double product truncates: the fixed-point
+// product lies within a known bound of the true one, and only a product
+// within that bound of a whole number, which almost never happens, is
+// left to the double arithmetic.
+namespace {
+// |d| * 2^40, rounded, and whether that is exactly |d| * 2^40.
+struct Fixed {
+    uint64_t magnitude;
+    bool negative, exact;
+};
+
+constexpr int fixed_bits = 40;
+constexpr uint64_t fixed_one = 1ull << fixed_bits;
+
+// For |d| < 2^20 (beyond it the fixed product does not fit; "exact" is
+// then false and magnitude 0, and every use falls back).
+Fixed d_to_fixed(double d)
+{
+    Fixed f{0, d < 0, false};
+    const double m = std::fabs(d) * (double)fixed_one;  // a power of two: exact
+    if (!(m < 1.0e18))
+        return f;
+    f.magnitude = (uint64_t)(m + 0.5);
+    f.exact = (double)f.magnitude == m;
+    return f;
+}
+
+// (int)(d * s) for 0 <= s < 4096 and |d| <= 1. The fixed product is
+// within s/2 (rounding of |d| * 2^40) of the true one, and the double
+// product within a quarter unit of 2^-40 of it (half its last place
+// below 4096), so a fraction 4096 units or more clear of a whole number
+// truncates alike both ways.
+inline int scaled_speed(double d, const Fixed& f, int s)
+{
+    constexpr uint64_t margin = 4096;
+    const uint64_t p = f.magnitude * (uint32_t)s;
+    const uint64_t fraction = p & (fixed_one - 1);
+    if (!f.exact && (fraction < margin || fraction > fixed_one - margin))
+        return (int)(d * s);
+    const int whole = (int)(p >> fixed_bits);
+    return f.negative ? -whole : whole;
+}
+
+// trunc(x + k * d) as the double arithmetic gives it, for |x| < 2^20,
+// |d| < 2^12 and f = d_to_fixed(k) with |k| <= 1: the fixed product is
+// within |d|/2 units of 2^-40 of the true one, and the double sum (below
+// 2^21) rounds by at most 256 units more, so a fraction 4096 units clear
+// of a whole number truncates alike both ways. (Even a k exact in fixed
+// point is no shortcut here: the double sum rounds.)
+inline int shifted_target(int x, double k, const Fixed& f, int d)
+{
+    constexpr int64_t margin = 4096;
+    if (d == 0)
+        return x;  // k * 0 is (minus) zero: x + 0 is x
+    const int64_t offset = (int64_t)(f.magnitude * (uint32_t)(d < 0 ? -d : d));
+    const int64_t sum = ((int64_t)x << fixed_bits) + ((d < 0) != f.negative ? -offset : offset);
+    const uint64_t mag = sum < 0 ? (uint64_t)-sum : (uint64_t)sum;
+    const uint64_t fraction = mag & (fixed_one - 1);
+    if (fraction < (uint64_t)margin || fraction > fixed_one - (uint64_t)margin)
+        return (int)(x + k * d);
+    const int whole = (int)(mag >> fixed_bits);
+    return sum < 0 ? -whole : whole;
+}
+
+}  // namespace
+
+int particle_speed_in_integers(double d, int speed)
+{
+    return scaled_speed(d, d_to_fixed(d), speed);
+}
+
+int particle_target_in_integers(int at, double k, int offset)
+{
+    return shifted_target(at, k, d_to_fixed(k), offset);
+}
+
 namespace {
 struct Direction {
     double sin, cos;
+    Fixed fixed_sin, fixed_cos;
 };
 
 constexpr int DIRECTIONS_MAX = 2048;
@@ -637,6 +718,8 @@ struct ExplosionDirections {
                 return -1;
             all[at + n].sin = sin((double)a);
             all[at + n].cos = cos((double)a);
+            all[at + n].fixed_sin = d_to_fixed(all[at + n].sin);
+            all[at + n].fixed_cos = d_to_fixed(all[at + n].cos);
             n++;
             a = (float)(a + step);
         } while ((double)a < 2 * PI);
@@ -683,8 +766,8 @@ void explode(int x, int y, int type, char letter, int index)
     for (int k = 0; k < n; k++) {
         int s = world_rand() % 3096 + 10;
         int colour = base + world_rand() % 32;
-        int vx = (int)(d[k].sin * s);
-        int vy = (int)(d[k].cos * s);
+        int vx = scaled_speed(d[k].sin, d[k].fixed_sin, s);
+        int vy = scaled_speed(d[k].cos, d[k].fixed_cos, s);
         int life = world_rand() % 100 + 10;
         add_particle(x * 256, y * 256, vx, vy, colour, life);
     }
@@ -698,14 +781,25 @@ void creation_effect(int r, int x, int y, int colour_base)
     const int cx = arena_width / 2, cy = arena_height / 2;
     const int big_r = cx < cy ? cx : cy;
     double k = 0.9 * r / big_r;
+    // The targets in integers where they are sure to come out the same
+    // (shifted_target); a creature's disc is far inside those bounds.
+    const Fixed fixed_k = d_to_fixed(k);
+    const bool in_integers = std::fabs(k) <= 1 && x > -(1 << 20) && x < (1 << 20) &&
+                             y > -(1 << 20) && y < (1 << 20);
     for (int n = 0; n < count; n++) {
         int px, py;
         do {
             px = world_rand() % arena_width;
             py = world_rand() % arena_height;
         } while ((px - cx) * (px - cx) + (py - cy) * (py - cy) > big_r * big_r);
-        int tx = (int)(x + k * (px - cx));
-        int ty = (int)(y + k * (py - cy));
+        int tx, ty;
+        if (in_integers) {
+            tx = shifted_target(x, k, fixed_k, px - cx);
+            ty = shifted_target(y, k, fixed_k, py - cy);
+        } else {
+            tx = (int)(x + k * (px - cx));
+            ty = (int)(y + k * (py - cy));
+        }
         int colour = colour_base + world_rand() % 32;
         add_particle(px * 256, py * 256, ((tx - px) * 256) / CREATOR_TICKS,
                      ((ty - py) * 256) / CREATOR_TICKS, colour, CREATOR_TICKS);
