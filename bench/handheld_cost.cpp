@@ -31,6 +31,9 @@
 // and apart from them:
 //   nofit    one free-place search that fails: a player's on a table
 //            packed so that no candidate fits (the search alone)
+//   events   one segment an event, named on the output's "event" lines:
+//            each type's burst and implosion, a rebirth and a creation on
+//            the full table (search, implosion and the rest)
 //   world    one world tick of the full table alone
 //   crawl    the intro's busiest crawl frame, flip included
 //   fade     a whole one-second fade (the script divides by its steps)
@@ -407,6 +410,34 @@ int main(int argc, char** argv)
             throw_out(world.object_count);
         main_loop_tick();
         tumbix_cost_end();
+    } else if (strcmp(which, "events") == 0) {
+        clock_use_fake(0);
+        scene_full_table(prepared);
+        for (int type = 1; type < TYPE_COUNT; type++) {
+            if (type_radius(type) == 0)
+                continue;
+            scene_restore_table(prepared);
+            tumbix_cost_begin();
+            explode(300, 200, type, 'M', 1);
+            tumbix_cost_end();
+            printf("event burst of type %d (radius %d)\n", type, type_radius(type));
+            tumbix_cost_begin();
+            creation_effect(type_radius(type), 300, 200, 64);
+            tumbix_cost_end();
+            printf("event implosion of type %d (radius %d)\n", type, type_radius(type));
+        }
+        scene_restore_table(prepared);
+        tumbix_cost_begin();
+        respawn_player(2);
+        tumbix_cost_end();
+        printf("event rebirth of a player on the full table\n");
+        scene_restore_table(prepared);
+        world.objects[200].live = 0;  // a free slot to create into
+        world.objects[200].type = TYPE_BALL;
+        tumbix_cost_begin();
+        create_object(TYPE_BBALL);
+        tumbix_cost_end();
+        printf("event creation of a big ball on the full table\n");
     } else if (strcmp(which, "nofit") == 0) {
         clock_use_fake(0);
         scene_world_base(4);
@@ -447,7 +478,7 @@ int main(int argc, char** argv)
         fprintf(stderr,
                 "usage: handheld-cost "
                 "tick|churn|boss|respawn|frame|menu|coop|letters|boss99|linked|reborn|bossboom|"
-                "world|nofit|crawl|fade|mix|copy\n");
+                "world|nofit|events|crawl|fade|mix|copy\n");
         return 2;
     }
     return 0;

@@ -71,7 +71,7 @@ count() {
 
 # The longest first; at most six at a time on a shared machine.
 scenes=(churn respawn letters boss99 linked tick reborn bossboom boss frame menu coop nofit world
-        crawl fade mix copy)
+        events crawl fade mix copy)
 pids=()
 for s in "${scenes[@]}"; do
     while [ "$(jobs -rp | wc -l)" -ge 6 ]; do
@@ -89,7 +89,7 @@ done
 # segments SCENE: the segment lines, each with its cycles' cache charge.
 segments() {
     local r w
-    read -r r w < <(sed -n 's/^streams \([0-9]*\) \([0-9]*\)$/\1 \2/p' "$work/$1.out")
+    read -r r w < <(sed -n 's/^streams \([0-9]*\) \([0-9]*\)$/\1 \2/p' "$work/$1.out") || true
     awk -v r="${r:-0}" -v w="${w:-0}" -v f="$line_fill" -v wr="$line_write" '
         { printf "%d %d %d %d\n", $1, $2 + int((r + 31) / 32) * f + int((w + 31) / 32) * wr, $3, $4 }' \
         "$work/$1.count"
@@ -159,6 +159,10 @@ echo "world tick alone, 255 live objects: $world instructions, $world_cycles cyc
 echo "a free-place search that fails (10001 candidates on a packed table), alone: $nofit instructions, $nofit_cycles cycles"
 echo "audio thread mixing eight channels, per 40 ms (worst of $buffers buffers): $mix instructions, $mix_cycles cycles"
 echo "flip as a copy of the picture to the frame buffer: $copy instructions, $copy_cycles cycles"
+echo "Cost per event (the world's work alone, no mixing, copy or cache charge):"
+sed -n 's/^event //p' "$work/events.out" | paste -d ' ' "$work/events.count" - |
+    awk '{ i = $1; c = $2; $1 = $2 = $3 = $4 = $5 = $6 = ""; sub(/^ */, "");
+           printf "%s: %d instructions, %d cycles\n", $0, i, c }'
 read -r own libs < <(cat "$work"/*.count | awk '{ if ($5 > a) a = $5; if ($6 > b) b = $6 } END { printf "%d %d\n", a, b }')
 echo "instructions an ARMv4T lacks, run in any one segment: at most $own in the game's own code, $libs in the distribution's libraries"
 echo "worst tick of any scene: $worst instructions, $worst_cycles cycles (budget 5300000 instructions, 8000000 cycles)"

@@ -12,6 +12,13 @@
 #include "world.h"
 #include "world_seams.h"
 
+// world_rand() % n for n > 0: a draw is never negative, and the unsigned
+// remainder by a constant is the cheaper one on the handheld.
+static inline int draw_below(uint32_t n)
+{
+    return (int)((uint32_t)world_rand() % n);
+}
+
 static void player_thrown_out(int i);
 static void letter_thrown_out(int i);
 
@@ -309,39 +316,38 @@ void build_place_grid(float radius, int count)
     }
 }
 
-// Slot k of the candidate's cell against the candidate, (qpx, qpy) in
-// 1/256 units: the float test's verdict.
-inline bool cell_slot_blocks(int k, int32_t qpx, int32_t qpy, float fx, float fy)
+// Slot k of the candidate's cell against the candidate (px, py): the
+// float test's verdict.
+inline bool cell_slot_blocks(int k, int px, int py)
 {
     const PlaceGrid& g = place_grid;
-    const int32_t dx = qpx - g.qx[k], dy = qpy - g.qy[k];
+    const int32_t dx = px * place_fraction - g.qx[k], dy = py * place_fraction - g.qy[k];
     const uint32_t d2 = (uint32_t)(dx * dx) + (uint32_t)(dy * dy);
     if (d2 < g.surely_in[k])
         return true;
     if (d2 >= g.surely_out[k])
         return false;
-    return slot_blocks(world.objects[k], fx, fy, g.reach_sq[k]);
+    return slot_blocks(world.objects[k], (float)px, (float)py, g.reach_sq[k]);
 }
 
-inline bool blocked_in_grid(int px, int py, float fx, float fy)
+inline bool blocked_in_grid(int px, int py)
 {
     PlaceGrid& g = place_grid;
     const int c = ((py - place_min_y) >> place_cell_shift) * place_cells_x +
                   ((px - place_min_x) >> place_cell_shift);
-    const int32_t qpx = px * place_fraction, qpy = py * place_fraction;
     const int last = g.last_blocker[c];
-    if (last != place_no_slot && cell_slot_blocks(last, qpx, qpy, fx, fy))
+    if (last != place_no_slot && cell_slot_blocks(last, px, py))
         return true;
     for (int e = g.cell_start[c]; e < g.cell_start[c + 1]; e++) {
         const int k = g.entries[e];
-        if (k != last && cell_slot_blocks(k, qpx, qpy, fx, fy)) {
+        if (k != last && cell_slot_blocks(k, px, py)) {
             g.last_blocker[c] = (uint8_t)k;
             return true;
         }
     }
     for (int e = 0; e < g.always_count; e++) {
         const int k = g.always[e];
-        if (slot_blocks(world.objects[k], fx, fy, g.reach_sq[k]))
+        if (slot_blocks(world.objects[k], (float)px, (float)py, g.reach_sq[k]))
             return true;
     }
     return false;
@@ -357,22 +363,21 @@ int find_free_place(float* x, float* y, float radius)
     const bool use_grid = radius >= 0 && radius <= place_max_reach;
     bool grid_built = false;
     for (int attempt = 0; attempt < 10001; attempt++) {
-        int px = world_rand() % place_span_x + place_min_x;
-        int py = world_rand() % place_span_y + place_min_y;
-        float fx = (float)px, fy = (float)py;
+        int px = draw_below(place_span_x) + place_min_x;
+        int py = draw_below(place_span_y) + place_min_y;
         bool blocked;
         if (grid_built) {
-            blocked = blocked_in_grid(px, py, fx, fy);
+            blocked = blocked_in_grid(px, py);
         } else {
-            blocked = blocked_by_any(fx, fy, radius, count);
+            blocked = blocked_by_any((float)px, (float)py, radius, count);
             if (blocked && use_grid && count > 0) {
                 build_place_grid(radius, count);
                 grid_built = true;
             }
         }
         if (!blocked) {
-            *x = fx;
-            *y = fy;
+            *x = (float)px;
+            *y = (float)py;
             return 1;
         }
     }
@@ -585,7 +590,8 @@ static void letter_thrown_out(int i)
 // ---------------------------------------------------------------------------
 // Particles.
 
-void add_particle(int x, int y, int vx, int vy, int colour, int life)
+// Inline for the bursts, which add thousands a tick.
+static inline void ring_add(int x, int y, int vx, int vy, int colour, int life)
 {
     if (world.particle_next < 0 || world.particle_next >= MAX_PARTICLES)
         world.particle_next = 0;
@@ -599,6 +605,11 @@ void add_particle(int x, int y, int vx, int vy, int colour, int life)
     world.particle_next++;
     if (world.particle_next >= MAX_PARTICLES)
         world.particle_next = 0;
+}
+
+void add_particle(int x, int y, int vx, int vy, int colour, int life)
+{
+    ring_add(x, y, vx, vy, colour, life);
 }
 
 void clear_particles()
@@ -622,63 +633,75 @@ void clear_particles()
 // within that bound of a whole number, which almost never happens, is
 // left to the double arithmetic.
 namespace {
-// |d| * 2^40, rounded, and whether that is exactly |d| * 2^40.
+// |d| * 2^32, rounded, for |d| < 1: the product with a whole number then
+// has its whole part in the upper word and its fraction in the lower.
 struct Fixed {
-    uint64_t magnitude;
-    bool negative, exact;
+    uint32_t magnitude;
+    uint8_t negative;
+    uint8_t kind;  // one of the three below
 };
+constexpr uint8_t fixed_none = 0;   // |d| >= 1 or not a number: the doubles decide
+constexpr uint8_t fixed_near = 1;   // magnitude is |d| * 2^32 rounded
+constexpr uint8_t fixed_exact = 2;  // magnitude is |d| * 2^32 exactly
+constexpr double fixed_one = 4294967296.0;
+// A fraction this close to a whole number (in units of 2^-32) is left to
+// the doubles.
+constexpr uint32_t fixed_margin = 4096;
 
-constexpr int fixed_bits = 40;
-constexpr uint64_t fixed_one = 1ull << fixed_bits;
-
-// For |d| < 2^20 (beyond it the fixed product does not fit; "exact" is
-// then false and magnitude 0, and every use falls back).
 Fixed d_to_fixed(double d)
 {
-    Fixed f{0, d < 0, false};
-    const double m = std::fabs(d) * (double)fixed_one;  // a power of two: exact
-    if (!(m < 1.0e18))
+    Fixed f{0, d < 0, fixed_none};
+    const double m = std::fabs(d) * fixed_one;  // a power of two: exact
+    if (!(m < fixed_one))
         return f;
-    f.magnitude = (uint64_t)(m + 0.5);
-    f.exact = (double)f.magnitude == m;
+    const double rounded = std::floor(m + 0.5);
+    if (rounded >= fixed_one)
+        return f;
+    f.magnitude = (uint32_t)rounded;
+    f.kind = rounded == m ? fixed_exact : fixed_near;
     return f;
 }
 
-// (int)(d * s) for 0 <= s < 4096 and |d| <= 1. The fixed product is
-// within s/2 (rounding of |d| * 2^40) of the true one, and the double
-// product within a quarter unit of 2^-40 of it (half its last place
-// below 4096), so a fraction 4096 units or more clear of a whole number
-// truncates alike both ways.
+inline bool near_whole(uint32_t fraction)
+{
+    return (uint32_t)(fraction + fixed_margin) < 2 * fixed_margin;
+}
+
+// (int)(d * s) for 0 <= s < 4096. The fixed product is within s/2 units
+// of 2^-32 (the rounding of |d| * 2^32) of the true one, and the double
+// product rounds by under 2^-10 units more (half its last place below
+// 4096), so a fraction fixed_margin clear of a whole number truncates
+// alike both ways. An exact magnitude gives the exact product, which the
+// double one is too (it has under 44 bits).
 inline int scaled_speed(double d, const Fixed& f, int s)
 {
-    constexpr uint64_t margin = 4096;
-    const uint64_t p = f.magnitude * (uint32_t)s;
-    const uint64_t fraction = p & (fixed_one - 1);
-    if (!f.exact && (fraction < margin || fraction > fixed_one - margin))
+    if (f.kind == fixed_none)
         return (int)(d * s);
-    const int whole = (int)(p >> fixed_bits);
+    const uint64_t p = (uint64_t)f.magnitude * (uint32_t)s;
+    if (f.kind == fixed_near && near_whole((uint32_t)p))
+        return (int)(d * s);
+    const int whole = (int)(p >> 32);
     return f.negative ? -whole : whole;
 }
 
 // trunc(x + k * d) as the double arithmetic gives it, for |x| < 2^20,
-// |d| < 2^12 and f = d_to_fixed(k) with |k| <= 1: the fixed product is
-// within |d|/2 units of 2^-40 of the true one, and the double sum (below
-// 2^21) rounds by at most 256 units more, so a fraction 4096 units clear
-// of a whole number truncates alike both ways. (Even a k exact in fixed
-// point is no shortcut here: the double sum rounds.)
+// |d| < 2^12 and f = d_to_fixed(k): the fixed product is within |d|/2
+// units of 2^-32 of the true one, and the double sum (below 2^21) rounds
+// by at most one unit more, so a fraction fixed_margin clear of a whole
+// number truncates alike both ways. (Even a k exact in fixed point is no
+// shortcut here: the double sum rounds.)
 inline int shifted_target(int x, double k, const Fixed& f, int d)
 {
-    constexpr int64_t margin = 4096;
     if (d == 0)
         return x;  // k * 0 is (minus) zero: x + 0 is x
-    const int64_t offset = (int64_t)(f.magnitude * (uint32_t)(d < 0 ? -d : d));
-    const int64_t sum = ((int64_t)x << fixed_bits) + ((d < 0) != f.negative ? -offset : offset);
-    const uint64_t mag = sum < 0 ? (uint64_t)-sum : (uint64_t)sum;
-    const uint64_t fraction = mag & (fixed_one - 1);
-    if (fraction < (uint64_t)margin || fraction > fixed_one - (uint64_t)margin)
+    if (f.kind == fixed_none)
         return (int)(x + k * d);
-    const int whole = (int)(mag >> fixed_bits);
-    return sum < 0 ? -whole : whole;
+    const int64_t offset = (int64_t)((uint64_t)f.magnitude * (uint32_t)(d < 0 ? -d : d));
+    const int64_t total = (int64_t)x * 4294967296LL + ((d < 0) != (f.negative != 0) ? -offset : offset);
+    if (near_whole((uint32_t)(uint64_t)total))
+        return (int)(x + k * d);
+    const int floor_part = (int)(total >> 32);  // arithmetic: the floor
+    return total < 0 ? floor_part + 1 : floor_part;
 }
 
 }  // namespace
@@ -757,19 +780,19 @@ void explode(int x, int y, int type, char letter, int index)
             int vx = (int)(sin((double)a) * s);
             int vy = (int)(cos((double)a) * s);
             int life = world_rand() % 100 + 10;
-            add_particle(x * 256, y * 256, vx, vy, colour, life);
+            ring_add(x * 256, y * 256, vx, vy, colour, life);
             a = (float)(a + step);
         } while ((double)a < 2 * PI);
         return;
     }
     const Direction* d = explosion_directions.all + explosion_directions.first[row];
     for (int k = 0; k < n; k++) {
-        int s = world_rand() % 3096 + 10;
-        int colour = base + world_rand() % 32;
+        int s = draw_below(3096) + 10;
+        int colour = base + draw_below(32);
         int vx = scaled_speed(d[k].sin, d[k].fixed_sin, s);
         int vy = scaled_speed(d[k].cos, d[k].fixed_cos, s);
-        int life = world_rand() % 100 + 10;
-        add_particle(x * 256, y * 256, vx, vy, colour, life);
+        int life = draw_below(100) + 10;
+        ring_add(x * 256, y * 256, vx, vy, colour, life);
     }
 }
 
@@ -784,13 +807,13 @@ void creation_effect(int r, int x, int y, int colour_base)
     // The targets in integers where they are sure to come out the same
     // (shifted_target); a creature's disc is far inside those bounds.
     const Fixed fixed_k = d_to_fixed(k);
-    const bool in_integers = std::fabs(k) <= 1 && x > -(1 << 20) && x < (1 << 20) &&
+    const bool in_integers = x > -(1 << 20) && x < (1 << 20) &&
                              y > -(1 << 20) && y < (1 << 20);
     for (int n = 0; n < count; n++) {
         int px, py;
         do {
-            px = world_rand() % arena_width;
-            py = world_rand() % arena_height;
+            px = draw_below(arena_width);
+            py = draw_below(arena_height);
         } while ((px - cx) * (px - cx) + (py - cy) * (py - cy) > big_r * big_r);
         int tx, ty;
         if (in_integers) {
@@ -800,8 +823,8 @@ void creation_effect(int r, int x, int y, int colour_base)
             tx = (int)(x + k * (px - cx));
             ty = (int)(y + k * (py - cy));
         }
-        int colour = colour_base + world_rand() % 32;
-        add_particle(px * 256, py * 256, ((tx - px) * 256) / CREATOR_TICKS,
+        int colour = colour_base + draw_below(32);
+        ring_add(px * 256, py * 256, ((tx - px) * 256) / CREATOR_TICKS,
                      ((ty - py) * 256) / CREATOR_TICKS, colour, CREATOR_TICKS);
     }
 }
