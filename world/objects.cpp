@@ -673,13 +673,19 @@ inline bool near_whole(uint32_t fraction)
 // 4096), so a fraction fixed_margin clear of a whole number truncates
 // alike both ways. An exact magnitude gives the exact product, which the
 // double one is too (it has under 44 bits).
-inline int scaled_speed(double d, const Fixed& f, int s)
+// Out of line: the loop of a burst keeps no double at hand for it.
+__attribute__((noinline, cold)) int speed_by_doubles(const double* d, uint32_t s)
+{
+    return (int)(*d * (int)s);
+}
+
+inline int scaled_speed(const double* d, const Fixed& f, uint32_t s)
 {
     if (f.kind == fixed_none)
-        return (int)(d * s);
-    const uint64_t p = (uint64_t)f.magnitude * (uint32_t)s;
+        return speed_by_doubles(d, s);
+    const uint64_t p = (uint64_t)f.magnitude * s;
     if (f.kind == fixed_near && near_whole((uint32_t)p))
-        return (int)(d * s);
+        return speed_by_doubles(d, s);
     const int whole = (int)(p >> 32);
     return f.negative ? -whole : whole;
 }
@@ -690,16 +696,21 @@ inline int scaled_speed(double d, const Fixed& f, int s)
 // by at most one unit more, so a fraction fixed_margin clear of a whole
 // number truncates alike both ways. (Even a k exact in fixed point is no
 // shortcut here: the double sum rounds.)
-inline int shifted_target(int x, double k, const Fixed& f, int d)
+__attribute__((noinline, cold)) int target_by_doubles(int x, const double* k, int d)
+{
+    return (int)(x + *k * d);
+}
+
+inline int shifted_target(int x, const double* k, const Fixed& f, int d)
 {
     if (d == 0)
         return x;  // k * 0 is (minus) zero: x + 0 is x
     if (f.kind == fixed_none)
-        return (int)(x + k * d);
+        return target_by_doubles(x, k, d);
     const int64_t offset = (int64_t)((uint64_t)f.magnitude * (uint32_t)(d < 0 ? -d : d));
     const int64_t total = (int64_t)x * 4294967296LL + ((d < 0) != (f.negative != 0) ? -offset : offset);
     if (near_whole((uint32_t)(uint64_t)total))
-        return (int)(x + k * d);
+        return target_by_doubles(x, k, d);
     const int floor_part = (int)(total >> 32);  // arithmetic: the floor
     return total < 0 ? floor_part + 1 : floor_part;
 }
@@ -708,12 +719,12 @@ inline int shifted_target(int x, double k, const Fixed& f, int d)
 
 int particle_speed_in_integers(double d, int speed)
 {
-    return scaled_speed(d, d_to_fixed(d), speed);
+    return scaled_speed(&d, d_to_fixed(d), (uint32_t)speed);
 }
 
 int particle_target_in_integers(int at, double k, int offset)
 {
-    return shifted_target(at, k, d_to_fixed(k), offset);
+    return shifted_target(at, &k, d_to_fixed(k), offset);
 }
 
 namespace {
@@ -785,15 +796,29 @@ void explode(int x, int y, int type, char letter, int index)
         } while ((double)a < 2 * PI);
         return;
     }
+    // ring_add's steps, with the ring's index and the start in registers.
     const Direction* d = explosion_directions.all + explosion_directions.first[row];
+    const int32_t start_x = x * 256 / arena_scale, start_y = y * 256 / arena_scale;
+    int next = world.particle_next;
+    if (next < 0 || next >= MAX_PARTICLES)
+        next = 0;
     for (int k = 0; k < n; k++) {
-        int s = draw_below(3096) + 10;
-        int colour = base + draw_below(32);
-        int vx = scaled_speed(d[k].sin, d[k].fixed_sin, s);
-        int vy = scaled_speed(d[k].cos, d[k].fixed_cos, s);
-        int life = draw_below(100) + 10;
-        ring_add(x * 256, y * 256, vx, vy, colour, life);
+        const uint32_t s = (uint32_t)draw_below(3096) + 10;
+        const int colour = base + draw_below(32);
+        const int vx = scaled_speed(&d[k].sin, d[k].fixed_sin, s);
+        const int vy = scaled_speed(&d[k].cos, d[k].fixed_cos, s);
+        const int life = draw_below(100) + 10;
+        Particle& p = world.particles[next];
+        p.x = start_x;
+        p.y = start_y;
+        p.vx = vx / arena_scale;
+        p.vy = vy / arena_scale;
+        p.life = life;
+        p.colour = colour;
+        if (++next >= MAX_PARTICLES)
+            next = 0;
     }
+    world.particle_next = next;
 }
 
 // The implosion: particles scattered over the middle of the arena converge
@@ -817,8 +842,8 @@ void creation_effect(int r, int x, int y, int colour_base)
         } while ((px - cx) * (px - cx) + (py - cy) * (py - cy) > big_r * big_r);
         int tx, ty;
         if (in_integers) {
-            tx = shifted_target(x, k, fixed_k, px - cx);
-            ty = shifted_target(y, k, fixed_k, py - cy);
+            tx = shifted_target(x, &k, fixed_k, px - cx);
+            ty = shifted_target(y, &k, fixed_k, py - cy);
         } else {
             tx = (int)(x + k * (px - cx));
             ty = (int)(y + k * (py - cy));

@@ -6,6 +6,11 @@
 // (motion.cpp). The two give the same world; tests run both side by side.
 extern int collide_full_loop;
 
+// Set: the broad phase settles pairs in integers before the float test
+// where it is sure of the verdict (motion.cpp); on by default only where
+// floats are soft. Tests run it on every build.
+extern int collide_in_units;
+
 // The integer forms of the particles' double arithmetic (objects.cpp), for
 // tests that hold them to it over whole ranges: (int)(d * speed) for an
 // explosion's direction component d (|d| <= 1) and a speed 0..4095, and
