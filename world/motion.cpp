@@ -191,53 +191,31 @@ SlotSet grid[GRID][GRID];
 uint8_t cell_filled[GRID][GRID];
 uint8_t cell_x[MAX_OBJECTS], cell_y[MAX_OBJECTS];
 
-// A candidate pair is first tried in integers, where the float test
+// A candidate pair is first tried on whole units, where the float test
 // costs the handheld a dozen soft-float calls. Positions truncated when the
 // pass began are within one unit of the truth, so a pair two units or more
 // beyond its reach on either axis cannot pass the float test: its squared
-// distance already rounds to at least the reach squared. A pair nearer
-// than that is settled on positions in 1/256 units, also truncated when
-// the pass began: their squared distance is within a known rim of the
-// float one, and only a pair inside the rim of its reach gets the float
-// test. Slots far off or nowhere (a NaN) are not truncated and always get
-// the float test, and so does every pair with a slot a swallow moved.
-// Where floats are in hardware the float test is as cheap as these, and
-// filing the units only adds work (a full-table tick measured 7% slower on
-// x86-64 with it): only a soft-float build files them (collide_in_units).
+// distance already rounds to at least the reach squared. Slots far off or
+// nowhere (a NaN) are not truncated and always get the float test, and so
+// does every pair with a slot a swallow moved.
+//
+// Where floats are in hardware the float test is as cheap as the one on
+// whole units, and filing the units only adds work (a full-table tick
+// measured 7% slower on x86-64 with it): only a soft-float build files
+// them (collide_in_units). (Settling the nearer pairs on finer units too
+// was tried: on the handheld the filing cost more than the float tests it
+// saved.)
 constexpr float UNIT_LIMIT = 1e6f;
 int32_t unit_x[MAX_OBJECTS], unit_y[MAX_OBJECTS];
-int32_t fine_x[MAX_OBJECTS], fine_y[MAX_OBJECTS];  // 1/256 units
 uint8_t in_units[MAX_OBJECTS];
 
-// Two truncations put a fine distance within 2 of 256 times the true one
-// on each axis, which moves its square by under 4 |d| + 4; |d| is below
-// 256 (MAX_GRID_RADIUS * 2 + 2 units) here, and the float sum's own
-// rounding is far below one square unit. Eight square units cover both.
-constexpr int FINE = 256;
-constexpr uint32_t FINE_RIM = 8u * FINE * FINE;
-static_assert(2u * (4u * 132u * FINE + 4u) + FINE * FINE <= FINE_RIM, "the rim covers the truncations");
-
-constexpr int APART = 0, TOUCHING = 1, UNSURE = 2;
-
-// The float test's verdict in integers where it is sure, for two slots a
-// swallow has not moved.
-inline int verdict_in_units(int i, int j)
+inline bool surely_apart(int i, int j)
 {
     if (!in_units[i] || !in_units[j])
-        return UNSURE;
-    const int32_t reach = world.objects[i].radius + world.objects[j].radius;
-    const int32_t far = reach + 2;
+        return false;
+    const int32_t far = world.objects[i].radius + world.objects[j].radius + 2;
     const int32_t dx = unit_x[j] - unit_x[i], dy = unit_y[j] - unit_y[i];
-    if (dx >= far || dx <= -far || dy >= far || dy <= -far)
-        return APART;
-    const int32_t fx = fine_x[j] - fine_x[i], fy = fine_y[j] - fine_y[i];
-    const uint32_t d2 = (uint32_t)(fx * fx) + (uint32_t)(fy * fy);
-    const uint32_t r2 = (uint32_t)(reach * reach) * FINE * FINE;
-    if (d2 + FINE_RIM <= r2)
-        return TOUCHING;
-    if (d2 >= r2 + FINE_RIM)
-        return APART;
-    return UNSURE;
+    return dx >= far || dx <= -far || dy >= far || dy <= -far;
 }
 
 // The cell column (or row) of coordinate v: clamping keeps neighbours
@@ -292,9 +270,6 @@ int collide_pairs_grid()
         if (in_units[k]) {
             unit_x[k] = (int32_t)o.x;
             unit_y[k] = (int32_t)o.y;
-            // Scaling by a power of two is exact; only the truncation errs.
-            fine_x[k] = (int32_t)(o.x * (float)FINE);
-            fine_y[k] = (int32_t)(o.y * (float)FINE);
         }
     }
 
@@ -339,12 +314,10 @@ int collide_pairs_grid()
                 if (world.objects[j].live == 0)
                     continue;
                 // Only slots that have not moved since the pass began.
-                int verdict = UNSURE;
-                if (collide_in_units && !all && !((moved_set.w[w] >> (j & 63)) & 1))
-                    verdict = verdict_in_units(i, j);
-                if (verdict == APART)
+                if (collide_in_units && !all && !((moved_set.w[w] >> (j & 63)) & 1) &&
+                    surely_apart(i, j))
                     continue;
-                if (verdict == UNSURE && !touching(world.objects[i], world.objects[j]))
+                if (!touching(world.objects[i], world.objects[j]))
                     continue;
                 int moved = 0;
                 collide_pair(i, j, &moved);

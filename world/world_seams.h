@@ -6,9 +6,9 @@
 // (motion.cpp). The two give the same world; tests run both side by side.
 extern int collide_full_loop;
 
-// Set: the broad phase settles pairs in integers before the float test
-// where it is sure of the verdict (motion.cpp); on by default only where
-// floats are soft. Tests run it on every build.
+// Set: the broad phase turns down pairs far apart on whole units before
+// the float test (motion.cpp); on by default only where floats are soft.
+// Tests run it on every build.
 extern int collide_in_units;
 
 // The integer forms of the particles' double arithmetic (objects.cpp), for
