@@ -3,6 +3,8 @@
 // benchmarks from the build directory.
 #pragma once
 
+#include <cstdlib>
+
 #include "shell/startup.h"
 #include "sim/sim.h"
 
@@ -17,4 +19,8 @@ inline void bench_game_up()
     // graphics card).
     sim_headless_env();
     startup();
+    // Down again at exit, as the game goes down, the audio device first:
+    // left open, SDL's audio thread goes on calling into the mixer while
+    // exit takes the libraries apart, and now and then calls address 0.
+    std::atexit(shutdown);
 }

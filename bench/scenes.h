@@ -32,13 +32,15 @@ inline void scene_world_base(unsigned seed)
 // All 255 slots live: five steering players and a mix of balls, letters,
 // big balls, lunatics, inspectors and a few holes, in a cooperative level
 // 60, nobody touching. Copies the table into prepared (MAX_OBJECTS slots)
-// so a measurement can start every tick from the same table.
+// so a measurement can start every tick from the same table. The mix is
+// chosen, in the shares a crowded level holds them, so it names its types;
+// the worst frame's scenes below take every type that can be seen.
 inline void scene_full_table(Object* prepared)
 {
     scene_world_base(1);
     world.game_mode = MODE_COOPERATIVE;
     world.game_state = STATE_PLAYING;
-    world.player_count = 5;
+    world.player_count = MAX_PLAYERS;
     world.level = 60;
     world.spawn_delay = -1;  // the waves are running
     world.spit_enabled = 1;
@@ -46,22 +48,21 @@ inline void scene_full_table(Object* prepared)
     static const int kinds[] = {TYPE_BALL,  TYPE_BALL,    TYPE_LETTER,   TYPE_BALL,
                                 TYPE_BBALL, TYPE_LUNATIC, TYPE_BALL,     TYPE_INSPECTOR,
                                 TYPE_BALL,  TYPE_LETTER,  TYPE_LUNATIC,  TYPE_BALL};
-    static const char letters[] = "AMTGS";
     for (int s = 0; s < MAX_OBJECTS; s++) {
         Object& o = world.objects[s];
-        int type = s < 5 ? TYPE_PLAYER : kinds[s % 12];
+        int type = s < MAX_PLAYERS ? TYPE_PLAYER : kinds[s % 12];
         if (s == 100 || s == 200)
             type = TYPE_BLACK_HOLE;
         if (s == 150)
             type = TYPE_MAGNETIC_HOLE;
         o.type = type;
-        o.live = s < 5 ? 5 : 1;
+        o.live = s < MAX_PLAYERS ? 5 : 1;
         o.saved_live = o.live;
-        o.link = (s % 17 == 0 && s >= 5) ? s % 5 : -1;
+        o.link = (s % 17 == 0 && s >= MAX_PLAYERS) ? s % MAX_PLAYERS : -1;
         o.radius = type_radius(type);
         o.mass = type_mass(type);
         o.accel = world.player_accel;
-        o.letter = type == TYPE_LETTER ? letters[s % 5] : ' ';
+        o.letter = type == TYPE_LETTER ? bonus_looks[s % BONUS_LOOKS].letter : ' ';
         world.object_count = s;  // place against the slots already filled
         if (!find_free_place(&o.x, &o.y, (float)o.radius)) {
             fprintf(stderr, "could not place slot %d\n", s);
@@ -69,7 +70,7 @@ inline void scene_full_table(Object* prepared)
         }
     }
     world.object_count = MAX_OBJECTS;
-    for (int p = 0; p < 5; p++)
+    for (int p = 0; p < MAX_PLAYERS; p++)
         world.controls[p] = {p % 2 ? 2 : 1, p % 2 ? 5 : 6};
     memcpy(prepared, world.objects, sizeof world.objects);
 }
@@ -83,28 +84,38 @@ inline void scene_restore_table(const Object* prepared)
     world.game_state = STATE_PLAYING;
 }
 
+// The creature types a frame can show, in type order: every type but the
+// players (which take the first slots) and the looks that are never drawn.
+// Returns how many it wrote into kinds (TYPE_COUNT entries at most).
+inline int scene_drawn_creature_types(int* kinds)
+{
+    int n = 0;
+    for (int t = 0; t < TYPE_COUNT; t++)
+        if (t != TYPE_PLAYER && type_looks[t].kind != LOOK_UNSEEN)
+            kinds[n++] = t;
+    return n;
+}
+
 // The worst drawn frame: 254 objects of every type, every particle alive
 // and standing still inside the arena, help labels on.
 inline void scene_worst_frame()
 {
-    static const int kinds[] = {TYPE_BALL,       TYPE_LETTER,    TYPE_BLACK_HOLE,
-                                TYPE_BBALL,      TYPE_APPLEPOLISHER, TYPE_INSPECTOR,
-                                TYPE_MAGNETIC_HOLE, TYPE_LUNATIC};
-    static const char letters[] = "AMTGS";
+    int kinds[TYPE_COUNT];
+    const int kind_count = scene_drawn_creature_types(kinds);
     world_srand(1);
     memset(world.objects, 0, sizeof world.objects);
-    world.player_count = 5;
+    world.player_count = MAX_PLAYERS;
     world.object_count = 254;
     for (int i = 0; i < world.object_count; i++) {
         Object& o = world.objects[i];
-        o.type = i < 5 ? TYPE_PLAYER : kinds[i % 8];
+        o.type = i < MAX_PLAYERS ? TYPE_PLAYER : kinds[i % kind_count];
         o.live = 1;
-        o.link = (i % 3 == 0 && i >= 5) ? i % 5 : -1;
+        o.link = (i % 3 == 0 && i >= MAX_PLAYERS) ? i % MAX_PLAYERS : -1;
         o.x = 20.0f + (float)(world_rand() % 560);
         o.y = 20.0f + (float)(world_rand() % 400);
         o.angle = (float)(world_rand() % 628) / 100.0f;
         o.radius = type_radius(o.type);
-        o.letter = letters[i % 5];
+        o.letter = bonus_looks[i % BONUS_LOOKS].letter;
         o.has_toolkit = i == 2;
         o.saved_live = 3;
         o.score = 1000 * i;
@@ -146,7 +157,7 @@ inline void scene_cooperative_level()
     scene_world_base(2);
     world.game_mode = MODE_COOPERATIVE;
     world.game_state = STATE_PLAYING;
-    world.player_count = 5;
+    world.player_count = MAX_PLAYERS;
     world.level = 65;
     level_setup();
 }
@@ -156,7 +167,7 @@ inline void scene_cooperative_level()
 // the same kind of level.
 inline void scene_cooperative_step(uint32_t* pad)
 {
-    for (int p = 0; p < 5; p++) {
+    for (int p = 0; p < MAX_PLAYERS; p++) {
         *pad = *pad * 1103515245u + 12345u;
         world.controls[p] = {1, (int32_t)((*pad >> 16) % 9)};
     }
@@ -178,7 +189,7 @@ inline void scene_final_level()
     scene_world_base(3);
     world.game_mode = MODE_COOPERATIVE;
     world.game_state = STATE_PLAYING;
-    world.player_count = 5;
+    world.player_count = MAX_PLAYERS;
     world.level = FINAL_LEVEL;
     level_setup();
 }

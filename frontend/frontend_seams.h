@@ -15,7 +15,3 @@ extern int32_t crawl_frames_drawn;
 // it is written and synced, just before the rename. A non-zero result
 // abandons the write as if the rename had failed (errno EINTR).
 void safe_file_set_before_rename_hook(int (*hook)(const char* temp_path));
-
-// The network menu (net_menu.cpp): the UDP port its HOST listens on and
-// its JOIN connects to when the address names none (else the default).
-void network_menu_set_port(int port);

@@ -18,8 +18,7 @@
 #include "../world/world.h"
 #include "keys_file.h"
 #include "menu.h"
-#include "net_menu.h"
-#include "netplay.h"
+#include "session_hooks.h"
 #include "prefs.h"
 #include "title.h"
 
@@ -43,14 +42,14 @@ const char keys_cancel_hint[] = "ESCAPE OR BACK: CANCEL";
 // milliseconds is far below what a hand on the pad can notice.
 static const long wait_poll_us = 5000;
 
-const int32_t desktop_default_keys[5][4] = {
+const int32_t desktop_default_keys[MAX_PLAYERS][4] = {
     {BUTTON_UP, BUTTON_DOWN, BUTTON_LEFT, BUTTON_RIGHT},
     {position_button(25), position_button(39), position_button(38), position_button(40)},  // W S A D
     {position_button(42), position_button(56), position_button(55), position_button(57)},  // G B V N
     {position_button(45), position_button(59), position_button(58), position_button(60)},  // K , M .
     {joy_direction_button(4, 0), joy_direction_button(4, 4), joy_direction_button(4, 2), joy_direction_button(4, 6)},
 };
-const int32_t desktop_default_alt_keys[5][4] = {
+const int32_t desktop_default_alt_keys[MAX_PLAYERS][4] = {
     {-1, -1, -1, -1},
     {joy_direction_button(1, 0), joy_direction_button(1, 4), joy_direction_button(1, 2), joy_direction_button(1, 6)},
     {joy_direction_button(2, 0), joy_direction_button(2, 4), joy_direction_button(2, 2), joy_direction_button(2, 6)},
@@ -110,12 +109,12 @@ static void run_pause()
     // the menu are waiting.
     for (;;) {
         read_pad();
-        if (!skip_button_down() || netplay_ended())
+        if (!skip_button_down() || session_ended())
             break;
         clock_sleep_us(wait_poll_us);
     }
     for (;;) {
-        if (netplay_ended())
+        if (session_ended())
             break;
         clock_sleep_us(wait_poll_us);
         read_pad();
@@ -171,11 +170,11 @@ static void write_controls()
 
 void poll_input()
 {
-    network_menu_poll();
+    session_menu_poll();
     input_main_poll = 1;
     read_pad();
     input_main_poll = 0;
-    netplay_after_poll();
+    session_after_poll();
     prefs_note_changes();
 
     // On the key-redefinition screen help and pause are keys being

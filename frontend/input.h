@@ -43,8 +43,8 @@ void set_default_keys();  // players 1 and 2 on {0, 4, 2, 6}, the rest on 0
 // the first gamepad, players 2 to 4 the keys at the places of W S A D,
 // G B V N and K , M . on any layout, players 2 to 5 a gamepad each.
 void set_desktop_default_keys();
-extern const int32_t desktop_default_keys[5][4];
-extern const int32_t desktop_default_alt_keys[5][4];
+extern const int32_t desktop_default_keys[MAX_PLAYERS][4];
+extern const int32_t desktop_default_alt_keys[MAX_PLAYERS][4];
 // Why the key last pressed on the key-redefinition screen was refused
 // ("L IS THE PAUSE KEY"); empty when none was.
 extern char keys_refused_line[41];

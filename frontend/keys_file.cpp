@@ -15,6 +15,8 @@
 // it, it is kept beside as "tumbix.keys.damaged" (or .damaged2 ...); a file
 // that could not even be read is not written over at all.
 #include "keys_file.h"
+#include "session_hooks.h"
+#include "text_lines.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -29,7 +31,6 @@
 #include "../platform/pad.h"
 #include "../world/world.h"
 #include "input.h"
-#include "netplay.h"
 #include "prefs.h"
 #include "safe_file.h"
 #include "title.h"
@@ -44,13 +45,6 @@ enum { LOADED_NONE, LOADED_GOOD, LOADED_DAMAGED, LOADED_UNREADABLE };
 static int load_result = LOADED_NONE;
 static char loaded_text[max_file_size + 1];
 static size_t loaded_size = 0;
-
-static int fail(char* error, int size, int line, const char* what)
-{
-    if (error && size > 0)
-        snprintf(error, (size_t)size, "line %d: %s", line, what);
-    return 0;
-}
 
 // Cuts the comment and trailing blanks off a line.
 static void trim(char* line)
@@ -74,6 +68,11 @@ static int parse_number(const char* word, long low, long high, long* out)
     return 1;
 }
 
+static int fail(char* error, int size, int line, const char* what)
+{
+    return line_fail(error, size, line, what);
+}
+
 static_assert(MAX_PLAYERS == 5, "the messages below name the players 1 to 5");
 
 int parse_keys_text(const char* text, char* error, int size)
@@ -82,19 +81,14 @@ int parse_keys_text(const char* text, char* error, int size)
     memcpy(keys, player_keys, sizeof keys);
     memcpy(alt, player_alt_keys, sizeof alt);
 
-    int line_no = 0, seen_version = 0;
+    int seen_version = 0;
     long last_button = ALL_BUTTONS - 1;
-    const char* p = text;
-    while (*p) {
-        line_no++;
-        const char* nl = strchr(p, '\n');
-        size_t len = nl ? (size_t)(nl - p) : strlen(p);
-        char line[256];
-        if (len >= sizeof line)
+    TextLines lines{text};
+    char line[256];
+    for (int got; (got = next_text_line(&lines, line, sizeof line)) != LINE_END;) {
+        const int line_no = lines.line_no;
+        if (got == LINE_TOO_LONG)
             return fail(error, size, line_no, "line too long");
-        memcpy(line, p, len);
-        line[len] = '\0';
-        p += len + (nl ? 1 : 0);
         trim(line);
 
         char* save = nullptr;
@@ -142,7 +136,7 @@ int parse_keys_text(const char* text, char* error, int size)
             rows[values[0] - 1][k] = (int32_t)values[k + 1];
     }
     if (!seen_version)
-        return fail(error, size, line_no + 1, "empty file; the first line must be \"tumbix keys 2\"");
+        return fail(error, size, lines.line_no + 1, "empty file; the first line must be \"tumbix keys 2\"");
 
     memcpy(player_keys, keys, sizeof keys);
     memcpy(player_alt_keys, alt, sizeof alt);
@@ -284,7 +278,7 @@ int save_keys()
 {
     static char text[4096];
     // A replay or another machine's game writes nothing here.
-    if (netplay_blocks_saving() || netplay_active())
+    if (session_blocks_saving() || session_net_active())
         return 1;
     remove_stale_temporaries(keys_file_name);
     if (load_result == LOADED_UNREADABLE) {
@@ -293,6 +287,7 @@ int save_keys()
                "the new keys last until the game ends\n",
                keys_file_name);
         fflush(stdout);
+        fprintf(stderr, "error: %s: could not be read at start; the new keys are not saved\n", keys_file_name);
         title_notice("TUMBIX.KEYS COULD NOT BE READ:");
         title_notice("NOT WRITTEN OVER; NEW KEYS LAST THIS GAME");
         return 0;
@@ -305,6 +300,8 @@ int save_keys()
                    "it is not written over; the new keys last until the game ends\n",
                    keys_file_name, strerror(saved_errno));
             fflush(stdout);
+            fprintf(stderr, "error: %s: cannot keep it beside as a backup: %s\n", keys_file_name,
+                    file_error_text(saved_errno));
             title_notice("DAMAGED TUMBIX.KEYS COULD NOT BE KEPT:");
             title_notice("NOT WRITTEN OVER; NEW KEYS LAST THIS GAME");
             return 0;
@@ -320,8 +317,6 @@ int save_keys()
         return 1;
     int saved_errno = n < 0 ? ENOSPC : errno;
     printf("could not write key file:%s\nthe new keys last until the game ends\n", keys_file_name);
-    fflush(stdout);
-    errno = saved_errno;
-    fprintf(stderr, "error: %s\n", file_error_text(errno));
+    notice_file_failure(keys_file_name, "NOT SAVED", saved_errno, "NEW KEYS LAST THIS GAME");
     return 0;
 }

@@ -11,7 +11,7 @@
 
 #include "../world/world.h"
 #include "input.h"
-#include "net_menu.h"
+#include "session_hooks.h"
 #include "settings.h"
 #include "../sound/sound.h"
 
@@ -105,7 +105,7 @@ static void set_slider(MenuSlider* s, int x, int y, int32_t* value, int min, int
 void build_main_menu()
 {
     // The desktop's own game offers network play, just above "QUIT".
-    const int network = network_menu_offered();
+    const int network = session_menu_offered();
     menu_item_count = network ? 9 : 8;
     slider_count = 2;
     menu_selected = 0;
@@ -124,7 +124,7 @@ void build_main_menu()
                                                : "SOUND OFF-NOT INITIALIZED";
     set_item(6, sound_text, build_main_menu);
     if (network)
-        set_item(7, "NETWORK", build_network_menu);
+        set_item(7, "NETWORK", session_build_menu);
     set_item(menu_item_count - 1, "QUIT", quit_game);
 
     // The arrows sit in the blank cells around the player digit and the

@@ -19,6 +19,8 @@
 #include "../platform/window.h"
 #include "../sound/sound.h"
 #include "safe_file.h"
+#include "session_hooks.h"
+#include "text_lines.h"
 #include "title.h"
 
 const char prefs_file_name[] = "tumbix.prefs";
@@ -32,26 +34,19 @@ static Prefs saved;
 
 static int fail(char* error, int size, int line, const char* what)
 {
-    if (error && size > 0)
-        snprintf(error, (size_t)size, "line %d: %s", line, what);
-    return 0;
+    return line_fail(error, size, line, what);
 }
 
 int parse_prefs_text(const char* text, Prefs* out, char* error, int size)
 {
     Prefs p = *out;
-    int line_no = 0, seen_version = 0;
-    const char* at = text;
-    while (*at) {
-        line_no++;
-        const char* nl = strchr(at, '\n');
-        size_t len = nl ? (size_t)(nl - at) : strlen(at);
-        char line[128];
-        if (len >= sizeof line)
+    int seen_version = 0;
+    TextLines lines{text};
+    char line[128];
+    for (int got; (got = next_text_line(&lines, line, sizeof line)) != LINE_END;) {
+        const int line_no = lines.line_no;
+        if (got == LINE_TOO_LONG)
             return fail(error, size, line_no, "line too long");
-        memcpy(line, at, len);
-        line[len] = '\0';
-        at += len + (nl ? 1 : 0);
         char* hash = strchr(line, '#');
         if (hash)
             *hash = '\0';
@@ -87,7 +82,7 @@ int parse_prefs_text(const char* text, Prefs* out, char* error, int size)
         }
     }
     if (!seen_version)
-        return fail(error, size, line_no + 1, "empty file; the first line must be \"tumbix prefs 1\"");
+        return fail(error, size, lines.line_no + 1, "empty file; the first line must be \"tumbix prefs 1\"");
     *out = p;
     return 1;
 }
@@ -188,8 +183,16 @@ void prefs_note_changes()
         return;
     prefs.volume = volume;
     prefs.fullscreen = window_is_fullscreen();
-    if (prefs.volume != saved.volume || prefs.fullscreen != saved.fullscreen)
-        save_prefs();
+    if (prefs.volume == saved.volume && prefs.fullscreen == saved.fullscreen)
+        return;
+    // A replay's buttons, or the host's on a guest, are not this player's
+    // choice: what they changed is taken as it is, never written, and not
+    // saved later as if it were a change of the player's.
+    if (session_blocks_saving()) {
+        saved = prefs;
+        return;
+    }
+    save_prefs();
 }
 
 int save_prefs()
@@ -205,8 +208,6 @@ int save_prefs()
         return 1;
     int saved_errno = n < 0 ? ENOSPC : errno;
     printf("could not write preferences file:%s\n", prefs_file_name);
-    fflush(stdout);
-    errno = saved_errno;
-    perror("error");
+    notice_file_failure(prefs_file_name, "NOT SAVED", saved_errno, "THE CHANGE LASTS THIS GAME");
     return 0;
 }

@@ -241,46 +241,72 @@ static int write_all(int fd, const void* data, size_t size)
     return 1;
 }
 
-int write_file_atomically(const char* path, const void* data, size_t size)
+int safe_stream_open(SafeStream* s, const char* path)
 {
+    s->fd = -1;
     // A link keeps pointing at the file: the new contents replace its
     // target, and the temporary lies beside the target so the rename
     // stays on one file system.
-    char real[PATH_MAX];
-    if (!resolve_file_links(path, real, sizeof real) || must_not_replace(real))
+    if (!resolve_file_links(path, s->real, sizeof s->real) || must_not_replace(s->real))
         return 0;
-
-    char temp_path[PATH_MAX];
-    int fd = create_locked_temporary(real, temp_path, sizeof temp_path);
+    int fd = create_locked_temporary(s->real, s->temp, sizeof s->temp);
     if (fd < 0)
         return 0;
     // mkstemps makes the file private; give it the mode fopen would have.
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
+    s->fd = fd;
+    return 1;
+}
 
+int safe_stream_write(SafeStream* s, const void* data, size_t size)
+{
+    if (s->fd < 0) {
+        errno = EBADF;
+        return 0;
+    }
+    return write_all(s->fd, data, size);
+}
+
+void safe_stream_abandon(SafeStream* s, int keep)
+{
+    if (s->fd < 0)
+        return;
+    int saved = errno;
+    if (!keep)
+        unlink(s->temp);
+    close(s->fd);
+    s->fd = -1;
+    errno = saved;
+}
+
+int safe_stream_commit(SafeStream* s)
+{
+    if (s->fd < 0) {
+        errno = EBADF;
+        return 0;
+    }
     // The data must be on the medium before the rename makes it the file;
     // otherwise a power cut could leave an empty one. The lock lasts until
     // the descriptor is closed, after the rename.
-    int ok = write_all(fd, data, size) && fsync(fd) == 0;
-    if (ok && before_rename_hook && before_rename_hook(temp_path) != 0) {
+    int ok = fsync(s->fd) == 0;
+    if (ok && before_rename_hook && before_rename_hook(s->temp) != 0) {
         errno = EINTR;
         ok = 0;
     }
-    if (!ok || rename(temp_path, real) != 0) {
-        int saved = errno;
-        unlink(temp_path);
-        close(fd);
-        errno = saved;
+    if (!ok || rename(s->temp, s->real) != 0) {
+        safe_stream_abandon(s, 0);
         return 0;
     }
-    close(fd);
+    close(s->fd);
+    s->fd = -1;
 
     // Make the rename itself durable as well; a failure here still leaves
     // either the old file or the new one, never a damaged one.
     char dir_name[PATH_MAX];
     const char* base = nullptr;
-    split_path(real, dir_name, sizeof dir_name, &base);
+    split_path(s->real, dir_name, sizeof dir_name, &base);
     int dir = open(dir_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
@@ -291,4 +317,16 @@ int write_file_atomically(const char* path, const void* data, size_t size)
     web_storage_changed();
 #endif
     return 1;
+}
+
+int write_file_atomically(const char* path, const void* data, size_t size)
+{
+    SafeStream s;
+    if (!safe_stream_open(&s, path))
+        return 0;
+    if (!safe_stream_write(&s, data, size)) {
+        safe_stream_abandon(&s, 0);
+        return 0;
+    }
+    return safe_stream_commit(&s);
 }

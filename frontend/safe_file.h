@@ -1,6 +1,7 @@
 // safe_file.h -- writing a small file of the game's so that a crash never leaves it damaged.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 
 // Writes size bytes as the file path: into an exclusively created
@@ -23,3 +24,27 @@ int write_file_atomically(const char* path, const void* data, size_t size);
 // many were removed.
 int remove_stale_temporaries(const char* path);
 
+
+// A file written bit by bit over a long time (a demo as it is recorded),
+// with the same care: the bytes go into a locked temporary beside the
+// file (as above), which replaces the file only when it is complete, so an
+// existing file is never cut short before its replacement is whole. A
+// crash leaves the old file as it was and the temporary, with everything
+// written so far, beside it.
+struct SafeStream {
+    int fd = -1;
+    char real[PATH_MAX];  // the file replaced, every link followed
+    char temp[PATH_MAX];  // the temporary beside it
+};
+// 1 and the temporary made; 0 with errno and nothing made: the path is a
+// directory (EISDIR), a FIFO or a device (EINVAL), a file without write
+// permission (EACCES), or the temporary cannot be created beside it.
+int safe_stream_open(SafeStream* s, const char* path);
+// Appends size bytes to the temporary; 1, or 0 with errno.
+int safe_stream_write(SafeStream* s, const void* data, size_t size);
+// The temporary synced and renamed over the file; 1, or 0 with errno and
+// the temporary removed. Either way the stream is closed.
+int safe_stream_commit(SafeStream* s);
+// Closes the stream without putting the temporary in place; keep = 0
+// removes it, keep = 1 leaves it beside the file.
+void safe_stream_abandon(SafeStream* s, int keep);

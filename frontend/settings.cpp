@@ -8,6 +8,7 @@
 // temporaries of saves that were killed are removed at the next load or
 // save.
 #include "settings.h"
+#include "session_hooks.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -18,8 +19,8 @@
 
 #include "../world/world.h"
 #include "../platform/data_file.h"
-#include "netplay.h"
 #include "safe_file.h"
+#include "title.h"
 
 const char settings_file_name[] = ".tumbix-levels";
 
@@ -67,11 +68,10 @@ void load_settings()
             return;  // first run: the initial values stand
         int open_errno = errno;  // the report itself must not change the reason
         printf("could not open save file:%s\nusing default values\n", settings_path);
-        fflush(stdout);
-        fprintf(stderr, "error: %s\n", file_error_text(open_errno));
+        notice_file_failure(settings_path, "UNREADABLE", open_errno, "DEFAULT SETTINGS IN USE");
         // Something that is not a file at all reads as an empty one: the
         // fields that need stored bytes take their defaults.
-        if (open_errno != EINVAL)
+        if (open_errno != EINVAL && open_errno != EISDIR)
             return;
     }
 
@@ -104,7 +104,7 @@ void load_settings()
 void save_settings()
 {
     // A replay, or the host's game on a guest, is not this player's progress.
-    if (netplay_blocks_saving())
+    if (session_blocks_saving())
         return;
     puts("Saving rc files..");
     snprintf(settings_path, sizeof settings_path, "%s", settings_file_name);
@@ -120,7 +120,6 @@ void save_settings()
     if (!write_file_atomically(settings_path, data, sizeof data)) {
         int saved_errno = errno;
         printf("could not open save file:%s\nsaving of controls skipped\n", settings_path);
-        fflush(stdout);
-        fprintf(stderr, "error: %s\n", file_error_text(saved_errno));
+        notice_file_failure(settings_path, "NOT SAVED", saved_errno, "THE SETTINGS LAST THIS GAME");
     }
 }

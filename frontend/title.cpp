@@ -3,6 +3,7 @@
 // menu's buttons: up/down, the sliders' accelerating auto-repeat,
 // activation on release, back and quit, and the volume.
 #include "title.h"
+#include "session_hooks.h"
 
 #include <SDL.h>
 #include <SDL_gfxPrimitives.h>
@@ -11,12 +12,12 @@
 #include <cstring>
 
 #include "../render/framebuffer.h"
+#include "../platform/data_file.h"
 #include "../sdl/SFont.h"
 #include "../platform/pad.h"
 #include "../sound/sound.h"
 #include "../world/world.h"
 #include "menu.h"
-#include "netplay.h"
 #include "settings.h"
 
 static int32_t slider_moved = 0;
@@ -65,11 +66,66 @@ void title_notice(const char* line)
     title_notice_ticks_left = TITLE_NOTICE_TICKS;
 }
 
+void notice_file_failure(const char* path, const char* what, int err, const char* instead)
+{
+    const char* reason = file_error_text(err);
+    fflush(stdout);
+    fprintf(stderr, "error: %s: %s\n", path, reason);
+    fflush(stderr);
+    const char* slash = strrchr(path, '/');
+    const char* name = slash && slash[1] ? slash + 1 : path;
+    char line[64];
+    int room = 38 - (int)strlen(what);  // the notice's 40 cells, the space and colon
+    snprintf(line, sizeof line, "%.*s %s:", room > 0 ? room : 0, name, what);
+    title_notice(line);
+    title_notice(reason);
+    if (instead)
+        title_notice(instead);
+}
+
+void title_notice_wrapped(const char* text)
+{
+    const int width = (int)sizeof title_notice_lines[0] - 1;
+    while (*text) {
+        int n = (int)strlen(text);
+        if (n > width) {
+            n = width;
+            while (n > 0 && text[n] != ' ')
+                n--;
+            if (n == 0)
+                n = width;
+        }
+        char line[sizeof title_notice_lines[0]];
+        snprintf(line, sizeof line, "%.*s", n, text);
+        title_notice(line);
+        text += n;
+        while (*text == ' ')
+            text++;
+    }
+}
+
 // Text with its shadow one pixel down and to the right.
 static void shadowed_string(int x, int y, const char* text)
 {
     put_string(screen, font_black_on_white, x + 1, y + 1, text);
     put_string(screen, font_white_on_black, x, y, text);
+}
+
+// The notice sits above the volume line, its last line lowest.
+static void draw_notice_lines()
+{
+    if (title_notice_ticks_left <= 0)
+        return;
+    for (int k = 0; k < title_notice_count; k++) {
+        const char* t = title_notice_lines[k];
+        shadowed_string(W / 2 - 4 * (int)strlen(t), H - 22 - 10 * (title_notice_count - 1 - k), t);
+    }
+}
+
+static void count_notice_down()
+{
+    if (title_notice_ticks_left > 0 && --title_notice_ticks_left == 0)
+        title_notice_count = 0;
 }
 
 static void draw_left_arrow(int x, int y, Uint32 c)
@@ -118,16 +174,19 @@ static void draw_menu_screen()
 
     shadowed_string(1, H - 10, volume_text);
 
-    // Why a network game ended, for three seconds; else the notice, which
-    // sits above the volume line, its last line lowest.
-    const char* said = netplay_message();
-    if (said[0] && netplay_message_age() < 75)
+    // Why a network game ended, for three seconds; else the notice.
+    const char* said = session_message();
+    if (said[0] && session_message_age() < 75)
         shadowed_string(W / 2 - 4 * (int)strlen(said), H - 22, said);
-    else if (title_notice_ticks_left > 0)
-        for (int k = 0; k < title_notice_count; k++) {
-            const char* t = title_notice_lines[k];
-            shadowed_string(W / 2 - 4 * (int)strlen(t), H - 22 - 10 * (title_notice_count - 1 - k), t);
-        }
+    else
+        draw_notice_lines();
+}
+
+void notice_over_play(int draw)
+{
+    if (draw && screen && font_white_on_black && font_black_on_white)
+        draw_notice_lines();
+    count_notice_down();
 }
 
 void menu_draw(int draw)
@@ -143,8 +202,7 @@ void menu_draw(int draw)
             draw_menu_screen();
     }
 
-    if (title_notice_ticks_left > 0 && --title_notice_ticks_left == 0)
-        title_notice_count = 0;
+    count_notice_down();
 
     if (box_steps_left > 0) {
         box_steps_left--;

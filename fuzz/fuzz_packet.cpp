@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frontend/net_packet.h"
+#include "session/net_packet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

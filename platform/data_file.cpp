@@ -17,10 +17,15 @@ int open_regular_file(const char* path)
     if (fd < 0)
         return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
         int saved = errno;
         close(fd);
-        errno = S_ISREG(st.st_mode) ? saved : EINVAL;
+        errno = saved;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return -1;
     }
     // Reads of a regular file never block; plain reads from here on.

@@ -6,7 +6,8 @@
 #include <cstdio>
 
 // Opens path read-only without blocking; returns the descriptor, or -1
-// with errno set (EINVAL when it is not a regular file, as for a FIFO).
+// with errno set (EISDIR for a directory, EINVAL for anything else that
+// is not a regular file, as a FIFO).
 int open_regular_file(const char* path);
 // The same as a stdio stream for reading; null with errno set.
 FILE* fopen_regular_file(const char* path);

@@ -32,6 +32,7 @@ typedef int (*GetWindowInfo)(WindowInfo*);
 
 XDisplay* display = nullptr;
 Sync sync_display = nullptr;
+void (*last_words)() = nullptr;
 
 // Xlib calls this once the connection is broken and ends the process
 // itself if it returns. Its default handler calls exit(), whose library
@@ -41,6 +42,13 @@ int on_display_lost(XDisplay*)
 {
     if (SDL_WasInit(SDL_INIT_AUDIO))
         Mix_CloseAudio();
+    // What must not be lost with the window (a demo being recorded); it
+    // touches files only, never the display.
+    if (last_words) {
+        void (*once)() = last_words;
+        last_words = nullptr;
+        once();
+    }
     static const char line[] = "tumbix: lost the connection to the display; the game ends\n";
     ssize_t ignored = write(2, line, sizeof line - 1);
     (void)ignored;
@@ -48,6 +56,11 @@ int on_display_lost(XDisplay*)
 }
 
 }  // namespace
+
+void display_loss_set_last_words(void (*hook)())
+{
+    last_words = hook;
+}
 
 void display_loss_watch()
 {

@@ -45,8 +45,15 @@ void net_set_trouble(const NetTrouble& trouble);
 // a peer gone (or not polling) falls silent; before opening.
 void net_set_timeout_ms(int ms);
 
-// 1 on success; else 0 and the reason in error.
+// "HOST" or "HOST:PORT" (split at the last colon) into host, of host_size
+// bytes; *port is set only when the text names one (1 .. 65535). 0 for a
+// port that is not one or an empty host before the colon.
+int net_split_address(const char* text, char* host, int host_size, int* port);
+
+// 1 on success; else 0 and the reason in error. Port 0 takes any free
+// port, which net_host_port() then tells.
 int net_open_host(int port, char* error, int size);
+int net_host_port();  // the UDP port a host listens on; 0 when not hosting
 // Starts connecting; NET_EVENT_CONNECTED (or DISCONNECTED) follows.
 int net_open_guest(const char* host, int port, char* error, int size);
 // Disconnects every peer, waits up to linger_ms for them to answer, and

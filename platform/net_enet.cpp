@@ -1,8 +1,8 @@
 // net_enet.cpp -- the transport over ENet: channel 0 reliable and ordered,
 // channel 1 the heartbeat that tells a live link from a dead one, channel
 // 2 messages sent once (unsequenced), and on a guest an optional relay
-// that loses, delays and reorders the link's datagrams for tests (the
-// kernel's netem is not to be had).
+// that loses, delays and reorders the link's datagrams for tests
+// (net_relay.cpp).
 //
 // A link is dead when nothing at all came over it for the timeout. ENet's
 // own timeout is not used for that: it counts from the oldest reliable
@@ -13,10 +13,6 @@
 // channel is doing, so any silence longer than a few of them means the
 // peer is gone; ENet's timeout stays only as a distant backstop.
 //
-// The relay runs on a thread of its own, so datagrams keep their delays
-// while the game sleeps between ticks: it listens on 127.0.0.1 for the
-// guest's ENet socket and forwards to the real host from a second socket,
-// and back again.
 #include "net.h"
 
 // The browser build has no UDP: platform/web/net_web.cpp stands in there.
@@ -25,23 +21,21 @@
 #include <arpa/inet.h>
 #include <enet/enet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
-#include "../world/random.h"
+#include "net_relay.h"
 
 namespace {
 
 ENetHost* host = nullptr;
 ENetPeer* guest_link = nullptr;  // a guest's peer: its host
 int is_host = 0;
+int listen_port = 0;  // a host's UDP port, the one it got when asked for 0
 int initialised = 0;
 int timeout_ms = 2000;
 NetTrouble trouble = {};
@@ -56,137 +50,11 @@ constexpr uint32_t ENET_BACKSTOP_MS = 120000;
 uint32_t last_heard[NET_MAX_PEERS];  // by peer index: the last datagram's time
 uint32_t last_beat = 0;
 
-// --- The trouble relay ---------------------------------------------------
-
-constexpr int RELAY_SLOTS = 2048;
-constexpr int RELAY_DATAGRAM = 1500;
-
-struct Held {
-    uint32_t due;
-    int to_host;  // 1: guest to host, 0: back to the guest
-    int size;
-    uint8_t data[RELAY_DATAGRAM];
-};
-
-Held held[RELAY_SLOTS];
-int held_used[RELAY_SLOTS];
-int relay_near = -1;  // faces the guest's ENet socket
-int relay_far = -1;   // faces the host
-sockaddr_in relay_guest = {};
-int relay_guest_known = 0;
-sockaddr_in relay_host = {};
-std::atomic<int> relay_stop{0};
-std::thread relay_thread;
-RandomState relay_random;
-
 uint32_t now_ms()
 {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return (uint32_t)((uint64_t)t.tv_sec * 1000u + (uint64_t)t.tv_nsec / 1000000u);
-}
-
-void relay_hold(int to_host, const uint8_t* data, int size)
-{
-    if (size <= 0 || size > RELAY_DATAGRAM)
-        return;
-    if (random_next(&relay_random) % 100 < trouble.loss_percent)
-        return;
-    int span = trouble.delay_max_ms - trouble.delay_min_ms;
-    int delay = trouble.delay_min_ms + (span > 0 ? random_next(&relay_random) % (span + 1) : 0);
-    for (int k = 0; k < RELAY_SLOTS; k++) {
-        if (held_used[k])
-            continue;
-        held[k].due = now_ms() + (uint32_t)delay;
-        held[k].to_host = to_host;
-        held[k].size = size;
-        memcpy(held[k].data, data, (size_t)size);
-        held_used[k] = 1;
-        return;
-    }
-    // Full: the datagram is lost, as on a congested link.
-}
-
-void relay_send_due()
-{
-    uint32_t now = now_ms();
-    for (int k = 0; k < RELAY_SLOTS; k++) {
-        if (!held_used[k] || (int32_t)(now - held[k].due) < 0)
-            continue;
-        held_used[k] = 0;
-        if (held[k].to_host)
-            sendto(relay_far, held[k].data, (size_t)held[k].size, 0, (const sockaddr*)&relay_host,
-                   sizeof relay_host);
-        else if (relay_guest_known)
-            sendto(relay_near, held[k].data, (size_t)held[k].size, 0, (const sockaddr*)&relay_guest,
-                   sizeof relay_guest);
-    }
-}
-
-void relay_run()
-{
-    static uint8_t buffer[RELAY_DATAGRAM];
-    while (!relay_stop.load()) {
-        pollfd fds[2] = {{relay_near, POLLIN, 0}, {relay_far, POLLIN, 0}};
-        poll(fds, 2, 1);
-        if (fds[0].revents & POLLIN) {
-            sockaddr_in from = {};
-            socklen_t len = sizeof from;
-            ssize_t n = recvfrom(relay_near, buffer, sizeof buffer, 0, (sockaddr*)&from, &len);
-            if (n > 0) {
-                relay_guest = from;
-                relay_guest_known = 1;
-                relay_hold(1, buffer, (int)n);
-            }
-        }
-        if (fds[1].revents & POLLIN) {
-            ssize_t n = recvfrom(relay_far, buffer, sizeof buffer, 0, nullptr, nullptr);
-            if (n > 0)
-                relay_hold(0, buffer, (int)n);
-        }
-        relay_send_due();
-    }
-}
-
-// Starts the relay towards the host at address; returns the port on
-// 127.0.0.1 that the guest should connect to instead, or 0.
-int relay_start(const ENetAddress& address)
-{
-    relay_near = socket(AF_INET, SOCK_DGRAM, 0);
-    relay_far = socket(AF_INET, SOCK_DGRAM, 0);
-    if (relay_near < 0 || relay_far < 0)
-        return 0;
-    sockaddr_in local = {};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    local.sin_port = 0;
-    if (bind(relay_near, (const sockaddr*)&local, sizeof local) != 0)
-        return 0;
-    socklen_t len = sizeof local;
-    getsockname(relay_near, (sockaddr*)&local, &len);
-    relay_host = {};
-    relay_host.sin_family = AF_INET;
-    relay_host.sin_addr.s_addr = address.host;  // already in network order
-    relay_host.sin_port = htons(address.port);
-    memset(held_used, 0, sizeof held_used);
-    relay_guest_known = 0;
-    random_seed(&relay_random, trouble.seed ? trouble.seed : 1);
-    relay_stop.store(0);
-    relay_thread = std::thread(relay_run);
-    return ntohs(local.sin_port);
-}
-
-void relay_end()
-{
-    if (relay_thread.joinable()) {
-        relay_stop.store(1);
-        relay_thread.join();
-    }
-    if (relay_near >= 0)
-        close(relay_near);
-    if (relay_far >= 0)
-        close(relay_far);
-    relay_near = relay_far = -1;
 }
 
 int fail(char* error, int size, const char* what)
@@ -310,9 +178,14 @@ int net_open_host(int port, char* error, int size)
         snprintf(why, sizeof why, "cannot listen on UDP port %d (in use?)", port);
         return fail(error, size, why);
     }
+    // Port 0 takes any free one: say which, for the guests to be told.
+    ENetAddress bound;
+    listen_port = enet_socket_get_address(host->socket, &bound) == 0 ? bound.port : port;
     is_host = 1;
     return 1;
 }
+
+int net_host_port() { return host && is_host ? listen_port : 0; }
 
 int net_open_guest(const char* name, int port, char* error, int size)
 {
@@ -333,7 +206,7 @@ int net_open_guest(const char* name, int port, char* error, int size)
     is_host = 0;
     ENetAddress target = address;
     if (trouble.loss_percent > 0 || trouble.delay_max_ms > 0) {
-        int relay_port = relay_start(address);
+        int relay_port = net_relay_start(address.host, address.port, trouble);
         if (!relay_port) {
             net_close(0);
             return fail(error, size, "cannot start the trouble relay");
@@ -355,7 +228,7 @@ int net_is_open() { return host != nullptr; }
 void net_close(int linger_ms)
 {
     if (!host) {
-        relay_end();
+        net_relay_end();
         return;
     }
     int waiting = 0;
@@ -383,7 +256,7 @@ void net_close(int linger_ms)
     enet_host_destroy(host);
     host = nullptr;
     guest_link = nullptr;
-    relay_end();
+    net_relay_end();
 }
 
 int net_send(int peer, const void* data, int size)
@@ -507,5 +380,9 @@ void net_sleep_ms(int ms)
     if (ms > 0)
         usleep((useconds_t)ms * 1000u);
 }
+
+#else
+
+int net_host_port() { return 0; }  // net_web.cpp hosts nothing
 
 #endif  // __EMSCRIPTEN__

@@ -163,21 +163,49 @@ static void draw_player(int i);
 static void draw_letter(int i);
 static void draw_apple(int i);
 
-const TypeLook type_looks[] = {
-    // sprite, label, clipped, draw
-    {nullptr, nullptr, 0, nullptr},                                    // 0: empty slot
-    {nullptr, "Player", 0, draw_player},                               // TYPE_PLAYER
-    {&type_sprites[TYPE_BALL], "Tumbix", 0, nullptr},                  // TYPE_BALL
-    {nullptr, nullptr, 0, draw_letter},                                // TYPE_LETTER: bonus_looks
-    {nullptr, nullptr, 0, nullptr},                                    // TYPE_CREATOR: not drawn
-    {&type_sprites[TYPE_BLACK_HOLE], "Black hole", 1, nullptr},        // TYPE_BLACK_HOLE
-    {&type_sprites[TYPE_BBALL], "BBALL!", 0, nullptr},                 // TYPE_BBALL
-    {nullptr, "APPLEPOLISHER", 0, draw_apple},                         // TYPE_APPLEPOLISHER
-    {&type_sprites[TYPE_INSPECTOR], "Inspector", 0, nullptr},          // TYPE_INSPECTOR
-    {&type_sprites[TYPE_MAGNETIC_HOLE], "Magnetic hole", 1, nullptr},  // TYPE_MAGNETIC_HOLE
-    {&type_sprites[TYPE_LUNATIC], "Lunatic", 0, nullptr},              // TYPE_LUNATIC
+constexpr TypeLook type_looks[] = {
+    // kind, sprite shape and first palette entry, label, clipped, draw
+    {LOOK_UNSEEN, SHAPE_NONE, 0, nullptr, 0, nullptr},                       // 0: empty slot
+    {LOOK_OWN, SHAPE_NONE, 0, "Player", 0, draw_player},                     // TYPE_PLAYER: player_sprites
+    {LOOK_SPRITE, SHAPE_BALL, RAMP_RED, "Tumbix", 0, nullptr},               // TYPE_BALL
+    {LOOK_OWN, SHAPE_NONE, 0, nullptr, 0, draw_letter},                      // TYPE_LETTER: bonus_looks
+    {LOOK_UNSEEN, SHAPE_NONE, 0, nullptr, 0, nullptr},                       // TYPE_CREATOR
+    {LOOK_SPRITE, SHAPE_HOLE, 65, "Black hole", 1, nullptr},                 // TYPE_BLACK_HOLE
+    {LOOK_SPRITE, SHAPE_BALL, RAMP_GREEN, "BBALL!", 0, nullptr},             // TYPE_BBALL
+    {LOOK_OWN, SHAPE_APPLE, RAMP_RED, "APPLEPOLISHER", 0, draw_apple},       // TYPE_APPLEPOLISHER
+    {LOOK_SPRITE, SHAPE_BALL, RAMP_BLUE, "Inspector", 0, nullptr},           // TYPE_INSPECTOR
+    {LOOK_SPRITE, SHAPE_HOLE, 129, "Magnetic hole", 1, nullptr},             // TYPE_MAGNETIC_HOLE
+    {LOOK_SPRITE, SHAPE_DIM_BALL, RAMP_GREY_UP, "Lunatic", 0, nullptr},      // TYPE_LUNATIC
 };
 static_assert(sizeof type_looks / sizeof type_looks[0] == TYPE_COUNT, "one look per type code");
+
+// A row whose kind its fields contradict (a sprite look without a shape, a
+// draw function nobody calls) would leave its creature invisible.
+constexpr bool look_is_whole(const TypeLook& l)
+{
+    switch (l.kind) {
+    case LOOK_SPRITE:
+        return l.shape != SHAPE_NONE && !l.draw;
+    case LOOK_OWN:
+        // Whether its draw function is there is for test_frame, which
+        // draws every look: a sanitizer build cannot compare a function's
+        // address with null at compile time.
+        return true;
+    case LOOK_UNSEEN:
+        return l.shape == SHAPE_NONE && !l.draw && !l.label;
+    case LOOK_MISSING:
+        break;
+    }
+    return false;
+}
+constexpr bool every_look_is_whole()
+{
+    for (const TypeLook& l : type_looks)
+        if (!look_is_whole(l))
+            return false;
+    return true;
+}
+static_assert(every_look_is_whole(), "each type's look is a sprite, a draw function of its own, or unseen");
 
 // Letters look like their bonus; any other letter is invisible.
 const BonusLook bonus_looks[BONUS_LOOKS] = {
@@ -256,10 +284,10 @@ static void draw_objects()
         const TypeLook& look = type_looks[o.type];
         if (look.draw) {
             look.draw(i);
-        } else if (look.sprite) {
+        } else if (look.kind == LOOK_SPRITE) {
             if (look.clipped)
                 clip_whole_screen();
-            blit_centred(*look.sprite, o, (float)type_radius(o.type));
+            blit_centred(type_sprites[o.type], o, (float)type_radius(o.type));
             if (look.clipped)
                 clip_off();
             draw_object_label(o, look.label);

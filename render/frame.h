@@ -4,17 +4,24 @@
 #include <cstdint>
 
 #include "../world/world_state.h"
+#include "framebuffer.h"
 
-struct SDL_Surface;
-
-// One row per type code: how an object of that type looks. A row with a
-// sprite is drawn centred on the object, half the sprite being the type's
-// radius; a row with a draw function has a look of its own. Its label is
-// one of the help labels the label cache is built for.
+// One row per type code: how an object of that type looks. A row is one
+// of three kinds, and a check where the table is defined holds each row to
+// its kind, so a type added without a look stops the build:
+//   LOOK_SPRITE  its sprite, made at start-up from the row's shape and base
+//                into type_sprites, drawn centred on the object (half the
+//                sprite being the type's radius), and its label beside it;
+//   LOOK_OWN     a draw function of its own (which may use the row's sprite);
+//   LOOK_UNSEEN  never drawn (the empty slot, a creator still hatching).
+// Its label is one of the help labels the label cache is built for.
+enum LookKind { LOOK_MISSING, LOOK_SPRITE, LOOK_OWN, LOOK_UNSEEN };  // a row left {} is missing
 struct TypeLook {
-    SDL_Surface* const* sprite;  // its entry of type_sprites
-    const char* label;           // its help label; null: none, or its own
-    int clipped;                 // blitted inside the whole-screen clip
+    LookKind kind;
+    SpriteShape shape;  // its sprite's shape, SHAPE_NONE for none
+    int base;           // the sprite's first palette entry
+    const char* label;  // its help label; null: none, or its own
+    int clipped;        // blitted inside the whole-screen clip
     void (*draw)(int i);
 };
 extern const TypeLook type_looks[];  // TYPE_COUNT rows, checked where it is defined

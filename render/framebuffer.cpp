@@ -12,6 +12,7 @@
 
 #include "../platform/fatal.h"
 #include "../world/world.h"
+#include "frame.h"
 
 SDL_Surface* screen = nullptr;
 SDL_Surface* arena_background = nullptr;
@@ -146,9 +147,10 @@ static void unlock(SDL_Surface* s)
         SDL_UnlockSurface(s);
 }
 
-[[noreturn]] static void ball_failure()
+// SDL could not make a sprite's surface: the game cannot be drawn.
+[[noreturn]] static void sprite_failure()
 {
-    fatal_error("create_ball_bitmap error");
+    fatal_error("create_bitmap error: no surface for a sprite");
 }
 
 // Lit from the upper left: the shade grows with the squared distance from
@@ -173,7 +175,7 @@ static SDL_Surface* shaded_ball(int radius, int base, int dim)
     int c = radius / arena_scale;
     SDL_Surface* s = new_sprite_surface(2 * c, 2 * c);
     if (!s)
-        ball_failure();
+        sprite_failure();
 
     lock(s);
     for (int j = 0; j < 2 * c; j++) {
@@ -197,28 +199,36 @@ static SDL_Surface* create_dim_ball_bitmap(int radius, int base)
     return shaded_ball(radius, base, 1);
 }
 
-// A 12 x 12 disc of 25 pixels, centre in the ramp's first entry, rim 21
-// entries further.
-static void draw_hole(SDL_Surface* s, int first)
+// A disc of 2 * c pixels square whose inner 25 pixels fade from the
+// ramp's first entry to 21 entries further.
+static SDL_Surface* create_hole_bitmap(int radius, int first)
 {
-    for (int y = 0; y < 12; y++) {
+    int c = radius / arena_scale;
+    SDL_Surface* s = new_sprite_surface(2 * c, 2 * c);
+    if (!s)
+        sprite_failure();
+    lock(s);
+    for (int y = 0; y < 2 * c; y++) {
         Uint16* row = sprite_row(s, y);
-        for (int x = 0; x < 12; x++) {
-            int d2 = (x - 6) * (x - 6) + (y - 6) * (y - 6);
+        for (int x = 0; x < 2 * c; x++) {
+            int d2 = (x - c) * (x - c) + (y - c) * (y - c);
             row[x] = d2 < 9 ? pixel_palette[first + 24 * d2 / 9] : pixel_palette[0];
         }
     }
+    unlock(s);
+    SDL_SetColorKey(s, SDL_SRCCOLORKEY | SDL_RLEACCEL, 0);
+    return s;
 }
 
-// The boss: a radius-16 disc whose middle columns reach less far, which
-// flattens it top and bottom into an apple; lit from the upper left and
-// never in the three brightest reds.
-static SDL_Surface* create_apple_bitmap()
+// The boss: a disc whose middle columns reach less far, which flattens it
+// top and bottom into an apple; lit from the upper left and never in the
+// three brightest entries of its ramp.
+static SDL_Surface* create_apple_bitmap(int radius, int base)
 {
-    const int u = 16;
+    const int u = radius / arena_scale;
     SDL_Surface* s = new_sprite_surface(2 * u, 2 * u);
     if (!s)
-        ball_failure();
+        sprite_failure();
 
     lock(s);
     for (int l = 0; l < 2 * u; l++) {
@@ -235,7 +245,7 @@ static SDL_Surface* create_apple_bitmap()
             }
             int sq = (l - 4) * (l - 4) + (i - 12) * (i - 12);
             int shade = (int)((double)(22 * sq) / (1.5 * reach) / (1.5 * reach) + 3.0);
-            row[i] = pixel_palette[RAMP_RED + (shade < 31 ? shade : 31)];
+            row[i] = pixel_palette[base + (shade < 31 ? shade : 31)];
         }
     }
     unlock(s);
@@ -244,31 +254,31 @@ static SDL_Surface* create_apple_bitmap()
     return s;
 }
 
+SDL_Surface* make_sprite(SpriteShape shape, int radius, int base)
+{
+    switch (shape) {
+    case SHAPE_BALL:
+        return create_ball_bitmap(radius, base);
+    case SHAPE_DIM_BALL:
+        return create_dim_ball_bitmap(radius, base);
+    case SHAPE_HOLE:
+        return create_hole_bitmap(radius, base);
+    case SHAPE_APPLE:
+        return create_apple_bitmap(radius, base);
+    case SHAPE_NONE:
+        break;
+    }
+    return nullptr;
+}
+
 void create_bitmap()
 {
-    type_sprites[TYPE_BLACK_HOLE] = new_sprite_surface(12, 12);
-    type_sprites[TYPE_MAGNETIC_HOLE] = new_sprite_surface(12, 12);
-    if (!type_sprites[TYPE_BLACK_HOLE] || !type_sprites[TYPE_MAGNETIC_HOLE]) {
-        fatal_error("create_bitmap() framebuffer.c error");
-    }
-
-    lock(type_sprites[TYPE_BLACK_HOLE]);
     puts("creating bitmaps...");
-    draw_hole(type_sprites[TYPE_BLACK_HOLE], 65);
-    unlock(type_sprites[TYPE_BLACK_HOLE]);
-    lock(type_sprites[TYPE_MAGNETIC_HOLE]);
-    draw_hole(type_sprites[TYPE_MAGNETIC_HOLE], 129);
-    unlock(type_sprites[TYPE_MAGNETIC_HOLE]);
-    SDL_SetColorKey(type_sprites[TYPE_BLACK_HOLE], SDL_SRCCOLORKEY | SDL_RLEACCEL, 0);
-    SDL_SetColorKey(type_sprites[TYPE_MAGNETIC_HOLE], SDL_SRCCOLORKEY | SDL_RLEACCEL, 0);
+    for (int t = 0; t < TYPE_COUNT; t++)
+        type_sprites[t] = make_sprite(type_looks[t].shape, type_radius(t), type_looks[t].base);
 
     for (int k = 0; k < MAX_PLAYERS; k++)
         eye_sprites[k] = create_ball_bitmap(6, 32 * (k + 1));
-    type_sprites[TYPE_BALL] = create_ball_bitmap(8, RAMP_RED);
-    type_sprites[TYPE_BBALL] = create_ball_bitmap(16, RAMP_GREEN);
-    type_sprites[TYPE_APPLEPOLISHER] = create_apple_bitmap();
-    type_sprites[TYPE_INSPECTOR] = create_ball_bitmap(14, RAMP_BLUE);
-    type_sprites[TYPE_LUNATIC] = create_dim_ball_bitmap(6, RAMP_GREY_UP);
 
     bonus_sprites[0] = create_ball_bitmap(8, RAMP_GREEN);
     bonus_sprites[1] = create_ball_bitmap(8, RAMP_BLUE);

@@ -34,6 +34,21 @@ extern SDL_Surface* player_sprites[MAX_PLAYERS];
 extern SDL_Surface* type_sprites[TYPE_COUNT];
 extern SDL_Surface* bonus_sprites[5];  // one per bonus letter: A, M, T, G, S
 
+// How a type's sprite is made at start-up (its row of type_looks names
+// the shape and the first palette entry; the type's radius sizes it).
+enum SpriteShape {
+    SHAPE_NONE,      // no sprite of its own
+    SHAPE_BALL,      // a shaded ball lit from the upper left
+    SHAPE_DIM_BALL,  // the same in the dim half of its ramp
+    SHAPE_HOLE,      // a small disc fading outward from its centre
+    SHAPE_APPLE,     // the boss's flattened ball
+};
+// The sprite of that shape, 2 * radius / arena_scale pixels wide; stops
+// the game when SDL cannot make the surface.
+SDL_Surface* make_sprite(SpriteShape shape, int radius, int base);
+
+// Every sprite: one per type from its row of type_looks, the players',
+// eyes and bonus letters.
 void create_bitmap();
 // Palette entry of pixel (i, j) of a shaded ball sprite 2c pixels wide;
 // 0 (the colour key) outside the disc. Needs no surface.

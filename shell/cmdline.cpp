@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../platform/net.h"
 #include "../platform/version.h"
 
 static const char usage[] =
@@ -94,14 +95,8 @@ void handle_command_line(int argc, char** argv, GameOptions* o)
                 o->local_players = next[0] - '0';
             } else {
                 static char host[256];
-                snprintf(host, sizeof host, "%s", next);
-                char* colon = strrchr(host, ':');
-                if (colon) {
-                    *colon = '\0';
-                    o->port = port_number(colon + 1);
-                    if (!o->port || !host[0])
-                        refuse("--join wants HOST or HOST:PORT, not", next);
-                }
+                if (!net_split_address(next, host, sizeof host, &o->port))
+                    refuse("--join wants HOST or HOST:PORT, not", next);
                 o->join = host;
             }
             continue;

@@ -19,6 +19,8 @@ void draw_frame(int draw)
         menu_draw(draw);
     else if (world.game_state == STATE_KEYS)
         keys_screen_draw(draw);
+    else
+        notice_over_play(draw);
 
     if (visible)
         finish_frame();

@@ -1,13 +1,15 @@
 // main.cpp -- the program: start-up, the introduction (or a demo, or a
 // network game's lobby), the main loop. The desktop's preferences (when
 // their file is there) set the volume, fullscreen and the intro.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "../frontend/intro.h"
-#include "../frontend/net_lobby.h"
-#include "../frontend/netplay.h"
+#include "../session/net_lobby.h"
+#include "../session/netplay.h"
 #include "../frontend/prefs.h"
+#include "../frontend/title.h"
 #include "../platform/tick_clock.h"
 #include "../platform/std_streams.h"
 #include "cmdline.h"
@@ -23,6 +25,7 @@ static int start_stream(const GameOptions& go)
         if (!netplay_play(go.playdemo, error, sizeof error)) {
             printf("demo %s: %s\n", go.playdemo, error);
             fflush(stdout);
+            fprintf(stderr, "error: demo %s: %s\n", go.playdemo, error);
             return 0;
         }
     }
@@ -33,14 +36,22 @@ static int start_stream(const GameOptions& go)
         no.port = go.port ? go.port : NET_DEFAULT_PORT;
         no.local_players = go.local_players;
         if (!netplay_open(no, error, sizeof error)) {
+            // The local game goes on, with the reason where the player
+            // looks: the menu and standard error.
             printf("network: %s\n", error);
             fflush(stdout);
-            return 1;  // the local game goes on
+            fprintf(stderr, "error: network: %s\n", error);
+            fflush(stderr);
+            title_notice("NO NETWORK GAME:");
+            title_notice_wrapped(error);
+            return 1;
         }
     }
     if (go.record && !netplay_record(go.record, error, sizeof error)) {
+        // The game plays on unrecorded; the player is told so.
+        int err = errno;
         printf("demo %s: %s\n", go.record, error);
-        fflush(stdout);
+        notice_file_failure(go.record, "NOT RECORDED", err, "THE GAME PLAYS ON UNRECORDED");
     }
     if ((go.host || go.join) && !net_lobby_screen()) {
         // Back to the local menu with the reason shown there.

@@ -10,7 +10,7 @@
 #include "../frontend/input.h"
 #include "../frontend/intro.h"
 #include "../frontend/menu.h"
-#include "../frontend/netplay.h"
+#include "../session/netplay.h"
 #include "../frontend/settings.h"
 #include "../frontend/story.h"
 #include "../render/backgrounds.h"
@@ -52,6 +52,7 @@ void register_hooks()
     hooks.set_start_level = set_start_level;
     set_world_hooks(hooks);
     set_game_exit(exit_game);
+    netplay_install_hooks();  // the front end asks the session (saving, messages, NETWORK)
 }
 
 static void print_banner()
@@ -99,7 +100,8 @@ void startup()
     puts("DUZIV4ER 1.12.45b professional");
     puts("Sprites, backdrops and sounds are computed, not drawn");
 
-    fputs("Initializing SDL subsystems", stdout);
+    // A line of its own: a failure to start reads on the next one.
+    puts("Initializing SDL subsystems");
     fflush(stdout);
     // sdl12-compat reads the scaling method while SDL_Init runs.
     window_choose_scaling();
@@ -117,6 +119,10 @@ void startup()
         fatal_error("Couldn't set video mode with SDL");
     window_make_sharp();
     display_loss_watch();
+    // A demo being recorded is put in place even when the display goes,
+    // or a fatal error ends the game.
+    display_loss_set_last_words(netplay_finish);
+    fatal_set_last_words(netplay_finish);
     // The new screen's pixels are not cleared for us, and the intro's first
     // fade blends whatever the screen holds.
     SDL_FillRect(screen, nullptr, 0);
@@ -175,7 +181,7 @@ void shutdown()
     if (sound_available)
         sound_shutdown();
 
-    fputs("Life support systems disconected\n\n\nHave a nice LINUX!\n", stdout);
+    fputs("Life support systems disconnected\n\n\nHave a nice LINUX!\n", stdout);
     fflush(stdout);
     SDL_Quit();
     screen = nullptr;

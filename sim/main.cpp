@@ -11,7 +11,8 @@
 #include <cstring>
 
 #include "sim.h"
-#include "../frontend/net_packet.h"
+#include "../session/net_packet.h"
+#include "../platform/buttons.h"
 #include "../platform/fatal.h"
 #include "../platform/std_streams.h"
 #include "../world/world.h"
@@ -26,6 +27,8 @@ static void report_fatal(const char* message)
         fprintf(stderr, "tumbix-sim: %s\n", message);
 }
 
+// The help names the highest button the script reader takes.
+static_assert(ALL_BUTTONS - 1 == 815, "the usage below names 815 as the highest button");
 static const char usage[] =
     "usage: tumbix-sim [options]\n"
     "\n"
@@ -57,7 +60,8 @@ static const char usage[] =
     "                    as a demo file\n"
     "\n"
     "Network games (every machine runs the same game in lockstep):\n"
-    "  --host PORT       host a network game on UDP PORT\n"
+    "  --host PORT       host a network game on UDP PORT (0: any free one, said\n"
+    "                    in a line \"net host: port N\")\n"
     "  --machines N      ... and start it once N machines (2 to 5) are in\n"
     "  --join HOST[:PORT]  join a network game (port 25725)\n"
     "  --local-players N this machine's players (1)\n"
@@ -75,7 +79,7 @@ static const char usage[] =
     "without them the run starts in the main menu.\n"
     "\n"
     "Script: one line per group of steps, \"<count> [button ...]\" with a count\n"
-    "of 1 to 1000000000 and buttons 0 to 559 (\"-\" or nothing: none), '#' to\n"
+    "of 1 to 1000000000 and buttons 0 to 815 (\"-\" or nothing: none), '#' to\n"
     "the end of a line is a comment. Lines of at most 1023 bytes of text.\n"
     "Every poll of the pad takes one step: one per tick in the main loop, one\n"
     "per frame in a crawl, one per pass of the pause and back-button waits.\n"
@@ -88,8 +92,9 @@ static const char usage[] =
     "  3    stuck in a blocking screen\n"
     "  4    no scratch directory (or the key file cannot be written into it),\n"
     "       or standard output cannot be duplicated\n"
-    "  5    the report (standard output), the --record file or the --frame\n"
-    "       file could not be written\n"
+    "  5    the report (standard output), the --record, --record-demo or\n"
+    "       --frame file could not be written (a full disk, a directory, a FIFO\n"
+    "       or a device named)\n"
     "  6    the demo or the network game could not start (refused, unreachable,\n"
     "       a damaged demo); the reason is printed on standard error\n"
     "  130  stopped by SIGINT, 143 stopped by SIGTERM (128 + the signal)\n"
@@ -247,8 +252,8 @@ int main(int argc, char** argv)
         } else if (strcmp(name, "--record-demo") == 0) {
             opt.record_demo = value;
         } else if (strcmp(name, "--host") == 0) {
-            if (!number(value, 1, 65535, &v))
-                return bad("--host wants a port 1 to 65535, not", value);
+            if (!number(value, 0, 65535, &v))
+                return bad("--host wants a port 0 to 65535, not", value);
             opt.net = 1;
             opt.net_options.host = 1;
             opt.net_options.port = (int)v;
@@ -259,15 +264,9 @@ int main(int argc, char** argv)
             opt.net_options.expect_machines = (int)v;
         } else if (strcmp(name, "--join") == 0) {
             static char host_name[256];
-            snprintf(host_name, sizeof host_name, "%s", value);
-            char* colon = strrchr(host_name, ':');
             opt.net_options.port = NET_DEFAULT_PORT;
-            if (colon) {
-                *colon = '\0';
-                if (!number(colon + 1, 1, 65535, &v))
-                    return bad("--join wants HOST or HOST:PORT, not", value);
-                opt.net_options.port = (int)v;
-            }
+            if (!net_split_address(value, host_name, sizeof host_name, &opt.net_options.port))
+                return bad("--join wants HOST or HOST:PORT, not", value);
             opt.net = 1;
             opt.net_options.host = 0;
             opt.net_options.address = host_name;
@@ -296,11 +295,11 @@ int main(int argc, char** argv)
                 return bad("--net-timeout runs from 200 to 60000 ms, not", value);
             opt.net_options.timeout_ms = (int)v;
         } else if (strcmp(name, "--claim-version") == 0) {
-            opt.net_options.claim_version = value;
+            opt.net_knobs.claim_version = value;
         } else if (strcmp(name, "--desync-at") == 0) {
             if (!number(value, 0, LONG_MAX, &v))
                 return bad("--desync-at wants a step number, not", value);
-            opt.net_options.desync_at_step = v;
+            opt.net_knobs.desync_at_step = v;
         } else if (strcmp(name, "--draw-every") == 0) {
             if (!number(value, 0, INT_MAX, &v))
                 return bad("--draw-every wants a whole number 0 or more, not", value);

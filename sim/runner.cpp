@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../session/demo.h"
 #include "../frontend/intro.h"
 #include "../frontend/menu.h"
+#include "../platform/data_file.h"
 #include "../platform/pad.h"
 #include "../platform/tick_clock.h"
 #include "../render/backgrounds.h"
@@ -61,6 +63,9 @@ void set_buttons(uint32_t b)
 // are let go first.
 int held_extra[SIM_MAX_EXTRA_BUTTONS];
 int held_extra_count = 0;
+// A replay with the random stream: Escape (back) ends a replay, and random
+// buttons never quit.
+int random_replay = 0;
 
 void set_extra_buttons()
 {
@@ -122,7 +127,8 @@ void pad_hook()
                 sim_script_finished() ? " (the script has ended, so every button stays up)" : "");
         leave_from_a_screen(3);
     }
-    set_buttons(sim_next_buttons());
+    uint32_t b = sim_next_buttons();
+    set_buttons(random_replay ? b & ~(1u << BUTTON_BACK) : b);
     set_extra_buttons();
 }
 
@@ -288,6 +294,7 @@ void sim_up(const SimOptions& opt)
         sim_use_script();
     else
         sim_use_random(opt.seed);
+    random_replay = opt.demo && !opt.script;
     phase = opt.run_intro ? PHASE_STREAM : PHASE_INTRO_SKIP;
     intro_polls = 0;
     polls_this_tick = 0;
@@ -412,29 +419,37 @@ void sim_catch_stop_signals()
 }
 
 // The stream the run plays: a demo, a network game (after its lobby), a
-// recording. 1, or 0 with the message printed.
+// recording. 0, or the exit status with the message printed: a demo
+// that cannot be recorded is a failed write, as the record's.
 int start_stream(const SimOptions& opt)
 {
     char error[256];
     netplay_set_report(report_net);
     if (opt.demo && !netplay_play(opt.demo, error, sizeof error)) {
         fprintf(stderr, "tumbix-sim: %s: %s\n", opt.demo, error);
-        return 0;
+        return SIM_STATUS_NO_STREAM;
     }
     if (opt.net) {
+        netplay_set_test_knobs(opt.net_knobs);
         if (!netplay_open(opt.net_options, error, sizeof error)) {
             fprintf(stderr, "tumbix-sim: %s\n", error);
-            return 0;
+            return SIM_STATUS_NO_STREAM;
+        }
+        // Before the lobby waits: a script started with --host 0 reads
+        // the port here and hands it to its guests.
+        if (quit_out && netplay_is_host()) {
+            fprintf(quit_out, "net host: port %d\n", net_host_port());
+            fflush(quit_out);
         }
     }
     if (opt.record_demo && !netplay_record(opt.record_demo, error, sizeof error)) {
         fprintf(stderr, "tumbix-sim: %s\n", error);
-        return 0;
+        return SIM_STATUS_WRITE;
     }
     if (opt.net) {
         if (netplay_lobby_wait(1) != LOBBY_STARTED) {
             fprintf(stderr, "tumbix-sim: %s\n", netplay_message());
-            return 0;
+            return SIM_STATUS_NO_STREAM;
         }
         fprintf(quit_out, "net started: input delay %d, round trip %d ms\n", netplay_lobby_delay(),
                 netplay_lobby_rtt_ms());
@@ -446,7 +461,7 @@ int start_stream(const SimOptions& opt)
         pace = {};
         pace.began_ms = clock_ticks_ms();
     }
-    return 1;
+    return 0;
 }
 
 int sim_main(const SimOptions& opt, FILE* out)
@@ -459,11 +474,11 @@ int sim_main(const SimOptions& opt, FILE* out)
         registered = 1;
         atexit(report_quit);
     }
-    if (!start_stream(opt)) {
+    if (int refused = start_stream(opt)) {
         run_active = 0;
         netplay_leave();
         sim_down();
-        return SIM_STATUS_NO_STREAM;
+        return refused;
     }
     if (opt.direct) {
         sim_start_game(opt.mode, opt.players, opt.difficulty, opt.level);
@@ -498,10 +513,15 @@ int sim_main(const SimOptions& opt, FILE* out)
     fprintf(out, "digest %016llx\n", (unsigned long long)world_digest());
     netplay_finish();
     netplay_leave();
+    // A demo that could not be written whole (a full disk) fails the run.
+    int demo_failed = opt.record_demo && demo_record_error() != 0;
+    if (demo_failed)
+        fprintf(stderr, "tumbix-sim: cannot write the demo to %s: %s\n", opt.record_demo,
+                file_error_text(demo_record_error()));
     int frame_failed = opt.frame_path && !sim_write_frame(opt.frame_path);
     if (frame_failed)
         fprintf(stderr, "tumbix-sim: cannot write the frame to %s: %s\n", opt.frame_path,
                 strerror(errno));
     sim_down();
-    return finish_outputs(out, frame_failed ? SIM_STATUS_WRITE : 0);
+    return finish_outputs(out, frame_failed || demo_failed ? SIM_STATUS_WRITE : 0);
 }

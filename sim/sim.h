@@ -21,7 +21,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "../frontend/netplay.h"
+#include "../session/netplay.h"
+#include "../session/session_seams.h"
 #include "../world/check.h"
 
 constexpr int SIM_MAX_SCRIPT_LINES = 16384;
@@ -50,6 +51,7 @@ struct SimOptions {
     const char* frame_path = nullptr; // where to write the last picture (PPM)
     int net = 0;                   // host or join a network game (net below)
     NetOptions net_options;
+    NetTestKnobs net_knobs;  // --claim-version, --desync-at
     const char* demo = nullptr;    // replay this demo file to its end
     const char* record_demo = nullptr;  // record the run as a demo file
     // Ticks on the real clock, sleeping as the game does; the end reports

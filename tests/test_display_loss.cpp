@@ -19,6 +19,7 @@
 
 #include "platform/display_loss.h"
 #include "support/child_process.h"
+#include "session/demo.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -106,7 +107,8 @@ struct GameOnX {
     int out = -1;
     std::string err_path;
 
-    GameOnX(const std::string& display, const TempDir& dir, bool streams_closed)
+    GameOnX(const std::string& display, const TempDir& dir, bool streams_closed,
+            const std::vector<const char*>& args = {})
     {
         err_path = dir.path() + "/stderr";
         int pipe_fds[2];
@@ -138,7 +140,7 @@ struct GameOnX {
             // slow unwinding at every allocation would stretch start-up
             // to many seconds; their leaks at exit are not ours to judge.
             setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            exec_own_program(game, {});
+            exec_own_program(game, args);
             _exit(121);
         }
         close(pipe_fds[1]);
@@ -281,6 +283,46 @@ TEST_F(DisplayLoss, ClosedStandardStreamsAreNotTheDisplay)
         ASSERT_TRUE(ended) << "still running 20 s after SIGTERM";
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 0);
+        return;
+    }
+    FAIL() << "the game kept failing to open its display";
+}
+
+// The display lost while a demo is recorded: the demo was left empty.
+// Now it is put in place, whole, before the game ends with its status.
+TEST_F(DisplayLoss, ADemoBeingRecordedIsPutInPlaceWhenTheDisplayGoes)
+{
+    const std::string demo = dir.path() + "/lost.tdm";
+    {
+        FILE* f = fopen((dir.path() + "/tumbix.prefs").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs("tumbix prefs 1\nintro-seen 1\n", f);  // recording from the start
+        fclose(f);
+    }
+    for (int attempt = 0; attempt < 4; attempt++) {
+        PrivateX x;
+        ASSERT_TRUE(x.up()) << "Xvfb did not start";
+        GameOnX g(x.display(), dir, false, {"--record", demo.c_str()});
+        ASSERT_GT(g.pid, 0);
+        std::string seen = g.read_until("demo: recording into");
+        g.wait_for_window(x.display());
+        if (g.pid < 0)
+            continue;  // never had its display (see above)
+        usleep(1500000);  // some steps recorded
+        x.kill_now();
+        bool ended = false;
+        int status = g.finish(20000, &ended);
+        ASSERT_TRUE(ended) << "still running 20 s after its display went";
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), DISPLAY_LOST_STATUS);
+        const std::string bytes = read_file(demo);
+        DemoHeader h;
+        long steps = 0;
+        char error[200] = "";
+        ASSERT_EQ(demo_parse((const uint8_t*)bytes.data(), bytes.size(), &h, &steps, error, sizeof error), 1)
+            << error << " (" << bytes.size() << " bytes)";
+        EXPECT_EQ(h.cut_short, 0) << "the demo was not finished";
+        EXPECT_GT(steps, 10);
         return;
     }
     FAIL() << "the game kept failing to open its display";

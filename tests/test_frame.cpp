@@ -60,37 +60,42 @@ protected:
 // ---------------------------------------------------------------------------
 // Sprites
 
-struct SpriteCase {
-    const char* name;
-    int type;
-    char letter;
-    SDL_Surface** sprite;
-    int x, y;  // top-left corner for an object at (201.9, 101.3)
-};
-
+// An object at (201.9, 101.3) sits on pixel (100, 50): a sprite centred on
+// it has its top-left corner half its size up and left of there.
 TEST_F(Frame, EveryTypeShowsItsSpriteCentredOnTheObject)
 {
-    const SpriteCase cases[] = {
-        {"ball", TYPE_BALL, 0, &type_sprites[TYPE_BALL], 96, 46},
-        {"letter A", TYPE_LETTER, 'A', &bonus_sprites[0], 96, 46},
-        {"letter M", TYPE_LETTER, 'M', &bonus_sprites[1], 96, 46},
-        {"letter T", TYPE_LETTER, 'T', &bonus_sprites[2], 96, 46},
-        {"letter G", TYPE_LETTER, 'G', &bonus_sprites[3], 96, 46},
-        {"letter S", TYPE_LETTER, 'S', &bonus_sprites[4], 96, 46},
-        {"black hole", TYPE_BLACK_HOLE, 0, &type_sprites[TYPE_BLACK_HOLE], 94, 44},
-        {"big ball", TYPE_BBALL, 0, &type_sprites[TYPE_BBALL], 92, 42},
-        {"inspector", TYPE_INSPECTOR, 0, &type_sprites[TYPE_INSPECTOR], 93, 43},
-        {"magnetic hole", TYPE_MAGNETIC_HOLE, 0, &type_sprites[TYPE_MAGNETIC_HOLE], 94, 44},
-        {"lunatic", TYPE_LUNATIC, 0, &type_sprites[TYPE_LUNATIC], 97, 47},
-    };
-    for (const SpriteCase& c : cases) {
-        SCOPED_TRACE(c.name);
+    int sprite_looks = 0;
+    for (int t = 0; t < TYPE_COUNT; t++) {
+        if (type_looks[t].kind != LOOK_SPRITE)
+            continue;
+        SCOPED_TRACE(testing::Message() << "type " << t << " (" << type_looks[t].label << ")");
+        sprite_looks++;
+        SDL_Surface* s = type_sprites[t];
+        ASSERT_NE(s, nullptr) << "no sprite made for it";
+        EXPECT_EQ(s->w * arena_scale, 2 * type_radius(t)) << "half the sprite is the radius";
+        EXPECT_EQ(s->h, s->w);
         world.object_count = 0;
-        add(c.type, 201.9f, 101.3f).letter = c.letter;
+        add(t, 201.9f, 101.3f);
         draw_frame(1);
-        SDL_Surface* s = *c.sprite;
-        EXPECT_TRUE(sprite_shown_at(screen, s, c.x, c.y));
-        EXPECT_EQ(arena_changes(c.x, c.y, s->w, s->h), 0);
+        int x = 100 - s->w / 2, y = 50 - s->h / 2;
+        EXPECT_TRUE(sprite_shown_at(screen, s, x, y));
+        EXPECT_EQ(arena_changes(x, y, s->w, s->h), 0);
+    }
+    EXPECT_GT(sprite_looks, 0);
+}
+
+TEST_F(Frame, EveryBonusLetterShowsItsSpriteCentredOnTheObject)
+{
+    for (const BonusLook& b : bonus_looks) {
+        SCOPED_TRACE(b.label);
+        world.object_count = 0;
+        add(TYPE_LETTER, 201.9f, 101.3f).letter = b.letter;
+        draw_frame(1);
+        SDL_Surface* s = bonus_sprites[b.sprite];
+        ASSERT_NE(s, nullptr);
+        int x = 100 - s->w / 2, y = 50 - s->h / 2;
+        EXPECT_TRUE(sprite_shown_at(screen, s, x, y));
+        EXPECT_EQ(arena_changes(x, y, s->w, s->h), 0);
     }
 }
 
@@ -104,12 +109,16 @@ TEST_F(Frame, SpritesAtTheEdgeAreClippedBySurfaceBounds)
     EXPECT_NE(read_pixel(screen, 314, 220), read_pixel(arena_background, 314, 220));
 }
 
+// Only the rows the type table calls unseen, letters that are no bonus,
+// dead objects and codes past the table draw nothing; every other look
+// changes the picture.
 TEST_F(Frame, ObjectsWithoutASpriteAreInvisible)
 {
     add(TYPE_LETTER, 100, 100).letter = 'X';
-    add(TYPE_CREATOR, 200, 100);
-    add(0, 300, 100);
-    add(11, 400, 100);
+    for (int t = 0; t < TYPE_COUNT; t++)
+        if (type_looks[t].kind == LOOK_UNSEEN)
+            add(t, 140 + 20 * t, 100);
+    add(TYPE_COUNT, 400, 100);  // no type
     add(TYPE_BALL, 500, 100).live = 0;
     help_overlay = 1;
     draw_frame(1);
@@ -117,6 +126,19 @@ TEST_F(Frame, ObjectsWithoutASpriteAreInvisible)
     for (int y = 20; y < 220; y++)
         for (int x = 0; x < 320; x++)
             ASSERT_EQ(read_pixel(screen, x, y), read_pixel(arena_background, x, y));
+}
+
+TEST_F(Frame, EveryTypeThatIsNotUnseenChangesThePicture)
+{
+    for (int t = 0; t < TYPE_COUNT; t++) {
+        if (type_looks[t].kind == LOOK_UNSEEN)
+            continue;
+        SCOPED_TRACE(testing::Message() << "type " << t);
+        world.object_count = 0;
+        add(t, 300, 200).letter = bonus_looks[0].letter;
+        draw_frame(1);
+        EXPECT_GT(arena_changes(), 0);
+    }
 }
 
 TEST_F(Frame, PlayerBodyAndEyesFollowTheHeading)

@@ -38,7 +38,7 @@ protected:
     {
         WorldTest::SetUp();
         set_default_keys();
-        for (int i = 0; i < 5; i++) {
+        for (int i = 0; i < MAX_PLAYERS; i++) {
             control_scheme[i] = 0;
             world.controls[i] = Control{0, -1};
         }
@@ -62,8 +62,8 @@ protected:
 
 TEST_F(InputTest, DefaultKeysGiveTwoPlayersTheStickAndLeaveTheRestOnButtonZero)
 {
-    const int32_t expected[5][4] = {{0, 4, 2, 6}, {0, 4, 2, 6}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
-    for (int p = 0; p < 5; p++)
+    const int32_t expected[MAX_PLAYERS][4] = {{0, 4, 2, 6}, {0, 4, 2, 6}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    for (int p = 0; p < MAX_PLAYERS; p++)
         for (int k = 0; k < 4; k++)
             EXPECT_EQ(player_keys[p][k], expected[p][k]) << "player " << p + 1 << " slot " << k;
 }
@@ -137,11 +137,11 @@ TEST_F(InputTest, PlayersThreeToFiveHaveEveryKeyOnButtonZero)
 
 TEST_F(InputTest, DiagonalContactSteersEveryEightWayPlayer)
 {
-    start_play(5);
+    start_play(MAX_PLAYERS);
     player_keys[1][0] = 12;  // a remapped table does not matter
     hold({1});
     poll_input();
-    for (int i = 0; i < 5; i++)
+    for (int i = 0; i < MAX_PLAYERS; i++)
         EXPECT_EQ(world.controls[i].buttons, 1) << "player " << i + 1;
 }
 

@@ -328,6 +328,48 @@ TEST_F(KeysFileTest, ADamagedDesktopFileGivesTheDesktopKeysAndIsKeptBeforeItIsRe
     title_notice_count = 0;
 }
 
+// A damaged file that cannot be kept (every backup name taken), or one
+// that could not be read: not written over, said on the screen and on
+// standard error naming the file.
+TEST_F(KeysFileTest, AKeyFileThatCannotBeKeptOrReadIsNamedOnStandardError)
+{
+    struct Case {
+        const char* name;
+        void (*make)();
+        const char* err;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"every_backup_taken",
+         [] {
+             write_text("tumbix.keys", "tumbix keys 2\nplayer 9 1 2 3 4\n");
+             write_text("tumbix.keys.damaged", "older\n");
+             for (int k = 2; k <= 9; k++)
+                 write_text(("tumbix.keys.damaged" + std::to_string(k)).c_str(), "older\n");
+         },
+         "error: tumbix.keys: cannot keep it beside as a backup: File exists\n", "DAMAGED TUMBIX.KEYS COULD NOT BE KEPT:"},
+        {"unreadable", [] { mkdir("tumbix.keys", 0700); },
+         "error: tumbix.keys: could not be read at start; the new keys are not saved\n",
+         "TUMBIX.KEYS COULD NOT BE READ:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_TRUE(dir.entered());
+        c.make();
+        testing::internal::CaptureStdout();
+        load_keys();
+        title_notice_count = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(save_keys(), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+        testing::internal::GetCapturedStdout();
+        ASSERT_GE(title_notice_count, 1);
+        EXPECT_STREQ(title_notice_lines[0], c.notice);
+        title_notice_count = 0;
+    }
+}
+
 // The simulator's run enters the menu as the game does: the key file of
 // its working directory is read then. With the desktop default file,
 // player 2 holding D moves right and player 1 stays where he is.

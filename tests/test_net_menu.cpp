@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "frontend/frontend_seams.h"
+#include "session/session_seams.h"
 #include "frontend/input.h"
 #include "frontend/menu.h"
-#include "frontend/net_menu.h"
-#include "frontend/netplay.h"
+#include "session/net_menu.h"
+#include "session/netplay.h"
 #include "frontend/prefs.h"
 #include "platform/buttons.h"
 #include "platform/platform_seams.h"
@@ -148,18 +149,39 @@ TEST(AddressEntry, ThePadCyclesDigitsDotsAndAColonAndGapsDropOut)
 
 // The host's Return, pressed and let go over and over while the lobby
 // waits for its guest: the host starts once the guest is in and measured.
+// The guest: a simulator that joins the host's port once the host has
+// one (it hosts on port 0, any free one) and plays an idle script.
+pid_t guest = -1;
+std::string guest_script;
+
+void start_guest_once_hosting()
+{
+    if (guest >= 0 || net_host_port() == 0)
+        return;
+    const std::string join = "127.0.0.1:" + std::to_string(net_host_port());
+    guest = fork();
+    if (guest == 0) {
+        if (!freopen("/dev/null", "w", stdout))
+            _exit(126);
+        exec_own_program(own_program("tumbix-sim"),
+                         {"--join", join.c_str(), "--ticks", "60", "--script", guest_script.c_str()});
+        _exit(127);
+    }
+}
+
 void press_start_now_and_then()
 {
     static int n = 0;
+    start_guest_once_hosting();
     pad_force(BUTTON_SELECT, ++n % 4 < 2);
 }
 
 TEST_F(NetMenuTest, HostChosenInTheMenuPlaysWithAGuestAndComesBackWhenItLeaves)
 {
     TempDir scratch(false);
-    const int port = 21000 + (int)(getpid() % 20000);
-    network_menu_set_port(port);
+    network_menu_set_port(0);
     const std::string script = scratch.path() + "/idle.script";
+    guest_script = script;
     FILE* f = fopen(script.c_str(), "w");
     ASSERT_NE(f, nullptr);
     fputs("100000 -\n", f);
@@ -172,22 +194,13 @@ TEST_F(NetMenuTest, HostChosenInTheMenuPlaysWithAGuestAndComesBackWhenItLeaves)
     menu_items[0].action();  // HOST: opens at the next poll
     EXPECT_TRUE(menu_is_main());
 
-    pid_t guest = fork();
-    ASSERT_GE(guest, 0);
-    if (guest == 0) {
-        const std::string join = "127.0.0.1:" + std::to_string(port);
-        if (!freopen("/dev/null", "w", stdout))
-            _exit(126);
-        exec_own_program(own_program("tumbix-sim"),
-                         {"--join", join.c_str(), "--ticks", "60", "--script", script.c_str()});
-        _exit(127);
-    }
     // One tick: its poll runs the lobby until the game starts, then plays
     // the first step, as a game started from the command line does.
     pad_set_update_hook(press_start_now_and_then);
     main_loop_tick();
     pad_set_update_hook(nullptr);
     pad_force(BUTTON_SELECT, 0);
+    ASSERT_GE(guest, 0) << "the host never had a port";
     ASSERT_TRUE(netplay_active()) << netplay_message();
     EXPECT_EQ(world.player_count, 2);
     EXPECT_FALSE(network_menu_offered()) << "no NETWORK item inside a network game";

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/demo.h"
-#include "frontend/net_packet.h"
-#include "frontend/netplay.h"
+#include "session/demo.h"
+#include "session/net_packet.h"
+#include "session/netplay.h"
 #include "platform/buttons.h"
 #include "platform/version.h"
 #include "render/looks_random.h"
@@ -249,6 +249,88 @@ TEST(DemoFile, ASoundFileIsReadBackStepByStep)
     EXPECT_FALSE(demo_next_step(seen));
 }
 
+// The two formats share one settings codec but keep their own orders:
+// a demo file has the sound flag before the control schemes, the
+// network's start after them. Files and machines of earlier builds read
+// them so: the bytes must stay where they were.
+TEST(Formats, TheSettingsKeepTheirPlaceInTheDemoFileAndOnTheWire)
+{
+    const NetSettings settings{9, 4, 2, 1, 2, {0, 1, 0, 1, 1}, 1};
+    const uint8_t sound_first[] = {1, 0, 1, 0, 1, 1};
+    const uint8_t schemes_first[] = {0, 1, 0, 1, 1, 1};
+    auto same = [&](const NetSettings& b) {
+        return b.max_level == settings.max_level && b.start_level == settings.start_level &&
+               b.player_count == settings.player_count && b.game_mode == settings.game_mode &&
+               b.difficulty == settings.difficulty && b.sound == settings.sound &&
+               memcmp(b.control_scheme, settings.control_scheme, sizeof b.control_scheme) == 0;
+    };
+    // A demo's header: magic, format, version, flags, seed, five numbers.
+    {
+        TempDir dir;
+        DemoHeader h = {};
+        snprintf(h.version, sizeof h.version, "%s", TUMBIX_VERSION);
+        h.start.settings = settings;
+        char error[200];
+        ASSERT_TRUE(demo_record_open("order.demo", h, error, sizeof error)) << error;
+        demo_record_close();
+        std::string bytes = read_file("order.demo");
+        const size_t at = 8 + 2 + NET_VERSION_TEXT + 1 + 4 + 5 * 4;
+        ASSERT_GE(bytes.size(), at + sizeof sound_first);
+        EXPECT_EQ(memcmp(bytes.data() + at, sound_first, sizeof sound_first), 0);
+        DemoHeader back;
+        long steps = 0;
+        ASSERT_TRUE(demo_parse((const uint8_t*)bytes.data(), bytes.size(), &back, &steps, error, sizeof error))
+            << error;
+        EXPECT_TRUE(same(back.start.settings));
+    }
+    // The start message ends with the settings.
+    {
+        NetMessage m = sample(MSG_START);
+        m.start.settings = settings;
+        uint8_t bytes[NET_MESSAGE_BYTES];
+        int n = net_encode(m, bytes);
+        ASSERT_GT(n, (int)sizeof schemes_first);
+        EXPECT_EQ(memcmp(bytes + n - sizeof schemes_first, schemes_first, sizeof schemes_first), 0);
+        NetMessage back;
+        ASSERT_TRUE(net_decode(bytes, n, &back));
+        EXPECT_TRUE(same(back.start.settings));
+    }
+}
+
+// HOST and HOST:PORT as the game's and the simulator's --join and the
+// network menu read them: split at the last colon, the port whole and in
+// range, a host before it.
+TEST(NetAddress, HostAndPortAreSplitAtTheLastColonAndBadPortsRefused)
+{
+    const struct {
+        const char* text;
+        int ok;
+        const char* host;
+        int port;  // 7 when the text names none: left as it was
+    } cases[] = {
+        {"127.0.0.1", 1, "127.0.0.1", 7},
+        {"127.0.0.1:25725", 1, "127.0.0.1", 25725},
+        {"game.example:1", 1, "game.example", 1},
+        {"::1:65535", 1, "::1", 65535},
+        {"127.0.0.1:65536", 0, nullptr, 7},
+        {"127.0.0.1:0", 0, nullptr, 7},
+        {"127.0.0.1:", 0, nullptr, 7},
+        {"127.0.0.1:12ab", 0, nullptr, 7},
+        {"127.0.0.1:99999999999", 0, nullptr, 7},
+        {":25725", 0, nullptr, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        char host[64];
+        int port = 7;
+        EXPECT_EQ(net_split_address(c.text, host, sizeof host, &port), c.ok);
+        EXPECT_EQ(port, c.port);
+        if (c.ok) {
+            EXPECT_STREQ(host, c.host);
+        }
+    }
+}
+
 TEST(DemoFile, DamagedCutShortForeignAndOtherVersionsAreRefusedWithTheReason)
 {
     TempDir dir;
@@ -270,8 +352,7 @@ TEST(DemoFile, DamagedCutShortForeignAndOtherVersionsAreRefusedWithTheReason)
         {"empty", "", "not a Tumbix demo"},
         {"foreign", "GIF89a........................", "not a Tumbix demo"},
         {"header_cut", good.substr(0, 100), "cut short in its header"},
-        {"no_end", good.substr(0, good.size() - 12), "cut short"},
-        {"end_cut", good.substr(0, good.size() - 3), "cut short"},
+        {"end_cut", good.substr(0, good.size() - 3), "cut short in its end"},
         {"other_version", version, "recorded by Tumbix"},
         {"key_out_of_range", keys, "out of range"},
         {"checksum", sum, "checksum"},
@@ -324,12 +405,6 @@ struct Proc {
 
 std::string sim_program() { return own_program("tumbix-sim"); }
 
-int next_port()
-{
-    static int k = 0;
-    return 20000 + (int)(getpid() % 20000) + 37 * k++ % 20000;
-}
-
 Proc start_sim(const std::string& dir, const std::vector<std::string>& args, const std::string& name)
 {
     Proc p;
@@ -350,6 +425,34 @@ Proc start_sim(const std::string& dir, const std::vector<std::string>& args, con
         exec_own_program(sim_program(), argv);
         _exit(127);
     }
+    return p;
+}
+
+// The port a host started with "--host 0" got, from its "net host" line;
+// "" when none came within 20 s. Every host takes a free port of its own,
+// so no run can reach another run's host.
+std::string host_port(const Proc& host)
+{
+    const std::string mark = "net host: port ";
+    for (int k = 0; k < 2000; k++) {
+        std::string out = read_file(host.out_path);
+        size_t at = out.find(mark);
+        size_t end = at == std::string::npos ? at : out.find('\n', at);
+        if (end != std::string::npos)
+            return out.substr(at + mark.size(), end - at - mark.size());
+        usleep(10000);
+    }
+    return "";
+}
+
+// A host started on a free port, and that port.
+Proc start_host(const std::string& dir, std::vector<std::string> args, const std::string& name,
+                std::string* port)
+{
+    args.insert(args.end(), {"--host", "0"});
+    Proc p = start_sim(dir, args, name);
+    *port = host_port(p);
+    EXPECT_NE(*port, "") << read_file(p.out_path) << read_file(p.err_path);
     return p;
 }
 
@@ -404,7 +507,7 @@ struct NetRun {
 NetRun net_game(TempDir& dir, int machines, long ticks, const std::vector<std::string>& guest_extra,
                 const std::vector<std::string>& host_extra = {})
 {
-    const std::string port = std::to_string(next_port());
+    std::string port;
     const char* scripts[] = {host_script, guest_script, third_script};
     NetRun run;
     run.demo = dir.path() + "/merged.demo";
@@ -414,9 +517,10 @@ NetRun net_game(TempDir& dir, int machines, long ticks, const std::vector<std::s
         std::vector<std::string> args = {"--seed", "11", "--ticks", std::to_string(ticks),
                                          "--digest-every", "50", "--script", script};
         if (k == 0) {
-            args.insert(args.end(), {"--host", port, "--machines", std::to_string(machines),
-                                     "--record-demo", run.demo});
+            args.insert(args.end(), {"--machines", std::to_string(machines), "--record-demo", run.demo});
             args.insert(args.end(), host_extra.begin(), host_extra.end());
+            procs.push_back(start_host(dir.path(), args, "m0", &port));
+            continue;
         } else {
             args.insert(args.end(), {"--join", "127.0.0.1:" + port});
             args.insert(args.end(), guest_extra.begin(), guest_extra.end());
@@ -563,17 +667,17 @@ TEST(NetGame, AWrongInputOnOneMachineIsADesyncOnAllWithinASecond)
 TEST(NetGame, AKilledMachineIsReportedWithinThreeSecondsAndTheOthersReturnToTheMenu)
 {
     TempDir dir;
-    const std::string port = std::to_string(next_port());
+    std::string port;
     std::string s0 = write_text(dir.path() + "/h.script", host_script);
     std::string s1 = write_text(dir.path() + "/g.script", guest_script);
     // The guests run on the real clock's pace through a relay of 20 ms,
     // so the game is still going when the kill comes.
     std::vector<std::string> common = {"--seed", "4", "--ticks", "20000", "--digest-every", "1000"};
     std::vector<std::string> a0 = common, a1 = common, a2 = common;
-    a0.insert(a0.end(), {"--script", s0, "--host", port, "--machines", "3"});
+    a0.insert(a0.end(), {"--script", s0, "--machines", "3"});
+    Proc p0 = start_host(dir.path(), a0, "h", &port);
     a1.insert(a1.end(), {"--script", s1, "--join", "127.0.0.1:" + port, "--latency", "20:20"});
     a2.insert(a2.end(), {"--join", "127.0.0.1:" + port, "--latency", "20:20"});
-    Proc p0 = start_sim(dir.path(), a0, "h");
     Proc p1 = start_sim(dir.path(), a1, "g1");
     Proc p2 = start_sim(dir.path(), a2, "g2");
     // Wait for the game to run, then kill the second guest (player 2 or 3,
@@ -624,8 +728,8 @@ TEST(NetGame, OtherVersionsAndOtherDataAreRefusedAtTheHandshake)
     TempDir dir;
     // Another version.
     {
-        const std::string port = std::to_string(next_port());
-        Proc h = start_sim(dir.path(), {"--host", port, "--machines", "2", "--ticks", "10"}, "vh");
+        std::string port;
+        Proc h = start_host(dir.path(), {"--machines", "2", "--ticks", "10"}, "vh", &port);
         Proc g = start_sim(dir.path(), {"--join", "127.0.0.1:" + port, "--claim-version", "0.9"}, "vg");
         EXPECT_EQ(finish(g, 20000), SIM_STATUS_NO_STREAM);
         EXPECT_NE(read_file(g.err_path).find("REFUSED: VERSION"), std::string::npos) << read_file(g.err_path);
@@ -642,8 +746,8 @@ TEST(NetGame, OtherVersionsAndOtherDataAreRefusedAtTheHandshake)
         ASSERT_GT(bytes.size(), 100u);
         bytes[bytes.size() - 1] ^= 1;
         std::ofstream(wav, std::ios::binary) << bytes;
-        const std::string port = std::to_string(next_port());
-        Proc h = start_sim(dir.path(), {"--host", port, "--machines", "2", "--ticks", "10"}, "dh");
+        std::string port;
+        Proc h = start_host(dir.path(), {"--machines", "2", "--ticks", "10"}, "dh", &port);
         Proc g = start_sim(data.path(), {"--join", "127.0.0.1:" + port}, "dg");
         EXPECT_EQ(finish(g, 20000), SIM_STATUS_NO_STREAM);
         EXPECT_NE(read_file(g.err_path).find("DIFFERENT DATA FILES"), std::string::npos) << read_file(g.err_path);

@@ -2,14 +2,22 @@
 // directory it marks, damage, and the saves a change of volume makes.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <string>
+#include <vector>
+
+#include "frontend/keys_file.h"
 #include "frontend/prefs.h"
+#include "frontend/settings.h"
 #include "frontend/title.h"
 #include "platform/buttons.h"
 #include "platform/pad.h"
 #include "platform/platform_seams.h"
 #include "sound/sound.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -176,6 +184,110 @@ TEST(PrefsFile, ADamagedFileIsReportedOnTheTitleAndTheDefaultsStand)
     EXPECT_STREQ(title_notice_lines[0], "TUMBIX.PREFS DAMAGED:");
     EXPECT_STREQ(title_notice_lines[1], "LINE 2: THE VOLUME MUST BE 0 TO 128");
     EXPECT_EQ(title_notice_ticks_left, TITLE_NOTICE_TICKS);
+}
+
+// A save that fails is told where the player looks: on the menu's notice,
+// as a damaged file is, and on standard error naming the file (it was
+// "error: Permission denied", or the standard output alone).
+TEST(FileSaves, AFailedSaveIsShownOnScreenAndNamedOnStandardError)
+{
+    struct Saver {
+        const char* file;
+        const char* notice;  // its first line
+        void (*save)();
+    };
+    const Saver savers[] = {
+        {prefs_file_name, "TUMBIX.PREFS NOT SAVED:", [] {
+             prefs_desktop = 1;
+             save_prefs();
+         }},
+        {keys_file_name, "TUMBIX.KEYS NOT SAVED:", [] { save_keys(); }},
+        {".tumbix-levels", ".TUMBIX-LEVELS NOT SAVED:", save_settings},
+    };
+    struct Block {
+        const char* name;
+        int (*make)(const char* path);
+        const char* reason;
+    };
+    const Block blocks[] = {
+        {"directory", [](const char* p) { return mkdir(p, 0700); }, "Is a directory"},
+        {"fifo", [](const char* p) { return mkfifo(p, 0600); }, "not a regular file"},
+    };
+    for (const Saver& v : savers)
+        for (const Block& b : blocks) {
+            SCOPED_TRACE(std::string(v.file) + " " + b.name);
+            TempDir dir;
+            ASSERT_TRUE(dir.entered());
+            reset_prefs_state();
+            load_keys();  // no key file: the start-up table, saved as new
+            ASSERT_EQ(b.make(v.file), 0);
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            v.save();
+            const std::string err = testing::internal::GetCapturedStderr();
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(err, std::string("error: ") + v.file + ": " + b.reason + "\n");
+            ASSERT_GE(title_notice_count, 2);
+            EXPECT_STREQ(title_notice_lines[0], v.notice);
+            std::string reason = b.reason;
+            for (char& c : reason)
+                c = (char)toupper((unsigned char)c);
+            EXPECT_EQ(title_notice_lines[1], reason);
+            EXPECT_EQ(title_notice_ticks_left, TITLE_NOTICE_TICKS);
+            prefs_desktop = 0;
+        }
+}
+
+// A program of ours run in dir to its end, its output thrown away; its
+// exit status, or -1 when it did not end within timeout_ms.
+int run_in(const std::string& dir, const std::string& program, const std::vector<const char*>& args,
+           int timeout_ms)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        exec_own_program(own_program(program), args);
+        _exit(127);
+    }
+    int status = 0;
+    if (!wait_or_kill(pid, &status, timeout_ms) || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// A replayed demo that holds volume up raises the sound while it plays,
+// but the volume it leaves is the demo's, not the player's: it left
+// "volume 128" in the file where the player had 10.
+TEST(PrefsFile, AReplayWritesNoPreferences)
+{
+    TempDir dir;
+    ASSERT_TRUE(dir.link_from_origin("font"));
+    ASSERT_TRUE(dir.link_from_origin("sounds"));
+    const std::string demo = dir.path() + "/loud.demo", script = dir.path() + "/loud.script";
+    {
+        FILE* f = fopen(script.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fprintf(f, "5 -\n60 %d\n10 -\n", BUTTON_VOLUME_UP);
+        fclose(f);
+    }
+    ASSERT_EQ(run_in(dir.path(), "tumbix-sim", {"--script", script.c_str(), "--ticks", "75", "--record-demo",
+                                                demo.c_str()},
+                     30000),
+              0);
+    const std::string prefs_path = dir.path() + "/" + prefs_file_name;
+    const std::string before = "tumbix prefs 1\nvolume 10\nintro-seen 1\n";
+    {
+        FILE* f = fopen(prefs_path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs(before.c_str(), f);
+        fclose(f);
+    }
+    EXPECT_EQ(run_in(dir.path(), "tumbix", {"--playdemo", demo.c_str()}, 30000), 0);
+    EXPECT_EQ(read_file(prefs_path), before);
 }
 
 }  // namespace

@@ -270,7 +270,7 @@ TEST_F(SettingsTest, SaveIntoReadOnlyDirectoryReportsAndCarriesOn)
     const auto [out, err] = run_capturing(save_settings);
     chmod(".", 0700);
     EXPECT_EQ(out, save_skipped);
-    EXPECT_EQ(err, "error: Permission denied\n");
+    EXPECT_EQ(err, "error: .tumbix-levels: Permission denied\n");
     EXPECT_TRUE(directory_entries().empty());
 }
 
@@ -280,7 +280,7 @@ TEST_F(SettingsTest, SaveIntoVanishedDirectoryReportsAndCarriesOn)
     ASSERT_EQ(rmdir(dir.path().c_str()), 0);
     const auto [out, err] = run_capturing(save_settings);
     EXPECT_EQ(out, save_skipped);
-    EXPECT_EQ(err, "error: No such file or directory\n");
+    EXPECT_EQ(err, "error: .tumbix-levels: No such file or directory\n");
 }
 
 TEST_F(SettingsTest, DirectoryInPlaceOfTheFileIsSurvivedBothWays)
@@ -336,7 +336,7 @@ TEST_F(SettingsTest, SaveSkipsAReadOnlyFileWithTheUsualMessage)
     set_current({31, 31, 2, 1, 2});
     const auto [out, err] = run_capturing(save_settings);
     EXPECT_EQ(out, save_skipped);
-    EXPECT_EQ(err, "error: Permission denied\n");
+    EXPECT_EQ(err, "error: .tumbix-levels: Permission denied\n");
     EXPECT_EQ(read_file(".tumbix-levels"), old_bytes);
     EXPECT_EQ(directory_entries(), std::vector<std::string>{".tumbix-levels"});
 }
@@ -402,9 +402,9 @@ TEST_F(SettingsTest, SaveNeverReplacesWhatIsNotARegularFile)
         mode_t kind;
     };
     const Case cases[] = {
-        {"fifo", "error: not a regular file\n", [](const char* p) { return mkfifo(p, 0600); },
+        {"fifo", "error: .tumbix-levels: not a regular file\n", [](const char* p) { return mkfifo(p, 0600); },
          S_IFIFO},
-        {"directory", "error: Is a directory\n", [](const char* p) { return mkdir(p, 0700); },
+        {"directory", "error: .tumbix-levels: Is a directory\n", [](const char* p) { return mkdir(p, 0700); },
          S_IFDIR},
     };
     for (const Case& c : cases) {

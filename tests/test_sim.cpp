@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +20,8 @@
 #include <vector>
 
 #include "frontend/menu.h"
+#include "platform/buttons.h"
+#include "session/demo.h"
 #include "sim/sim.h"
 #include "support/child_process.h"
 #include "support/game_env.h"
@@ -332,6 +336,9 @@ TEST(SimCommandLine, FailedWritesAreErrors)
         {"record_after_quit", "--ticks 100 --script " + quit + " --record /dev/full",
          "cannot write the record /dev/full"},
         {"help", "--help >/dev/full", "cannot write the help"},
+        // A demo has the same care: it ended 0 and silent, unreadable.
+        {"demo_device", "--ticks 10 --record-demo /dev/full", "cannot write /dev/full: not a regular file"},
+        {"demo_directory", "--ticks 10 --record-demo /tmp", "cannot write /tmp: Is a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,6 +370,83 @@ TEST(SimCommandLine, NoScratchDirectoryEndsCleanlyEveryTime)
     }
 }
 
+// A demo on a disk that fills up while it is recorded (a file size limit
+// stands in for the full disk): status 5 with the reason, and the file
+// that was there before is left whole.
+TEST(SimCommandLine, ADemoOnAFullDiskIsAFailedWrite)
+{
+    char dir[] = "/tmp/tumbix-sim-full-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string demo = std::string(dir) + "/full.demo", err = std::string(dir) + "/err";
+    {
+        std::ofstream(demo) << "the old demo";
+    }
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(e, 2);
+        struct rlimit limit = {2048, 2048};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_IGN);
+        exec_own_program(sim_path(), {"--ticks", "3000", "--record-demo", demo.c_str()});
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_TRUE(wait_or_kill(pid, &status, 60000));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), SIM_STATUS_WRITE);
+    const std::string said = read_file(err);
+    EXPECT_NE(said.find("cannot write the demo to " + demo + ": File too large"), std::string::npos) << said;
+    EXPECT_EQ(read_file(demo), "the old demo");
+    // What was recorded until the disk was full stays beside it, cut back
+    // to its last whole record, and replays to there.
+    std::string kept;
+    DIR* d = opendir(dir);
+    while (dirent* e = d ? readdir(d) : nullptr)
+        if (std::string(e->d_name).rfind(".full.demo.tumbix-tmp-", 0) == 0)
+            kept = std::string(dir) + "/" + e->d_name;
+    if (d)
+        closedir(d);
+    ASSERT_NE(kept, "") << said;
+    EXPECT_NE(said.find(kept), std::string::npos) << "the message does not say where it is: " << said;
+    const std::string bytes = read_file(kept);
+    DemoHeader h;
+    long steps = 0;
+    char error[200] = "";
+    EXPECT_EQ(demo_parse((const uint8_t*)bytes.data(), bytes.size(), &h, &steps, error, sizeof error), 1)
+        << error;
+    EXPECT_EQ(h.cut_short, 1);
+    EXPECT_GT(steps, 0);
+    std::string cmd = std::string("rm -rf '") + dir + "'";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+}
+
+// A FIFO named as the demo to replay hung the run in its open: refused at
+// once, as a directory is, with the reason.
+TEST(SimCommandLine, ADemoThatIsNoFileIsRefusedAtOnce)
+{
+    char dir[] = "/tmp/tumbix-sim-fifo-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string fifo = std::string(dir) + "/demo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        const char* says;
+    };
+    const Case cases[] = {{fifo, "not a regular file"}, {dir, "Is a directory"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        SimRun r = run_sim("--demo '" + c.path + "'");
+        EXPECT_EQ(r.status, SIM_STATUS_NO_STREAM);
+        EXPECT_NE(r.err.find("cannot open " + c.path + ": " + c.says), std::string::npos) << r.err;
+    }
+    unlink(fifo.c_str());
+    rmdir(dir);
+}
+
 TEST(SimCommandLine, HelpNamesEveryOption)
 {
     SimRun r = run_sim("--help");
@@ -370,6 +454,14 @@ TEST(SimCommandLine, HelpNamesEveryOption)
     for (const char* o : {"--seed", "--ticks", "--script", "--mode", "--players", "--difficulty",
                           "--level", "--digest-every", "--draw-every", "--intro", "--record"})
         EXPECT_NE(r.out.find(o), std::string::npos) << o;
+    // The highest button it names is the one the script reader takes (it
+    // said 559 after the buttons by place were added).
+    const std::string last = std::to_string(ALL_BUTTONS - 1);
+    EXPECT_NE(r.out.find("buttons 0 to " + last + " "), std::string::npos) << r.out;
+    char error[256] = "";
+    EXPECT_EQ(sim_parse_script(("1 " + last + "\n").c_str(), error, sizeof error), 1) << error;
+    EXPECT_EQ(sim_parse_script(("1 " + std::to_string(ALL_BUTTONS) + "\n").c_str(), error, sizeof error), 0);
+    EXPECT_NE(std::string(error).find("0 to " + last), std::string::npos) << error;
 }
 
 TEST(SimCommandLine, LastLineIsTheDigestAndGameChatterStaysOut)

@@ -190,16 +190,14 @@ TEST_F(Sprites, AppleLeavesItsTopAndBottomRowsTransparent)
 TEST_F(Sprites, FreeSpritesReleasesAndClearsEveryPointer)
 {
     free_sprites();
-    SDL_Surface* all[] = {type_sprites[TYPE_BALL],      type_sprites[TYPE_BBALL],      type_sprites[TYPE_INSPECTOR],
-                          type_sprites[TYPE_LUNATIC],   type_sprites[TYPE_APPLEPOLISHER],         type_sprites[TYPE_BLACK_HOLE],
-                          type_sprites[TYPE_MAGNETIC_HOLE]};
-    for (SDL_Surface* s : all)
+    for (SDL_Surface* s : type_sprites)
         EXPECT_EQ(s, nullptr);
-    for (int k = 0; k < 5; k++) {
+    for (int k = 0; k < MAX_PLAYERS; k++) {
         EXPECT_EQ(eye_sprites[k], nullptr);
         EXPECT_EQ(player_sprites[k], nullptr);
-        EXPECT_EQ(bonus_sprites[k], nullptr);
     }
+    for (SDL_Surface* s : bonus_sprites)
+        EXPECT_EQ(s, nullptr);
     free_sprites();  // a second call is harmless
 }
 
@@ -226,10 +224,10 @@ TEST_F(SpritesDeathTest, BallFailureExits)
             dup2(2, 1);
             create_ball_bitmap(-8, 64);  // a negative size cannot be made
         },
-        ::testing::ExitedWithCode(255), "create_ball_bitmap error");
+        ::testing::ExitedWithCode(255), "create_bitmap error: no surface for a sprite");
 }
 
-TEST_F(SpritesDeathTest, HoleFailureExits)
+TEST_F(SpritesDeathTest, NoSurfaceForTheTypeSpritesExits)
 {
     EXPECT_EXIT(
         {
@@ -237,7 +235,7 @@ TEST_F(SpritesDeathTest, HoleFailureExits)
             screen = impossible_screen();
             create_bitmap();
         },
-        ::testing::ExitedWithCode(255), "create_bitmap\\(\\) framebuffer.c error");
+        ::testing::ExitedWithCode(255), "create_bitmap error: no surface for a sprite");
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST(Startup, SaysWhyAFontCouldNotBeLoaded)
         {"missing", [](const TempDir&) {}, 0, "No such file or directory"},
         {"directory",
          [](const TempDir& dir) { mkdir((dir.path() + "/font/font_blackonwhite.bmp").c_str(), 0700); },
-         0, "not a regular file"},
+         0, "Is a directory"},
         {"empty",
          [](const TempDir& dir) {
              FILE* f = fopen((dir.path() + "/font/font_blackonwhite.bmp").c_str(), "w");
@@ -217,7 +217,11 @@ TEST(Startup, NoDisplayOrAnUnknownOptionEndsAtOnceWithItsStatus)
         const char* err_has;  // on standard error, or null
     };
     const Case cases[] = {
-        {"no_display", {}, 1, 255, "No display to show the game on", nullptr},
+        // On standard error on a line of its own (it was only on standard
+        // output, run on after "Initializing SDL subsystems").
+        {"no_display", {}, 1, 255, "\nNo display to show the game on: DISPLAY (or WAYLAND_DISPLAY) is not set",
+         "tumbix: No display to show the game on: DISPLAY (or WAYLAND_DISPLAY) is not set, and SDL_VIDEODRIVER "
+         "chooses no driver\n"},
         {"unknown_option", {"--fullscreen"}, 0, 2, nullptr, "unknown option --fullscreen\nUsage: tumbix"},
         {"stray_argument", {"level5"}, 0, 2, nullptr, "Usage: tumbix [--help] [--version] [--intro]"},
         // Network and demo options that cannot be meant as written.
@@ -255,7 +259,11 @@ TEST(Startup, NoDisplayOrAnUnknownOptionEndsAtOnceWithItsStatus)
             EXPECT_NE(got_out.find(c.out_has), std::string::npos) << got_out;
         }
         if (c.err_has) {
-            EXPECT_NE(got_err.find(c.err_has), std::string::npos) << got_err;
+            size_t at = got_err.find(c.err_has);
+            EXPECT_NE(at, std::string::npos) << got_err;
+            if (c.status != 2 && at != std::string::npos) {
+                EXPECT_TRUE(at == 0 || got_err[at - 1] == '\n') << "not a line of its own:\n" << got_err;
+            }
         }
         if (c.status == 2) {
             EXPECT_EQ(got_out, "") << "an unknown option started the game";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frontend/menu.h"
+#include "shell/compose.h"
 #include "frontend/title.h"
 #include "render/framebuffer.h"
 #include "platform/pad.h"
@@ -193,7 +194,7 @@ TEST_F(TitleTest, BackQuitsFromTheMainMenu)
             dup2(2, 1);  // the farewell is written to stdout
             pass({9});
         },
-        ::testing::ExitedWithCode(0), "Life support systems disconected\n\n\nHave a nice LINUX!");
+        ::testing::ExitedWithCode(0), "Life support systems disconnected\n\n\nHave a nice LINUX!");
 }
 
 TEST_F(TitleTest, BackLeavesASubMenuAndHeldOnDoesNotQuit)
@@ -425,6 +426,64 @@ TEST_F(TitleScreenTest, SubMenuHasNoArrowsAndUndrawnPassesDrawNothing)
     EXPECT_GT(lit(136, 126, 48, 8), 10);
     EXPECT_EQ(read_pixel(screen, 134, 123), bright);
     EXPECT_EQ(lit(0, 56, 320, 49), 0);  // nothing where the main menu began
+}
+
+// A file that could not be written during play (the fullscreen's
+// preferences, a demo at its size limit) is told over the game, not only
+// in the next menu: the notice's rows change, for the notice's time.
+TEST_F(TitleScreenTest, ANoticeShowsOverTheGameInPlayForItsTime)
+{
+    world.game_state = STATE_PLAYING;
+    auto rows = [] {
+        std::vector<unsigned> v;
+        for (int y = screen_height - 32; y < screen_height - 13; y++)
+            for (int x = 0; x < screen_width; x++)
+                v.push_back(read_pixel(screen, x, y));
+        return v;
+    };
+    draw_frame(1);
+    const std::vector<unsigned> plain = rows();
+    title_notice("TUMBIX.PREFS NOT SAVED:");
+    title_notice("IS A DIRECTORY");
+    draw_frame(1);
+    const std::vector<unsigned> told = rows();
+    int changed = 0;
+    for (size_t k = 0; k < plain.size(); k++)
+        changed += plain[k] != told[k];
+    EXPECT_GT(changed, 200) << "the notice is not drawn in play";
+    for (int t = 1; t < TITLE_NOTICE_TICKS; t++)
+        draw_frame(0);
+    EXPECT_EQ(title_notice_count, 0) << "the notice outlasted its time in play";
+    draw_frame(1);
+    EXPECT_EQ(rows(), plain);
+    world.game_state = STATE_MENU;
+}
+
+// A message longer than a notice line is broken at spaces, never cut
+// ("CANNOT LISTEN ON UDP PORT 25725 (IN USE" lost its last word).
+TEST(TitleNotice, ALongMessageIsBrokenAtSpacesNotCut)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"no answer", {"NO ANSWER"}},
+        {"cannot listen on UDP port 25725 (in use?)", {"CANNOT LISTEN ON UDP PORT 25725 (IN", "USE?)"}},
+        {"a-word-of-forty-four-letters-without-a-space", {"A-WORD-OF-FORTY-FOUR-LETTERS-WITHOUT-A-S", "PACE"}},
+        {"exactly forty characters in this line...", {"EXACTLY FORTY CHARACTERS IN THIS LINE..."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        title_notice_count = 0;
+        title_notice_wrapped(c.text);
+        std::vector<std::string> got;
+        for (int k = 0; k < title_notice_count; k++)
+            got.push_back(title_notice_lines[k]);
+        EXPECT_EQ(got, c.lines);
+    }
+    title_notice_count = 0;
+    title_notice_ticks_left = 0;
 }
 
 }  // namespace

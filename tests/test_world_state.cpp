@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "support/game_env.h"
 #include "support/temp_dir.h"
@@ -122,6 +123,38 @@ TEST(WorldState, DigestSeesEveryKindOfField)
         world = saved;
         EXPECT_EQ(world_state_digest(), base);
     }
+}
+
+// The digest the machines of a network game compare leaves the particle
+// ring out, yet must keep the value it had when it was taken of a copy
+// with the ring cleared: a game played in the middle has live particles,
+// and the particles' changes must not reach it while the rest's do.
+TEST(WorldState, DigestWithoutParticlesIsThatOfTheWorldWithItsRingCleared)
+{
+    reset_test_world(1);
+    uint32_t pad = 7;
+    play(300, &pad);
+    world.particles[17] = Particle{40, 50, -3, 2, 9, 4};  // some live, wherever the play left the ring
+    world.particle_next = 18;
+
+    static WorldState cleared;
+    cleared = world;
+    memset(cleared.particles, 0, sizeof cleared.particles);
+    cleared.particle_next = 0;
+    static WorldState saved;
+    saved = world;
+    const uint64_t left_out = world_state_digest(WITHOUT_PARTICLES);
+    world = cleared;
+    EXPECT_EQ(world_state_digest(WITH_PARTICLES), left_out);
+    world = saved;
+
+    world.particles[MAX_PARTICLES - 1].colour ^= 1;
+    world.particle_next++;
+    EXPECT_EQ(world_state_digest(WITHOUT_PARTICLES), left_out) << "a particle reached it";
+    EXPECT_NE(world_state_digest(WITH_PARTICLES), world_state_digest(WITHOUT_PARTICLES));
+    world.random.front ^= 1;
+    EXPECT_NE(world_state_digest(WITHOUT_PARTICLES), left_out) << "the rest must still count";
+    world = saved;
 }
 
 }  // namespace

@@ -9,20 +9,22 @@ cd "$src"
 
 # Rank of each folder, bottom to top; a file may include folders of its own
 # layer (render/ and text/ draw together) and any lower one, nothing above.
+# A folder inside one (platform/web/) is of its layer.
 rank() {
     case $1 in
         world) echo 0 ;;
         platform|sound|sdl) echo 1 ;;
         render|text) echo 2 ;;
         frontend) echo 3 ;;
-        shell) echo 4 ;;
-        sim) echo 5 ;;
+        session) echo 4 ;;
+        shell) echo 5 ;;
+        sim) echo 6 ;;
         *) echo -1 ;;
     esac
 }
 
 bad=0
-for dir in world platform sound sdl render text frontend shell sim; do
+for dir in world platform sound sdl render text frontend session shell sim; do
     [ -d "$dir" ] || continue
     mine=$(rank "$dir")
     while IFS= read -r hit; do
@@ -42,7 +44,10 @@ for dir in world platform sound sdl render text frontend shell sim; do
             echo "$file includes $inc: $top/ is above $dir/"
             bad=1
         fi
-    done < <(grep -H -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$dir"/*.cpp "$dir"/*.h 2>/dev/null || true)
+    # Every file of the folder at any depth (platform/web/ is platform/):
+    # a file two folders down reaches up with ../../ as easily.
+    done < <(find "$dir" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
+             xargs -0 -r grep -H -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' || true)
 done
 
 if [ -n "$lib" ]; then

@@ -17,14 +17,28 @@ cases=(
     'pass frontend/a.cpp "../world/world.h"'
     'pass world/a.cpp "world.h"'
     'pass render/a.cpp "text/vector_font.h"'
+    'fail platform/web/a.cpp "../../frontend/story.h"'
+    'fail platform/web/a.cpp "frontend/story.h"'
+    'fail platform/web/deep/a.h "../../../shell/main_loop.h"'
+    'fail world/inner/a.cpp "../../render/sprite.h"'
+    'pass platform/web/a.cpp "../../world/world.h"'
+    'pass platform/web/a.cpp "b.h"'
+    'pass platform/a.cpp "web/b.h"'
+    'pass platform/web/deep/a.h "../b.h"'
+    'fail frontend/a.cpp "../session/netplay.h"'
+    'pass session/a.cpp "../frontend/story.h"'
+    'fail session/a.cpp "../shell/main_loop.h"'
+    'pass shell/a.cpp "../session/netplay.h"'
 )
 for c in "${cases[@]}"; do
     read -r want file inc <<<"$c"
     tree="$scratch/case"
     rm -rf "$tree"
-    mkdir -p "$tree"/{world,frontend,render,text,shell}
+    mkdir -p "$tree"/{world/inner,frontend,render,text,session,shell,platform/web/deep}
     touch "$tree/frontend/story.h" "$tree/world/world.h" "$tree/text/vector_font.h" \
-          "$tree/shell/main_loop.h"
+          "$tree/shell/main_loop.h" "$tree/session/netplay.h" "$tree/render/sprite.h" \
+          "$tree/platform/web/b.h"
+    mkdir -p "$(dirname "$tree/$file")"
     echo "#include $inc" >"$tree/$file"
     if "$check" "$tree" >"$scratch/out" 2>&1; then got=pass; else got=fail; fi
     if [ "$got" != "$want" ]; then

@@ -16,14 +16,34 @@ binary=${TUMBIX_GAME_BINARY:-$here/../lib/tumbix/tumbix}
 data=${TUMBIX_GAME_DATA:-$here/../share/tumbix}
 unset TUMBIX_GAME_BINARY TUMBIX_GAME_DATA
 
-# --help and --version only print, and an unknown option only earns the
-# usage: no game directory for them.
-for arg in "$@"; do
-    case $arg in
-        --intro) ;;
-        *) exec "$binary" "$@" ;;
-    esac
-done
+# --help and --version only print, and a mistake (an unknown option, one
+# without its value) only earns the usage: no game directory for them.
+# Every other argument list is a game, started in the game directory. The
+# walk follows the game's own reading of its options: --record, --playdemo,
+# --join and --local-players take the next argument whatever it is, and
+# --host the next one unless it starts with "-".
+run_direct() {
+    expect=
+    for arg in "$@"; do
+        case $expect in
+            value) expect=; continue ;;
+            port)
+                expect=
+                case $arg in -*) ;; *) continue ;; esac
+                ;;
+        esac
+        case $arg in
+            --intro) ;;
+            --host) expect=port ;;
+            --record | --playdemo | --join | --local-players) expect=value ;;
+            *) return 0 ;;
+        esac
+    done
+    [ "$expect" = value ]
+}
+if run_direct "$@"; then
+    exec "$binary" "$@"
+fi
 
 # Without its data the game could not start: say what is missing and where.
 for d in font sounds; do
@@ -87,6 +107,34 @@ prefs=$game_dir/tumbix.prefs
 if [ ! -e "$prefs" ] && [ ! -L "$prefs" ]; then
     { printf 'tumbix prefs 1\n' >"$prefs"; } 2>/dev/null || true
 fi
+
+# The game runs in its directory, so a demo named relative to where the
+# player started it is made absolute against that directory first.
+caller=$PWD
+n=$#
+next=
+while [ "$n" -gt 0 ]; do
+    arg=$1
+    shift
+    n=$((n - 1))
+    case $next in
+        path)
+            next=
+            case $arg in
+                /* | "") ;;
+                *) arg=$caller/$arg ;;
+            esac
+            ;;
+        value) next= ;;
+        *)
+            case $arg in
+                --record | --playdemo) next=path ;;
+                --join | --local-players) next=value ;;
+            esac
+            ;;
+    esac
+    set -- "$@" "$arg"
+done
 
 cd "$game_dir"
 exec "$binary" "$@"

@@ -3,7 +3,8 @@
 # it as a desktop would see it: every file in its place, the desktop entry,
 # AppStream metadata and man page through their validators, --help,
 # --version and an unknown option, the launcher in an empty HOME as far as
-# the game's start, and the window under X (tools/window_check.sh).
+# the game's start, a table of argument lists (demos, network games) each
+# started in the game directory, and the window under X (tools/window_check.sh).
 # Then builds the Debian package, checks its dependencies and files and
 # lintian's verdict (no error, no warning), unpacks it into a scratch root
 # and starts the launcher from there the same way.
@@ -100,6 +101,43 @@ check_launch() {  # launcher what
     head -1 "$dir/tumbix.prefs" 2>/dev/null | grep -qx "tumbix prefs 1" || fail "$2: no preferences file in $dir"
 }
 
+# Every argument list but --help, --version and a mistake is a game: it
+# must come up in the game directory (no "font/...: No such file"), a demo
+# named relative to where the launcher was started landing there. A table
+# of argument lists, each run from a caller's directory of its own, in the
+# order given: the second replays what the first recorded. Network games
+# stay on loopback; a lobby is only seen to open, then ended.
+check_arguments() {  # launcher what
+    local home="$scratch/args-home-$2" caller="$scratch/args-caller-$2" out status k
+    mkdir -p "$home" "$caller"
+    local port=$((30000 + RANDOM % 20000))
+    # args | want on standard output | status (- : not checked)
+    local cases=(
+        "--record r.tdm|creating bitmaps...|0"
+        "--playdemo r.tdm|creating bitmaps...|0"
+        "--local-players 1 --record sub/../r2.tdm|creating bitmaps...|0"
+        "--host $port|creating bitmaps...|-"
+        "--local-players 2 --join 127.0.0.1:$port|creating bitmaps...|-"
+    )
+    mkdir -p "$caller/sub"
+    # The intro seen: a recording starts after it, and the time is short.
+    mkdir -p "$home/.local/share/tumbix"
+    printf 'tumbix prefs 1\nintro-seen 1\n' >"$home/.local/share/tumbix/tumbix.prefs"
+    for k in "${cases[@]}"; do
+        local args=${k%%|*} rest=${k#*|}
+        local want=${rest%%|*} want_status=${rest#*|}
+        status=0
+        # shellcheck disable=SC2086 # the table's words are the arguments
+        out=$(cd "$caller" && env -u XDG_DATA_HOME HOME="$home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+              timeout --preserve-status -k 2 -s TERM 3 "$1" $args 2>&1) || status=$?
+        grep -qF -- "$want" <<<"$out" || fail "$2: '$args' did not start the game: $out"
+        [ "$want_status" = - ] || [ "$status" = "$want_status" ] ||
+            fail "$2: '$args' ended with status $status: $out"
+    done
+    [ -s "$caller/r.tdm" ] && [ -s "$caller/r2.tdm" ] || fail "$2: --record did not write into the caller's directory"
+    [ ! -e "$home/.local/share/tumbix/r.tdm" ] || fail "$2: --record wrote into the game directory"
+}
+
 # The installed tree.
 prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -111,6 +149,7 @@ warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man6/
 [ -z "$warnings" ] || fail "man page warnings: $warnings"
 check_options "$prefix/bin/tumbix" install
 check_launch "$prefix/bin/tumbix" install
+check_arguments "$prefix/bin/tumbix" install
 # The same tree on an X display: the window, its scale, icon and fullscreen.
 tools/window_check.sh "$prefix" "$build/xwd-colours" || fail "the installed game's window failed its check"
 
@@ -142,6 +181,7 @@ dpkg-deb -x "$deb" "$root"
 check_tree "$root/usr" package games/tumbix
 check_options "$root/usr/games/tumbix" package
 check_launch "$root/usr/games/tumbix" package
+check_arguments "$root/usr/games/tumbix" package
 
 echo "package check: installed tree and $(basename "$deb") pass"
 echo "$stamp" > "$build/.package-passed"

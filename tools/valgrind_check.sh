@@ -48,7 +48,7 @@ if [ "$status" -ne 0 ] || ! grep -q '^quit in tick' "$work/out"; then
 fi
 
 # The game's own source files, as valgrind names them in a backtrace.
-ours=$(ls shell world render text sdl frontend sound | grep '\.cpp$'; echo tumbix_sim.cpp)
+ours=$(ls shell world render text sdl frontend session sound | grep '\.cpp$'; echo tumbix_sim.cpp)
 ours=$(printf '%s\n' $ours | sed 's/\./\\./' | paste -sd'|')
 
 # One valgrind record per blank-line-separated block. A definite leak

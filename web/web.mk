@@ -9,7 +9,7 @@ SDL2 ?= build-web-sdl2/install
 CXX := em++
 OPT ?= -O2
 
-GAME_DIRS := world platform sound sdl render text frontend shell sim platform/web web
+GAME_DIRS := world platform sound sdl render text frontend session shell sim platform/web web
 SOURCES := $(foreach d,$(GAME_DIRS),$(wildcard $(d)/*.cpp))
 OBJECTS := $(patsubst %.cpp,$(OUT)/obj/%.o,$(SOURCES))
 DATA := $(wildcard data/font/*.bmp data/sounds/*.wav) data/tumbix-default.keys

@@ -4,7 +4,13 @@
 #include <cstring>
 #include <new>
 
-WorldState world;
+// Not a constant initialisation, since this constructor is not constexpr:
+// the world is zeroed memory until the program's start-up code builds it.
+// It is built first (the earliest priority a program may ask for), so
+// that any other start-up code reading it, a test's digest of the state
+// before main among them, finds the start-up state as when it was data.
+WorldState::WorldState(AtStartUp) : WorldState() {}
+WorldState world __attribute__((init_priority(101))) = WorldState(WorldState::AtStartUp{});
 
 void world_reset()
 {
@@ -14,28 +20,22 @@ void world_reset()
 
 namespace {
 
-struct DigestVisitor {
-    uint64_t h = 0xcbf29ce484222325ULL;
-    void word(uint32_t w)
-    {
-        h ^= w;
-        h *= 0x100000001b3ULL;
-    }
-    void operator()(int32_t v) { word((uint32_t)v); }
-    void operator()(float v)
-    {
-        uint32_t w;
-        memcpy(&w, &v, sizeof w);
-        word(w);
-    }
-    void operator()(char v) { word((unsigned char)v); }
-};
+// The prime to the power of the ring's words, for StateHash::left_out.
+constexpr uint64_t prime_power(int n)
+{
+    uint64_t p = 1;
+    for (int k = 0; k < n; k++)
+        p *= 0x100000001b3ULL;
+    return p;
+}
+constexpr uint64_t ring_power = prime_power(PARTICLE_RING_WORDS);
 
 // The bytes the visitor reaches, counted by the compiler.
 struct SizeVisitor {
     size_t bytes = 0;
     template <class T>
     constexpr void operator()(T&) { bytes += sizeof(T); }
+    constexpr void left_out(int) {}
 };
 
 template <class Record, class Visit>
@@ -60,6 +60,8 @@ static_assert(sizeof(Particle) == 24, "Particle changed: update visit_particle")
 static_assert(sizeof(Control) == 8, "Control changed: update visit_world_state");
 static_assert(sizeof(RandomState) == 33 * 4, "RandomState changed: update visit_world_state");
 static_assert(sizeof(WorldState) == 113728, "WorldState changed: update visit_world_state");
+static_assert(PARTICLE_RING_WORDS * 4 == sizeof(int32_t) + sizeof(WorldState::particles),
+              "the particle ring changed: update PARTICLE_RING_WORDS");
 // The particle ring starts a cache line: the padding before it and at the end.
 constexpr size_t ring_padding = 64;
 static_assert(state_bytes + MAX_OBJECTS * (sizeof(Object) - object_bytes) + ring_padding ==
@@ -68,9 +70,14 @@ static_assert(state_bytes + MAX_OBJECTS * (sizeof(Object) - object_bytes) + ring
 
 }  // namespace
 
-uint64_t world_state_digest()
+void StateHash::left_out(int n)
 {
-    DigestVisitor v;
-    visit_world_state(world, v);
+    h *= n == PARTICLE_RING_WORDS ? ring_power : prime_power(n);
+}
+
+uint64_t world_state_digest(ParticleVisit particles)
+{
+    StateHash v;
+    visit_world_state(world, v, particles);
     return v.h;
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "random.h"
@@ -94,6 +95,13 @@ struct Control {
 
 // The initializers are the start-up state world_reset() restores.
 struct WorldState {
+    // The one world is built from the initializers when the program starts
+    // (world_state.cpp), so it lies in zeroed memory rather than in the
+    // executable as 113 KB of initialised data.
+    struct AtStartUp {};
+    WorldState() = default;
+    explicit WorldState(AtStartUp);
+
     // What is being played, and by how many.
     int game_state = STATE_MENU;  // STATE_MENU, STATE_KEYS or STATE_PLAYING
     int game_mode = MODE_COOPERATIVE;
@@ -152,9 +160,15 @@ extern WorldState world;
 // The start-up state: what the initializers above say.
 void world_reset();
 
+// Whether a visit reaches the particle ring (looks: drawing moves the
+// particles, so machines and runs that agree on the game differ there).
+enum ParticleVisit { WITH_PARTICLES, WITHOUT_PARTICLES };
+
 // 64-bit FNV-1a over every field of the state, a 32-bit word at a time
 // in the order visit_world_state lists them (padding never counts).
-uint64_t world_state_digest();
+// Without the particles, the ring counts as if it were all zeros, in
+// constant time: the value is that of the state with its ring cleared.
+uint64_t world_state_digest(ParticleVisit particles = WITH_PARTICLES);
 
 // The world's random stream. Seeding and drawing give exactly what srand()
 // and rand() give under glibc, so recorded games replay unchanged.
@@ -162,6 +176,27 @@ inline void world_srand(uint32_t seed) { random_seed(&world.random, seed); }
 inline int world_rand() { return random_next(&world.random); }
 
 // ---------------------------------------------------------------------------
+// The digest's hash, a visitor: FNV-1a a 32-bit word per field. The
+// simulator's replay digests use it too, in an order of their own.
+struct StateHash {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    constexpr void word(uint32_t w)
+    {
+        h ^= w;
+        h *= 0x100000001b3ULL;
+    }
+    void operator()(int32_t v) { word((uint32_t)v); }
+    void operator()(float v)
+    {
+        uint32_t w;
+        memcpy(&w, &v, sizeof w);
+        word(w);
+    }
+    void operator()(char v) { word((unsigned char)v); }
+    // n zero words: h ^ 0 is h, so each only multiplies by the prime.
+    void left_out(int n);
+};
+
 // Every field of a state, once, in a fixed order: v(field) for each int32_t,
 // float and char. The digest is built from it; world_state.cpp checks at
 // compile time that it covers the whole structure, so a field added above
@@ -199,8 +234,12 @@ constexpr void visit_particle(Particle& p, Visitor& v)
     v(p.colour);
 }
 
+// The 32-bit words of the particle ring (particle_next and every field of
+// every particle), which a visit WITHOUT_PARTICLES hands to v.left_out().
+constexpr int PARTICLE_RING_WORDS = 1 + MAX_PARTICLES * 6;
+
 template <class Visitor>
-constexpr void visit_world_state(WorldState& w, Visitor& v)
+constexpr void visit_world_state(WorldState& w, Visitor& v, ParticleVisit particles = WITH_PARTICLES)
 {
     v(w.game_state);
     v(w.game_mode);
@@ -242,9 +281,13 @@ constexpr void visit_world_state(WorldState& w, Visitor& v)
     for (Object& o : w.objects)
         visit_object(o, v);
 
-    v(w.particle_next);
-    for (Particle& p : w.particles)
-        visit_particle(p, v);
+    if (particles == WITH_PARTICLES) {
+        v(w.particle_next);
+        for (Particle& p : w.particles)
+            visit_particle(p, v);
+    } else {
+        v.left_out(PARTICLE_RING_WORDS);
+    }
 
     for (int32_t& t : w.random.table)
         v(t);

@@ -2,19 +2,24 @@
 // playing and recording them.
 #include "demo.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "../platform/buttons.h"
+#include "../platform/data_file.h"
 #include "../platform/version.h"
 #include "../render/looks_random.h"
 #include "../sound/sound.h"
 #include "../world/world.h"
-#include "byte_fields.h"
-#include "input.h"
-#include "menu.h"
-#include "settings.h"
+#include "../frontend/byte_fields.h"
+#include "../frontend/input.h"
+#include "../frontend/menu.h"
+#include "../frontend/safe_file.h"
+#include "../frontend/settings.h"
+#include "../frontend/title.h"
 
 namespace {
 
@@ -48,14 +53,7 @@ void write_header(ByteWriter& w, const DemoHeader& h)
     w.u8(h.networked ? 1 : 0);
     const GameStart& g = h.start;
     w.u32(g.seed);
-    w.i32(g.settings.max_level);
-    w.i32(g.settings.start_level);
-    w.i32(g.settings.player_count);
-    w.i32(g.settings.game_mode);
-    w.i32(g.settings.difficulty);
-    w.u8(g.settings.sound);
-    for (uint8_t c : g.settings.control_scheme)
-        w.u8(c);
+    settings_write(w, g.settings, SOUND_THEN_SCHEMES);
     for (auto& row : g.keys)
         for (int32_t b : row)
             w.i32(b);
@@ -65,32 +63,98 @@ void write_header(ByteWriter& w, const DemoHeader& h)
 }
 
 // Playback state: the file, where the next record starts, and the run.
-uint8_t play_data[DEMO_MAX_BYTES];
+// The file's buffer is taken at the first load, before the replay's first
+// tick, and kept: a game that replays nothing holds none of its 4 MiB.
+uint8_t* play_data = nullptr;
 size_t play_size = 0;
 size_t play_at = 0;
 long play_run_left = 0;
 int play_down_count = 0;
 uint16_t play_down[DEMO_MAX_DOWN];
-long played = 0;
 
-// Recording state.
-FILE* record_file = nullptr;
+// Recording state. The file is written into a temporary beside it (see
+// safe_file.h) and put in place when the recording ends: a crash leaves
+// the old file whole, and the temporary holds every step up to the last
+// second. Whole records wait in pending until the next flush.
+SafeStream record_stream;
+int record_open = 0;
+char record_path[PATH_MAX];
 uint32_t record_sum = fnv_start;
-long record_steps = 0;
+long record_steps = 0;           // steps in the records made so far
+long record_steps_unflushed = 0; // steps taken since the last flush
 unsigned char record_run[ALL_BUTTONS];
 long record_run_length = 0;
+uint8_t pending[16384];
+size_t pending_size = 0;
+size_t record_size = 0;          // bytes of the file so far, pending ones included
+size_t record_written = 0;       // bytes in the temporary, whole records all
+int record_error = 0;            // errno of the failure that stopped the recording
+int record_overfull_said = 0;    // a step held more buttons than a record keeps
+
+const size_t demo_end_bytes = 12;  // the end: a length of 0, the step count, the checksum
+
+int down_count(const unsigned char* seen)
+{
+    int n = 0;
+    for (int b = 0; b < ALL_BUTTONS; b++)
+        n += seen[b] != 0;
+    return n;
+}
+
+size_t record_bytes_for(const unsigned char* seen)
+{
+    int n = down_count(seen);
+    return 5 + 2 * (size_t)(n < DEMO_MAX_DOWN ? n : DEMO_MAX_DOWN);
+}
+
+const char* record_name()
+{
+    const char* slash = strrchr(record_path, '/');
+    return slash && slash[1] ? slash + 1 : record_path;
+}
+
+// A write that failed: the recording stops, the old file stays, and what
+// was written so far stays in the temporary, named in the message, cut
+// back to its last whole record should the write have gone out in part.
+void record_failed(int err)
+{
+    record_error = err;
+    // Should that fail too, the temporary ends inside a record and is
+    // refused as cut in a step.
+    int cut_back = ftruncate(record_stream.fd, (off_t)record_written);
+    (void)cut_back;
+    printf("demo: cannot write %s: %s; recording stopped\n", record_path, file_error_text(err));
+    notice_file_failure(record_path, "NOT RECORDED", err, "RECORDING STOPPED");
+    fprintf(stderr, "error: %s: the steps recorded so far are in %s\n", record_path, record_stream.temp);
+    fflush(stderr);
+    safe_stream_abandon(&record_stream, 1);
+    record_open = 0;
+}
+
+int record_write_pending()
+{
+    if (!record_open)
+        return 0;
+    if (pending_size > 0 && !safe_stream_write(&record_stream, pending, pending_size)) {
+        record_failed(errno);
+        return 0;
+    }
+    record_written += pending_size;
+    pending_size = 0;
+    record_steps_unflushed = 0;
+    return 1;
+}
 
 void record_bytes(const uint8_t* data, size_t n)
 {
-    if (!record_file)
+    if (!record_open)
         return;
     record_sum = fnv_add(record_sum, data, n);
-    if (fwrite(data, 1, n, record_file) != n) {
-        printf("demo: cannot write the demo file: %s; recording stopped\n", strerror(errno));
-        fflush(stdout);
-        fclose(record_file);
-        record_file = nullptr;
-    }
+    if (pending_size + n > sizeof pending && !record_write_pending())
+        return;
+    memcpy(pending + pending_size, data, n);
+    pending_size += n;
+    record_size += n;
 }
 
 void record_flush_run()
@@ -100,10 +164,13 @@ void record_flush_run()
     uint8_t buf[5 + 2 * DEMO_MAX_DOWN];
     ByteWriter w{buf};
     w.u32((uint32_t)record_run_length);
-    int n = 0;
-    for (int b = 0; b < ALL_BUTTONS; b++)
-        if (record_run[b] && n < DEMO_MAX_DOWN)
-            n++;
+    int down = down_count(record_run);
+    int n = down < DEMO_MAX_DOWN ? down : DEMO_MAX_DOWN;
+    if (down > DEMO_MAX_DOWN && !record_overfull_said) {
+        record_overfull_said = 1;
+        printf("demo: a step held %d buttons down; the %d lowest are recorded\n", down, DEMO_MAX_DOWN);
+        fflush(stdout);
+    }
     w.u8((uint32_t)n);
     int written = 0;
     for (int b = 0; b < ALL_BUTTONS && written < n; b++)
@@ -112,7 +179,25 @@ void record_flush_run()
             written++;
         }
     record_bytes(buf, (size_t)w.size);
+    record_steps += record_run_length;
     record_run_length = 0;
+}
+
+// The file is at the size the player takes: the recording ends here,
+// whole, and says so.
+void record_stop_full()
+{
+    demo_record_close();
+    printf("demo: %s reached the %u MiB a demo may have at step %ld; recording stopped\n", record_path,
+           (unsigned)(DEMO_MAX_BYTES >> 20), record_steps);
+    fflush(stdout);
+    fprintf(stderr, "tumbix: %s reached the %u MiB a demo may have at step %ld; recording stopped\n",
+            record_path, (unsigned)(DEMO_MAX_BYTES >> 20), record_steps);
+    fflush(stderr);
+    char line[64];
+    snprintf(line, sizeof line, "%.30s IS FULL:", record_name());
+    title_notice(line);
+    title_notice("RECORDING STOPPED AT 4 MIB");
 }
 
 }  // namespace
@@ -191,14 +276,7 @@ int demo_parse(const uint8_t* data, size_t size, DemoHeader* h, long* steps, cha
     uint32_t flags = r.u8();
     GameStart& g = h->start;
     g.seed = r.u32();
-    g.settings.max_level = r.i32();
-    g.settings.start_level = r.i32();
-    g.settings.player_count = r.i32();
-    g.settings.game_mode = r.i32();
-    g.settings.difficulty = r.i32();
-    g.settings.sound = (uint8_t)r.u8();
-    for (uint8_t& c : g.settings.control_scheme)
-        c = (uint8_t)r.u8();
+    settings_read(r, &g.settings, SOUND_THEN_SCHEMES);
     int keys_ok = 1;
     for (auto& row : g.keys)
         for (int32_t& b : row)
@@ -219,17 +297,22 @@ int demo_parse(const uint8_t* data, size_t size, DemoHeader* h, long* steps, cha
 
     long total = 0;
     for (;;) {
-        if (r.left() < 4)
-            return fail(error, error_size, "cut short: it has no end (was the recording stopped?)");
-        uint32_t run = r.u32();
-        if (run == 0)
+        // A recording that never ended (the game killed, the machine
+        // gone) ends after a whole record, as the recorder writes them:
+        // it plays up to there. Cut anywhere else, the file was damaged
+        // some other way, which the checksum it lacks cannot tell.
+        if (r.left() == 0) {
+            h->cut_short = 1;
+            h->cut_at_byte = r.pos;
             break;
-        if (r.left() < 1)
-            return fail(error, error_size, "cut short in a step");
+        }
+        uint32_t run = r.u32();
+        if (!r.failed && run == 0)
+            break;
         uint32_t n = r.u8();
         if (n > DEMO_MAX_DOWN)
             return fail(error, error_size, "damaged: a step holds too many buttons");
-        if (r.left() < (int)(2 * n))
+        if (r.failed || r.left() < (int)(2 * n))
             return fail(error, error_size, "cut short in a step");
         int last = -1;
         for (uint32_t k = 0; k < n; k++) {
@@ -241,6 +324,10 @@ int demo_parse(const uint8_t* data, size_t size, DemoHeader* h, long* steps, cha
         if (run > (uint32_t)(0x7fffffff - total))
             return fail(error, error_size, "damaged: too many steps");
         total += run;
+    }
+    if (h->cut_short) {
+        *steps = total;
+        return 1;
     }
     if (r.left() < 8)
         return fail(error, error_size, "cut short in its end");
@@ -261,26 +348,43 @@ int demo_load(const char* path, DemoHeader* header, char* error, int error_size)
 {
     play_size = play_at = 0;
     play_run_left = 0;
-    played = 0;
-    FILE* f = fopen(path, "rb");
+    // Only a regular file: a FIFO would block the open for ever, and a
+    // directory is called one.
+    FILE* f = fopen_regular_file(path);
     if (!f) {
         char why[160];
-        snprintf(why, sizeof why, "cannot open %.100s: %s", path, strerror(errno));
+        snprintf(why, sizeof why, "cannot open %.100s: %s", path, file_error_text(errno));
         return fail(error, error_size, why);
     }
-    size_t got = fread(play_data, 1, sizeof play_data, f);
-    int longer = got == sizeof play_data && fgetc(f) != EOF;
+    if (!play_data)
+        play_data = new uint8_t[DEMO_MAX_BYTES];
+    size_t got = fread(play_data, 1, DEMO_MAX_BYTES, f);
+    int longer = got == DEMO_MAX_BYTES && fgetc(f) != EOF;
     int bad = ferror(f);
+    int read_errno = errno;
     fclose(f);
-    if (bad)
-        return fail(error, error_size, "a read error");
+    if (bad) {
+        char why[160];
+        snprintf(why, sizeof why, "a read error: %s", strerror(read_errno));
+        return fail(error, error_size, why);
+    }
     if (longer)
         return fail(error, error_size, "longer than the 4 MiB a demo may have");
     long steps = 0;
     if (!demo_parse(play_data, got, header, &steps, error, error_size))
         return 0;
-    play_size = got;
+    play_size = header->cut_short ? (size_t)header->cut_at_byte : got;
     play_at = DEMO_HEADER_BYTES;
+    if (header->cut_short) {
+        printf("demo %s: cut short (its recording never ended): it plays to step %ld, where it stops\n", path,
+               steps);
+        fflush(stdout);
+        fprintf(stderr, "tumbix: demo %s is cut short: it plays to step %ld, where it stops\n", path, steps);
+        fflush(stderr);
+        char line[48];
+        snprintf(line, sizeof line, "DEMO CUT SHORT: STOPS AT STEP %ld", steps);
+        title_notice(line);
+    }
     return 1;
 }
 
@@ -308,65 +412,98 @@ int demo_next_step(unsigned char* seen)
         if (play_down[k] < ALL_BUTTONS)
             seen[play_down[k]] = 1;
     play_run_left--;
-    played++;
     return 1;
 }
 
-long demo_steps_played() { return played; }
 
 int demo_record_open(const char* path, const DemoHeader& header, char* error, int error_size)
 {
     demo_record_close();
-    record_file = fopen(path, "wb");
-    if (!record_file) {
+    record_error = 0;
+    // Never the file itself: the old one stays whole until the new one is.
+    if (!safe_stream_open(&record_stream, path)) {
+        int err = errno;
         char why[160];
-        snprintf(why, sizeof why, "cannot write %.100s: %s", path, strerror(errno));
-        return fail(error, error_size, why);
+        snprintf(why, sizeof why, "cannot write %.100s: %s", path, file_error_text(err));
+        fail(error, error_size, why);
+        errno = err;
+        return 0;
     }
+    record_open = 1;
+    snprintf(record_path, sizeof record_path, "%s", path);
     record_sum = fnv_start;
-    record_steps = 0;
+    record_steps = record_steps_unflushed = 0;
     record_run_length = 0;
+    pending_size = record_size = record_written = 0;
+    record_overfull_said = 0;
     uint8_t buf[DEMO_HEADER_BYTES];
     ByteWriter w{buf};
     write_header(w, header);
     record_bytes(buf, (size_t)w.size);
-    return record_file != nullptr;
+    if (!record_write_pending()) {
+        // Not even the header: nothing worth keeping.
+        unlink(record_stream.temp);
+        fail(error, error_size, "cannot write the demo's header");
+        errno = record_error;
+        return 0;
+    }
+    printf("demo: recording into %s, put in place as %s when the game ends\n", record_stream.temp, path);
+    fflush(stdout);
+    return 1;
 }
 
 void demo_record_step(const unsigned char* seen)
 {
-    if (!record_file)
+    if (!record_open)
         return;
-    if (record_run_length > 0 &&
-        (memcmp(seen, record_run, ALL_BUTTONS) != 0 || record_run_length >= 0x7fffffff))
+    int same = record_run_length > 0 && memcmp(seen, record_run, ALL_BUTTONS) == 0 &&
+               record_run_length < 0x7fffffff;
+    // Room for the run so far, this step's record if it starts one, and the end.
+    size_t need = record_size + (record_run_length > 0 ? record_bytes_for(record_run) : 0) +
+                  (same ? 0 : record_bytes_for(seen)) + demo_end_bytes;
+    if (need > DEMO_MAX_BYTES) {
+        record_stop_full();
+        return;
+    }
+    if (!same)
         record_flush_run();
     if (record_run_length == 0)
         memcpy(record_run, seen, ALL_BUTTONS);
     record_run_length++;
-    record_steps++;
+    // Whole steps reach the file at least once a second of play: the run
+    // held so far is cut into a record of its own.
+    if (++record_steps_unflushed >= DEMO_FLUSH_STEPS) {
+        record_flush_run();
+        record_write_pending();
+    }
 }
 
-void demo_record_close()
+int demo_record_close()
 {
-    if (!record_file)
-        return;
+    if (!record_open)
+        return record_error == 0;
     record_flush_run();
     uint8_t end[8];
     ByteWriter w{end};
     w.u32(0);
     w.u32((uint32_t)record_steps);
     record_bytes(end, (size_t)w.size);
-    if (!record_file)
-        return;
     uint8_t sum[4];
     ByteWriter s{sum};
     s.u32(record_sum);
-    fwrite(sum, 1, sizeof sum, record_file);
-    if (fclose(record_file) != 0) {
-        printf("demo: cannot finish the demo file: %s\n", strerror(errno));
-        fflush(stdout);
+    record_bytes(sum, sizeof sum);
+    if (!record_write_pending())
+        return 0;
+    record_open = 0;
+    if (!safe_stream_commit(&record_stream)) {
+        record_error = errno;
+        printf("demo: cannot finish %s: %s\n", record_path, file_error_text(record_error));
+        notice_file_failure(record_path, "NOT RECORDED", record_error, nullptr);
+        return 0;
     }
-    record_file = nullptr;
+    return 1;
 }
 
-int demo_recording() { return record_file != nullptr; }
+int demo_record_error() { return record_error; }
+
+int demo_recording() { return record_open; }

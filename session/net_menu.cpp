@@ -12,13 +12,13 @@
 #include "../render/framebuffer.h"
 #include "../sdl/SFont.h"
 #include "../world/world.h"
-#include "frontend_seams.h"
-#include "input.h"
-#include "menu.h"
+#include "session_seams.h"
+#include "../frontend/input.h"
+#include "../frontend/menu.h"
 #include "net_lobby.h"
 #include "netplay.h"
-#include "prefs.h"
-#include "title.h"
+#include "../frontend/prefs.h"
+#include "../frontend/title.h"
 
 const char address_chars[] = "0123456789.: ";
 
@@ -193,27 +193,20 @@ void network_menu_poll()
     o.port = menu_port;
     char host[NET_ADDRESS_CHARS + 1];
     if (!o.host) {
-        snprintf(host, sizeof host, "%s", joined);
-        char* colon = strrchr(host, ':');
-        if (colon) {
-            *colon = '\0';
-            int port = 0;
-            for (const char* c = colon + 1; *c >= '0' && *c <= '9' && port <= 65535; c++)
-                port = port * 10 + (*c - '0');
-            o.port = port >= 1 && port <= 65535 ? port : 0;
-        }
+        if (!net_split_address(joined, host, sizeof host, &o.port))
+            o.port = 0;
         o.address = host;
     }
     char error[160];
-    if (o.port == 0 || (!o.host && !host[0])) {
+    if (!o.host && (o.port == 0 || !host[0])) {
         title_notice("NOT AN ADDRESS");
     } else if (!netplay_open(o, error, sizeof error)) {
         printf("network: %s\n", error);
         fflush(stdout);
-        for (char* c = error; *c; c++)
-            if (*c >= 'a' && *c <= 'z')
-                *c = (char)(*c - 'a' + 'A');
-        title_notice(error);
+        fprintf(stderr, "error: network: %s\n", error);
+        fflush(stderr);
+        // Whole, on as many lines as it takes ("... (IN USE?)" was cut).
+        title_notice_wrapped(error);
     } else if (!net_lobby_screen()) {
         netplay_leave();
     }

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "byte_fields.h"
+#include "../frontend/byte_fields.h"
 
 namespace {
 
@@ -41,6 +41,36 @@ int machines_ok(int machines, const uint8_t* count)
 }
 
 }  // namespace
+
+void settings_write(ByteWriter& w, const NetSettings& s, SettingsOrder order)
+{
+    w.i32(s.max_level);
+    w.i32(s.start_level);
+    w.i32(s.player_count);
+    w.i32(s.game_mode);
+    w.i32(s.difficulty);
+    if (order == SOUND_THEN_SCHEMES)
+        w.u8(s.sound);
+    for (uint8_t c : s.control_scheme)
+        w.u8(c);
+    if (order == SCHEMES_THEN_SOUND)
+        w.u8(s.sound);
+}
+
+void settings_read(ByteReader& r, NetSettings* s, SettingsOrder order)
+{
+    s->max_level = r.i32();
+    s->start_level = r.i32();
+    s->player_count = r.i32();
+    s->game_mode = r.i32();
+    s->difficulty = r.i32();
+    if (order == SOUND_THEN_SCHEMES)
+        s->sound = (uint8_t)r.u8();
+    for (uint8_t& c : s->control_scheme)
+        c = (uint8_t)r.u8();
+    if (order == SCHEMES_THEN_SOUND)
+        s->sound = (uint8_t)r.u8();
+}
 
 int net_encode(const NetMessage& m, uint8_t* out)
 {
@@ -84,14 +114,7 @@ int net_encode(const NetMessage& m, uint8_t* out)
         w.u8(s.machines);
         for (int k = 0; k < s.machines; k++)
             w.u8(s.count[k]);
-        w.i32(s.settings.max_level);
-        w.i32(s.settings.start_level);
-        w.i32(s.settings.player_count);
-        w.i32(s.settings.game_mode);
-        w.i32(s.settings.difficulty);
-        for (uint8_t c : s.settings.control_scheme)
-            w.u8(c);
-        w.u8(s.settings.sound);
+        settings_write(w, s.settings, SCHEMES_THEN_SOUND);
         break;
     }
     case MSG_CMD:
@@ -181,14 +204,7 @@ int net_decode(const uint8_t* data, int size, NetMessage* m)
             return 0;
         for (int k = 0; k < s.machines; k++)
             s.count[k] = (uint8_t)r.u8();
-        s.settings.max_level = r.i32();
-        s.settings.start_level = r.i32();
-        s.settings.player_count = r.i32();
-        s.settings.game_mode = r.i32();
-        s.settings.difficulty = r.i32();
-        for (uint8_t& c : s.settings.control_scheme)
-            c = (uint8_t)r.u8();
-        s.settings.sound = (uint8_t)r.u8();
+        settings_read(r, &s.settings, SCHEMES_THEN_SOUND);
         if (s.delay < 1 || s.delay > NET_MAX_DELAY || s.start_in_ms > 5000)
             return 0;
         if (!machines_ok(s.machines, s.count) || !settings_ok(s.settings))

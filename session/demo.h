@@ -13,8 +13,10 @@
 //   position included);
 //   then the end: a length of 0, the number of steps (32 bits) and a
 //   checksum (32-bit FNV-1a of every byte before it).
-// A file that is damaged, cut short, foreign or from another version is
-// refused whole with a message saying which.
+// A file that is damaged, foreign or from another version is refused whole
+// with a message saying which. One that stops after a whole record without
+// its end (its recording was killed) plays up to there and says where it
+// stops; one cut short in its header, in a record or in its end is refused.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +44,10 @@ struct DemoHeader {
     char version[NET_VERSION_TEXT];
     int networked;
     GameStart start;
+    // A recording that never ended (killed): it has no end, and plays up
+    // to its last whole record, which ends at this byte.
+    int cut_short;
+    long cut_at_byte;
 };
 
 // The start state of the game as it stands now, with this seed.
@@ -62,10 +68,22 @@ int demo_load(const char* path, DemoHeader* header, char* error, int error_size)
 // The next step's buttons, 1 per button down in seen (ALL_BUTTONS
 // entries); 0 once the file has ended.
 int demo_next_step(unsigned char* seen);
-long demo_steps_played();
 
-// Recording.
+// Recording, into a temporary beside the file (safe_file.h) that takes
+// its place when the recording ends: an existing file stays whole until
+// then. Whole steps reach the temporary at least every DEMO_FLUSH_STEPS
+// steps (a second of play), so a recording killed on the way replays up
+// to there. A file that would grow past DEMO_MAX_BYTES ends there, whole,
+// with a message on the screen too. open: 1, or 0 with the reason and
+// errno (a directory, a FIFO or a device in the file's place is refused
+// at once).
+constexpr long DEMO_FLUSH_STEPS = 25;
 int demo_record_open(const char* path, const DemoHeader& header, char* error, int error_size);
 void demo_record_step(const unsigned char* seen);
-void demo_record_close();  // writes the end; safe to call again
+// Writes the end and puts the file in place; 1, or 0 with the failure
+// told (standard error, the screen). Safe to call again.
+int demo_record_close();
 int demo_recording();
+// The errno of the failure that stopped the last recording (a full disk),
+// 0 when none did.
+int demo_record_error();

@@ -1,4 +1,5 @@
-// netplay.h -- the step stream: what buttons the game sees at every poll
+// netplay.h -- network games and demos, as the shell and the simulator
+// see them (lobby.cpp, lockstep.cpp, step_stream.cpp). The step stream: what buttons the game sees at every poll
 // of the pad, in a local game, a recorded one, a replayed one and a
 // network game.
 //
@@ -39,13 +40,15 @@ struct NetOptions {
     uint32_t seed = 0;                // host: 0 picks one from the time
     NetTrouble trouble = {};
     int timeout_ms = 2000;            // silence after which a link is dead
-    const char* claim_version = nullptr;  // tests: pretend another version
-    long desync_at_step = -1;         // tests: corrupt this machine's step
 };
 
 // Before anything changes directory: the hash of the data files that
 // machines must share (fonts and sounds).
 uint64_t netplay_data_hash();
+
+// Hands the front end this layer's answers (saving blocked, messages, the
+// NETWORK menu); the shell calls it at start-up.
+void netplay_install_hooks();
 
 // --- Lobby -------------------------------------------------------------
 enum { LOBBY_WAITING = 0, LOBBY_STARTED = 1, LOBBY_FAILED = 2 };
@@ -82,8 +85,6 @@ int netplay_ended();
 void netplay_after_poll();
 // An orderly end: the others are told, the link closed (at quit).
 void netplay_leave();
-long netplay_ticks();  // main-loop ticks since the stream began
-uint32_t netplay_step();
 
 // The digest the machines compare: world_state_digest() of the world with
 // its particle ring left out (looks, which drawing moves), never of what
@@ -97,5 +98,4 @@ int netplay_record(const char* path, char* error, int size);
 // Loads a demo and starts replaying it from its start state; at its end
 // the game quits, as after "QUIT".
 int netplay_play(const char* path, char* error, int size);
-int netplay_playing();
 void netplay_finish();  // ends a recording (writes the file's end)

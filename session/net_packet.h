@@ -67,6 +67,16 @@ struct NetSettings {
     uint8_t sound;        // 0, 1: sound_wanted
 };
 
+// The settings as bytes, one codec for both formats: the five numbers,
+// then the sound flag and the control schemes in the order each format
+// has kept since it began (a demo file: the sound first; the network's
+// start: the schemes first).
+enum SettingsOrder { SOUND_THEN_SCHEMES, SCHEMES_THEN_SOUND };
+struct ByteWriter;
+struct ByteReader;
+void settings_write(ByteWriter& w, const NetSettings& s, SettingsOrder order);
+void settings_read(ByteReader& r, NetSettings* s, SettingsOrder order);
+
 struct NetStart {
     uint32_t seed;
     uint8_t delay;          // 1 .. NET_MAX_DELAY

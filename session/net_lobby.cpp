@@ -12,7 +12,7 @@
 #include "../render/framebuffer.h"
 #include "../sdl/SFont.h"
 #include "../world/world_state.h"
-#include "input.h"
+#include "../frontend/input.h"
 #include "netplay.h"
 
 static void centred(int y, const char* text)

@@ -1,0 +1,52 @@
+// lockstep.h -- a running network game, inside the session layer: the
+// window of every machine's commands, their merging into the buttons every
+// machine sees, the wait for the slowest, and the digests compared every
+// NET_DIGEST_EVERY steps.
+#pragma once
+
+#include <cstdint>
+
+#include "../platform/pad.h"
+#include "net_packet.h"
+
+constexpr int LOCKSTEP_WINDOW = 64;  // steps of commands kept per machine
+constexpr int DIGEST_RING = 32;      // digests kept per machine
+
+struct CmdSlot {
+    uint32_t step;
+    uint32_t pad, slots;
+    int valid;
+};
+
+struct DigestSlot {
+    uint32_t step;
+    uint32_t tick;
+    uint64_t digest;
+    int valid;
+};
+
+// Everything the lockstep knows; reset whole when a game starts.
+struct Lockstep {
+    int delay;
+    uint32_t step;
+    int in_step;      // the lockstep runs
+    int ended;        // a network game ended; back to the menu at the next poll
+    CmdSlot cmds[NET_MAX_MACHINES][LOCKSTEP_WINDOW];
+    DigestSlot digests[NET_MAX_MACHINES][DIGEST_RING];
+    uint32_t next_step[NET_MAX_MACHINES];  // the next command step expected of each
+    int gone[NET_MAX_MACHINES];  // left (BYE or lost); its commands so far still count
+    uint32_t last_batch_ms;
+    long desync_at_step;  // a test's fault: this step's buttons spoilt (-1: none)
+};
+extern Lockstep lockstep;
+
+// The button that carries player p's key slot k in a network game.
+inline int player_button(int p, int k) { return JOY_BUTTON_BASE + JOY_FIRST_BUTTON + 4 * p + k; }
+
+// From the first step, with this input delay (the roster as the lobby has it).
+void lockstep_begin(int delay, long desync_at_step);
+// A message of a running game from a machine (the host: the peer's).
+void lockstep_receive(int from_machine, const NetMessage& m, int peer);
+// One step: this machine's buttons sent, every machine's merged into seen.
+void lockstep_step(const unsigned char* local, unsigned char* seen);
+void lockstep_tell_bye(int machine, int reason, uint32_t tick);

@@ -1,0 +1,45 @@
+// roster.h -- who is in a network game, inside the session layer: this
+// machine, the machines in the order they joined (host first) with their
+// players and the peer each came on, this machine's own key table; and
+// the messages sent to them. The lobby fills it in; the lockstep reads it.
+#pragma once
+
+#include <cstdint>
+
+#include "../platform/net.h"
+#include "../world/world.h"
+#include "demo.h"
+#include "net_packet.h"
+
+struct Machine {
+    int present;
+    int count;       // local players
+    int first;       // first player number (0-based)
+    int peer;        // host: the transport peer; guests: -1
+    char address[NET_ADDRESS_TEXT];
+    int rtt_samples;
+    int rtt[8];
+    uint32_t ping_sent;
+};
+
+// Reset whole by netplay_open.
+struct Roster {
+    int hosting;
+    int me;                 // this machine's number
+    int machine_count;
+    Machine machines[NET_MAX_MACHINES];
+    int peer_machine[NET_MAX_PEERS];  // host: the machine on each peer, -1 none
+    int32_t own_keys[MAX_PLAYERS][4], own_alt_keys[MAX_PLAYERS][4];  // this machine's key table
+    GameStart own_start;    // to come back to afterwards
+};
+extern Roster roster;
+
+int machine_of_peer(int peer);
+void send_to(int peer, const NetMessage& m);
+// Host: to every guest but the one named (-1: all). Guest: to the host.
+void send_all(const NetMessage& m, int except_machine);
+// Player numbers from the machines' order and counts.
+void number_players();
+int total_players();
+// Back to this machine's own keys after a network game.
+void roster_restore_own_keys();
