@@ -107,6 +107,7 @@ fi
 
 worst=0
 worst_cycles=0
+beyond_libs=0  # instructions an ARMv4T lacks, in the libraries of any one tick
 # tick SCENE HOW LABEL [SHARE]: a tick scene's figure, its flip replaced
 # by the copy and the mixing added (SHARE of 40 ms of it, 1 unless said);
 # HOW is max (the worst segment, which counts for the worst tick), mean,
@@ -122,6 +123,9 @@ tick() {
     if [ "$2" = max ]; then
         [ "$i" -gt "$worst" ] && worst=$i
         [ "$c" -gt "$worst_cycles" ] && worst_cycles=$c
+        local v
+        v=$(awk '{ if ($6 > v) v = $6 } END { print v + 0 }' "$work/$1.count")
+        [ "$v" -gt "$beyond_libs" ] && beyond_libs=$v
     fi
     return 0
 }
@@ -163,6 +167,6 @@ echo "Cost per event (the world's work alone, no mixing, copy or cache charge):"
 sed -n 's/^event //p' "$work/events.out" | paste -d ' ' "$work/events.count" - |
     awk '{ i = $1; c = $2; $1 = $2 = $3 = $4 = $5 = $6 = ""; sub(/^ */, "");
            printf "%s: %d instructions, %d cycles\n", $0, i, c }'
-read -r own libs < <(cat "$work"/*.count | awk '{ if ($5 > a) a = $5; if ($6 > b) b = $6 } END { printf "%d %d\n", a, b }')
-echo "instructions an ARMv4T lacks, run in any one segment: at most $own in the game's own code, $libs in the distribution's libraries"
+own=$(cat "$work"/*.count | awk '{ if ($5 > a) a = $5 } END { print a + 0 }')
+echo "instructions an ARMv4T lacks, run in any one segment: at most $own in the game's own code; in the distribution's libraries at most $beyond_libs in a tick (mixing and copy apart)"
 echo "worst tick of any scene: $worst instructions, $worst_cycles cycles (budget 5300000 instructions, 8000000 cycles)"

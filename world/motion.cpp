@@ -237,6 +237,7 @@ int collide_pairs_grid()
     if (n <= GRID_MIN_OBJECTS || n > MAX_OBJECTS)
         return collide_pairs_full();
     const int words = (n + 63) / 64;
+    const bool units = collide_in_units != 0;  // read once: the loops below keep it at hand
     int max_radius = 0;
     for (int k = 0; k < n; k++) {
         int r = world.objects[k].radius;
@@ -263,7 +264,7 @@ int collide_pairs_grid()
         cell_y[k] = (uint8_t)cy;
         grid[cy][cx].w[k >> 6] |= 1ull << (k & 63);
         cell_filled[cy][cx] = 1;
-        if (!collide_in_units)
+        if (!units)
             continue;
         const Object& o = world.objects[k];
         in_units[k] = o.x > -UNIT_LIMIT && o.x < UNIT_LIMIT && o.y > -UNIT_LIMIT && o.y < UNIT_LIMIT;
@@ -314,7 +315,7 @@ int collide_pairs_grid()
                 if (world.objects[j].live == 0)
                     continue;
                 // Only slots that have not moved since the pass began.
-                if (collide_in_units && !all && !((moved_set.w[w] >> (j & 63)) & 1) &&
+                if (units && !all && !((moved_set.w[w] >> (j & 63)) & 1) &&
                     surely_apart(i, j))
                     continue;
                 if (!touching(world.objects[i], world.objects[j]))
