@@ -181,7 +181,11 @@ int whole_sqrt(float squared)
 namespace {
 constexpr int place_min_x = 30, place_min_y = 30;  // the candidates' ranges
 constexpr int place_span_x = arena_width - 60, place_span_y = arena_height - 60;
-constexpr int place_cell_shift = 5;  // cells of 32 x 32 arena units
+// Cells of 16 x 16 arena units: on a table with no room left a cell that
+// small mostly lies inside one slot's reach, which then turns down nearly
+// every candidate drawn in it (32-unit cells made a failing search 4%
+// dearer, at a cheaper grid).
+constexpr int place_cell_shift = 4;
 constexpr int place_cells_x = ((place_span_x - 1) >> place_cell_shift) + 1;
 constexpr int place_cells_y = ((place_span_y - 1) >> place_cell_shift) + 1;
 constexpr int place_cells = place_cells_x * place_cells_y;
@@ -189,7 +193,7 @@ constexpr int place_cells = place_cells_x * place_cells_y;
 // nowhere, as a broken record may), is tested for every candidate instead.
 constexpr float place_max_reach = 64;
 constexpr float place_max_coordinate = 10000;
-constexpr int place_max_cells_per_slot = 7 * 7;
+constexpr int place_max_cells_per_slot = 11 * 11;  // 135 units of reach and margin: 10 cells a side at most
 constexpr uint8_t place_no_slot = 0xff;  // not a slot: MAX_OBJECTS is 255
 static_assert(MAX_OBJECTS <= place_no_slot, "a slot index fits a byte beside the none");
 
