@@ -12,10 +12,11 @@
 # cache; each figure's cycles then get a cache charge for what it streams
 # through the ARM920T's 16 KB data cache: every pass over a buffer bigger
 # than the cache (the scene program lists them on its "streams" line) is
-# charged whole, LINE_FILL cycles a 32-byte line read and LINE_WRITE a line
-# written back or through the write buffer, as though no line stayed.
-line_fill=24
-line_write=16
+# charged whole, line_fill cycles a 32-byte line read and line_write a line
+# written back or through the write buffer, as though no line stayed. The
+# armel build is the handheld's ARMv4T one (cmake/arm-linux-gnueabi.cmake);
+# the instructions an ARMv4T lacks are counted where they run (the
+# distribution's libraries are ARMv5TE builds).
 #
 #   tools/handheld_cost.sh          (cross-builds build-armel/ if needed)
 #
@@ -28,6 +29,8 @@ line_write=16
 # library code there and are counted as they run. The scenes run side by
 # side; the churn takes some minutes.
 set -euo pipefail
+line_fill=24
+line_write=16
 cd "$(dirname "$0")/.."
 source tools/setup.sh
 tumbix_install "${tumbix_arm_packages[@]}"
