@@ -180,7 +180,11 @@ int collide_pairs_full()
 // swallow moved or resized is "moved" from then on: it is a candidate of
 // every later row, and a row whose own object moved tests all of its
 // partners. Liveness is read at each pair, as the full loop reads it.
-constexpr int GRID = 16;                   // cells per side at most
+// Cells per side at most: 20 lets a table whose biggest creature is a big
+// ball (cells of 34 units) use cells that small across the arena's width;
+// 16 made them 40 units, and a full table's tick tested about 40% more
+// pairs for nothing.
+constexpr int GRID = 20;
 constexpr int WORDS = (MAX_OBJECTS + 63) / 64;
 constexpr int MAX_GRID_RADIUS = 64;        // beyond it the full loop is as cheap
 constexpr int GRID_MIN_OBJECTS = 64;
