@@ -6,6 +6,10 @@
 //   volume <0-128>          (a decimal fraction is kept: the menu's small steps)
 //   fullscreen <0|1>
 //   intro-seen <0|1>
+//   name <NAME>             (this machine in network games; optional)
+//   join <ADDRESS>          (the last address joined; optional)
+// The last two are written only when set, so a file that never had them
+// reads the same in a game from before them.
 #include "prefs.h"
 
 #include <cerrno>
@@ -15,6 +19,7 @@
 
 #include "../platform/buttons.h"
 #include "../platform/data_file.h"
+#include "../platform/net_local.h"
 #include "../platform/pad.h"
 #include "../platform/window.h"
 #include "../sound/sound.h"
@@ -24,13 +29,25 @@
 #include "title.h"
 
 const char prefs_file_name[] = "tumbix.prefs";
-const Prefs desktop_default_prefs = {64.0f, 0, 0};
+const Prefs desktop_default_prefs = {64.0f, 0, 0, "", ""};
 Prefs prefs = desktop_default_prefs;
 int prefs_desktop = 0;
 
 static const int max_file_size = 4096;
 // What the file holds now, so that only a change is written.
 static Prefs saved;
+
+// A name or an address as the file keeps it: one word of letters, digits
+// and a few marks, shorter than field.
+static int word_of(const char* value, const char* marks, int field)
+{
+    int n = 0;
+    for (const char* c = value; *c; c++, n++)
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
+              strchr(marks, *c)))
+            return 0;
+    return n > 0 && n < field;
+}
 
 static int fail(char* error, int size, int line, const char* what)
 {
@@ -77,8 +94,16 @@ int parse_prefs_text(const char* text, Prefs* out, char* error, int size)
             if (strcmp(value, "0") != 0 && strcmp(value, "1") != 0)
                 return fail(error, size, line_no, "expected 0 or 1");
             (strcmp(name, "fullscreen") == 0 ? p.fullscreen : p.intro_seen) = value[0] - '0';
+        } else if (strcmp(name, "name") == 0) {
+            if (!word_of(value, "-_.", PREFS_NAME_TEXT))
+                return fail(error, size, line_no, "a name is 1 to 15 letters, digits, '-', '_' or '.'");
+            snprintf(p.name, sizeof p.name, "%s", value);
+        } else if (strcmp(name, "join") == 0) {
+            if (!word_of(value, "-_.:", PREFS_JOIN_TEXT))
+                return fail(error, size, line_no, "an address is 1 to 32 letters, digits, '-', '_', '.' or ':'");
+            snprintf(p.last_join, sizeof p.last_join, "%s", value);
         } else {
-            return fail(error, size, line_no, "expected volume, fullscreen or intro-seen");
+            return fail(error, size, line_no, "expected volume, fullscreen, intro-seen, name or join");
         }
     }
     if (!seen_version)
@@ -96,7 +121,13 @@ int format_prefs_text(const Prefs& p, char* out, int size)
                      "fullscreen %d\n"
                      "intro-seen %d\n",
                      (double)p.volume, p.fullscreen ? 1 : 0, p.intro_seen ? 1 : 0);
-    return n < 0 || n >= size ? -1 : n;
+    if (n < 0 || n >= size)
+        return -1;
+    if (p.name[0])
+        n += snprintf(out + n, (size_t)(size - n), "name %s\n", p.name);
+    if (n < size && p.last_join[0])
+        n += snprintf(out + n, (size_t)(size - n), "join %s\n", p.last_join);
+    return n >= size ? -1 : n;
 }
 
 static void report_damage(const char* why)
@@ -201,7 +232,7 @@ int save_prefs()
         return 0;
     // Tried once per change: a failed save is not retried every tick.
     saved = prefs;
-    char text[256];
+    char text[384];
     remove_stale_temporaries(prefs_file_name);
     int n = format_prefs_text(prefs, text, sizeof text);
     if (n >= 0 && write_file_atomically(prefs_file_name, text, (size_t)n))
@@ -210,4 +241,25 @@ int save_prefs()
     printf("could not write preferences file:%s\n", prefs_file_name);
     notice_file_failure(prefs_file_name, "NOT SAVED", saved_errno, "THE CHANGE LASTS THIS GAME");
     return 0;
+}
+
+void prefs_remember_join(const char* address)
+{
+    if (!word_of(address, "-_.:", PREFS_JOIN_TEXT) || strcmp(prefs.last_join, address) == 0)
+        return;
+    snprintf(prefs.last_join, sizeof prefs.last_join, "%s", address);
+    save_prefs();
+}
+
+void prefs_machine_name(char* out, int size)
+{
+    if (size <= 0)
+        return;
+    if (prefs.name[0]) {
+        snprintf(out, (size_t)size, "%s", prefs.name);
+        return;
+    }
+    net_machine_name(out, size);
+    if (!out[0])
+        snprintf(out, (size_t)size, "TUMBIX");
 }

@@ -23,6 +23,7 @@ void session_build_menu()
     if (hooks.build_menu)
         hooks.build_menu();
 }
+int session_own_player_count() { return hooks.own_player_count ? hooks.own_player_count() : 0; }
 void session_menu_poll()
 {
     if (hooks.menu_poll)

@@ -14,6 +14,7 @@ struct SessionHooks {
     int (*menu_offered)();       // the main menu shows a NETWORK item
     void (*build_menu)();        // ... which opens this menu
     void (*menu_poll)();         // the network menu's choice carried out
+    int (*own_player_count)();   // this machine's own PLAYERS in a network game, 0 in none
 };
 
 void set_session_hooks(const SessionHooks& hooks);
@@ -27,3 +28,4 @@ long session_message_age();
 int session_menu_offered();
 void session_build_menu();
 void session_menu_poll();
+int session_own_player_count();

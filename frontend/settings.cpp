@@ -113,7 +113,10 @@ void save_settings()
     unsigned char data[20];
     put_field(data + 0, max_level);
     put_field(data + 4, start_level);
-    put_field(data + 8, world.player_count);
+    // A host's network game plays every machine's players; the file keeps
+    // this machine's own.
+    int own = session_own_player_count();
+    put_field(data + 8, own > 0 ? own : world.player_count);
     put_field(data + 12, world.game_mode);
     put_field(data + 16, world.difficulty);
 

@@ -189,6 +189,13 @@ void notice_over_play(int draw)
     count_notice_down();
 }
 
+void session_message_draw()
+{
+    const char* said = session_message();
+    if (screen && font_white_on_black && font_black_on_white && said[0] && session_message_age() < 75)
+        shadowed_string(screen_width / 2 - 4 * (int)strlen(said), screen_height - 22, said);
+}
+
 void menu_draw(int draw)
 {
     // The menu always hears its own clicks, whatever the game left behind.

@@ -10,6 +10,9 @@ extern char volume_text[20];
 
 void menu_input();
 void menu_draw(int draw);
+// In play: a network game's news ("PLAYER 2 LEFT") over the arena for
+// three seconds, where the menu would show it.
+void session_message_draw();
 
 // A few lines shown at the foot of every menu screen, and over the game in
 // play, for a few seconds: what went wrong with a file and what the game

@@ -4,15 +4,22 @@
 //
 // The game's lockstep knows only this interface; ENet lies under it
 // (net_enet.cpp), and another transport (a browser's) can stand in its
-// place. Nothing received is trusted here either: a message longer than
-// NET_MAX_MESSAGE arrives as NET_MAX_MESSAGE + 1 bytes of which only the
-// first NET_MAX_MESSAGE are kept, for the decoder to refuse.
+// place. Nothing received is trusted here either: a peer that sends a
+// message longer than NET_MAX_MESSAGE is dropped (NET_EVENT_DISCONNECTED).
 #pragma once
 
 #include <cstdint>
 
 constexpr int NET_MAX_PEERS = 4;        // guests of one host
-constexpr int NET_MAX_MESSAGE = 256;    // bytes of one message
+// Links a host keeps at once, beyond its guests: a stranger connecting
+// (or pretending to) takes one for a second or two, so that the guests
+// still find a free one, and a sixth machine can still be told the game
+// is full. Peer numbers run 0 .. NET_MAX_LINKS - 1.
+constexpr int NET_MAX_LINKS = 32;
+// Bytes of one message. The transport takes none longer: a peer that
+// sends one (or announces one in fragments) is dropped at once, before
+// anything is kept for it.
+constexpr int NET_MAX_MESSAGE = 256;
 constexpr int NET_DEFAULT_PORT = 25725;
 
 enum NetEventType {
@@ -24,7 +31,7 @@ enum NetEventType {
 
 struct NetEvent {
     int type;
-    int peer;  // the host's guest 0 .. NET_MAX_PEERS - 1; a guest's host is peer 0
+    int peer;  // the host's link 0 .. NET_MAX_LINKS - 1; a guest's host is peer 0
     int size;
     uint8_t data[NET_MAX_MESSAGE];
 };
@@ -71,13 +78,24 @@ void net_keepalive();
 // repeated or overtaken. 0 when it could not go.
 int net_send_unreliable(int peer, const void* data, int size);
 // Waits up to wait_ms for the next event; 1 and ev filled, or 0. A link
-// silent for the timeout comes out as NET_EVENT_DISCONNECTED.
+// silent for the timeout comes out as NET_EVENT_DISCONNECTED. A host
+// ends by itself, untold, a stranger's link that is not through ENet's
+// handshake within a second of silence.
 int net_poll(NetEvent* ev, int wait_ms);
-void net_drop(int peer);  // disconnects a peer at once, without waiting
+// Disconnects a peer: what was sent to it goes first, but its link ends
+// within a second however it answers (NET_EVENT_DISCONNECTED then).
+void net_drop(int peer);
+// 1 when the links last ended because this machine itself fell silent
+// for the timeout (stopped, frozen, not polling): the others have given
+// it up, and the fault is here. Cleared when a link opens.
+int net_was_away();
 // "a.b.c.d:port" of a connected peer, "" for none.
 void net_peer_address(int peer, char* out, int size);
 
 // A monotonic clock in milliseconds, the transport's own: it runs in
 // real time even when the game's clock is virtual.
 uint32_t net_now_ms();
+// Bytes this machine has sent since the network opened, the transport's
+// own headers, resends and heartbeats included; 0 when closed.
+uint32_t net_bytes_sent();
 void net_sleep_ms(int ms);

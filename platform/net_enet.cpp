@@ -13,6 +13,13 @@
 // channel is doing, so any silence longer than a few of them means the
 // peer is gone; ENet's timeout stays only as a distant backstop.
 //
+// Strangers cost the host little: a host keeps NET_MAX_LINKS slots, many
+// more than its guests; a slot still in ENet's handshake and silent for
+// HANDSHAKE_MS is freed untold (a forged CONNECT holds one a second), a
+// dropped peer's ends DROP_MS later whether it answers or not, and no
+// message over NET_MAX_MESSAGE is taken in, whole or in fragments: its
+// sender is dropped before ENet keeps a byte of it. The lobby above gives
+// a peer that is let in a few seconds to say who it is.
 #include "net.h"
 
 // The browser build has no UDP: platform/web/net_web.cpp stands in there.
@@ -28,6 +35,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "net_find.h"
 #include "net_relay.h"
 
 namespace {
@@ -47,8 +55,28 @@ constexpr int CHANNELS = 3;
 constexpr uint32_t HEARTBEAT_MS = 100;
 // ENet's resend backoff may not end a link the heartbeats show alive.
 constexpr uint32_t ENET_BACKSTOP_MS = 120000;
-uint32_t last_heard[NET_MAX_PEERS];  // by peer index: the last datagram's time
+// A link not through ENet's handshake and silent this long is a stranger
+// (or a forged CONNECT) and its slot is freed: an honest guest answers
+// within a round trip and then sends heartbeats, which keep it.
+constexpr uint32_t HANDSHAKE_MS = 1000;
+// A link dropped on purpose (a refusal) ends this long after, answered or not.
+constexpr uint32_t DROP_MS = 1000;
+// What one peer may have waiting in ENet for the game to read.
+constexpr size_t WAITING_BYTES = 256 * NET_MAX_MESSAGE;
+
+// By peer index, every slot's bookkeeping; reset whole when a link opens.
+struct Slot {
+    int taken;            // not DISCONNECTED when last looked at
+    int told;             // NET_EVENT_CONNECTED given for it
+    int oversize;         // it sent a message longer than the protocol's
+    uint32_t last_heard;  // the last datagram (or, before the handshake, any sign)
+    uint32_t seen_bytes;  // ENet's count of its datagrams, to see it talk before the handshake
+    uint32_t drop_at;     // net_drop's deadline, 0 for none
+};
+Slot slots[NET_MAX_LINKS];
 uint32_t last_beat = 0;
+int away = 0;         // this machine fell silent for the timeout
+int was_away = 0;     // ... and its links ended for it (net_was_away)
 
 uint32_t now_ms()
 {
@@ -108,8 +136,8 @@ void set_timeouts(ENetPeer* p)
 
 void heard(int k)
 {
-    if (k >= 0 && k < NET_MAX_PEERS)
-        last_heard[k] = now_ms();
+    if (k >= 0 && k < NET_MAX_LINKS)
+        slots[k].last_heard = now_ms();
 }
 
 void send_heartbeats()
@@ -117,6 +145,10 @@ void send_heartbeats()
     uint32_t now = now_ms();
     if ((uint32_t)(now - last_beat) < HEARTBEAT_MS)
         return;
+    // Silent longer than the timeout (stopped, or not polling): every
+    // peer has given this machine up by now, whatever it still hears.
+    if (last_beat != 0 && (int32_t)(now - last_beat) > timeout_ms)
+        away = 1;
     last_beat = now;
     static const uint8_t beat = 0;
     for (size_t k = 0; k < host->peerCount; k++) {
@@ -130,20 +162,171 @@ void send_heartbeats()
     enet_host_flush(host);
 }
 
-// A connected peer silent for the timeout: dropped, and its index, or -1.
-int silent_peer()
+// A query from a guest looking for games, which a host answers from its
+// game port: 1 when the datagram was one (it goes no further).
+int answer_search(ENetHost* h)
+{
+    uint8_t out[NET_FIND_ANSWER_BYTES];
+    int n = 0;
+    if (!net_find_answer_to(h->receivedData, (int)h->receivedDataLength, out, &n))
+        return 0;
+    char ip[64];
+    if (enet_address_get_host_ip(&h->receivedAddress, ip, sizeof ip) == 0 &&
+        net_send_allowed(ip, h->receivedAddress.port)) {
+        ENetBuffer b = {out, (size_t)n};
+        enet_socket_send(h->socket, &h->receivedAddress, &b, 1);
+    }
+    return 1;
+}
+
+// Every datagram before ENet reads it: a search for games is answered;
+// one that carries (or announces in fragments) a message longer than the
+// protocol's is thrown away whole, before ENet keeps anything for it, and
+// its sender is marked for dropping.
+int ENET_CALLBACK screen_datagram(ENetHost* h, ENetEvent*)
+{
+    if (is_host && answer_search(h))
+        return 1;
+    const enet_uint8* d = h->receivedData;
+    size_t n = h->receivedDataLength;
+    if (n < 2)
+        return 0;
+    enet_uint16 id = (enet_uint16)(d[0] << 8 | d[1]);
+    if (id & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED)
+        return 0;  // nothing here decompresses: ENet throws it away itself
+    size_t at = (id & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? sizeof(ENetProtocolHeader) : 2;
+    while (at + sizeof(ENetProtocolCommandHeader) <= n) {
+        size_t size = enet_protocol_command_size(d[at]);
+        if (size == 0 || at + size > n)
+            break;
+        const ENetProtocol* c = reinterpret_cast<const ENetProtocol*>(d + at);
+        size_t data = 0, total = 0;
+        switch (d[at] & ENET_PROTOCOL_COMMAND_MASK) {
+        case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+            data = total = ENET_NET_TO_HOST_16(c->sendReliable.dataLength);
+            break;
+        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+            data = total = ENET_NET_TO_HOST_16(c->sendUnreliable.dataLength);
+            break;
+        case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
+            data = total = ENET_NET_TO_HOST_16(c->sendUnsequenced.dataLength);
+            break;
+        case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
+            data = ENET_NET_TO_HOST_16(c->sendFragment.dataLength);
+            total = ENET_NET_TO_HOST_32(c->sendFragment.totalLength);
+            break;
+        default:
+            break;
+        }
+        if (total > (size_t)NET_MAX_MESSAGE) {
+            for (size_t k = 0; k < h->peerCount && k < (size_t)NET_MAX_LINKS; k++) {
+                const ENetPeer& p = h->peers[k];
+                if (p.state != ENET_PEER_STATE_DISCONNECTED && p.address.host == h->receivedAddress.host &&
+                    p.address.port == h->receivedAddress.port)
+                    slots[is_host ? k : 0].oversize = 1;
+            }
+            return 1;
+        }
+        at += size + data;
+    }
+    return 0;
+}
+
+int same_address_elsewhere(int k)
+{
+    const ENetAddress& a = host->peers[k].address;
+    for (size_t j = 0; j < host->peerCount; j++) {
+        const ENetPeer& q = host->peers[j];
+        if ((int)j != k && q.state != ENET_PEER_STATE_DISCONNECTED && q.address.host == a.host &&
+            q.address.port == a.port)
+            return 1;
+    }
+    return 0;
+}
+
+// Gives up slot k: ENet forgets it at once. The game is told when it knew it.
+int end_slot(int k, NetEvent* out)
+{
+    ENetPeer* p = is_host ? &host->peers[k] : guest_link;
+    int told = slots[k].told;
+    // A peer let in hears that it is let go; a stranger gets no answer.
+    if (p && told)
+        enet_peer_disconnect_now(p, 0);
+    else if (p)
+        enet_peer_reset(p);
+    slots[k] = {};
+    if (!told)
+        return 0;
+    out->peer = k;
+    out->type = NET_EVENT_DISCONNECTED;
+    return 1;
+}
+
+// The links to end now, looked at once everything that had come is read:
+// this machine away, a peer silent for the timeout, one that sent too
+// much, one dropped whose time is up, a stranger stuck in the handshake.
+// 1 and out filled when the game must hear of one.
+int reap(NetEvent* out)
 {
     uint32_t now = now_ms();
-    for (size_t k = 0; k < host->peerCount && k < (size_t)NET_MAX_PEERS; k++) {
-        ENetPeer* p = &host->peers[k];
-        if (p->state != ENET_PEER_STATE_CONNECTED)
+    size_t count = is_host ? host->peerCount : 1;
+    for (size_t k = 0; k < count && k < (size_t)NET_MAX_LINKS; k++) {
+        ENetPeer* p = is_host ? &host->peers[k] : guest_link;
+        Slot& s = slots[k];
+        if (!p || p->state == ENET_PEER_STATE_DISCONNECTED) {
+            s = {};
             continue;
-        if ((int32_t)(now - last_heard[k]) <= timeout_ms)
+        }
+        if (!s.taken) {
+            s.taken = 1;
+            s.last_heard = now;
+            s.seen_bytes = p->incomingDataTotal;
+            // One address, one slot: more CONNECTs from one socket take no more.
+            if (is_host && p->state != ENET_PEER_STATE_CONNECTED && same_address_elsewhere((int)k)) {
+                end_slot((int)k, out);
+                continue;
+            }
+        }
+        if (away && s.told) {
+            was_away = 1;
+            return end_slot((int)k, out) || reap(out);
+        }
+        if (s.oversize || (s.drop_at && (int32_t)(now - s.drop_at) >= 0))
+            return end_slot((int)k, out) || reap(out);
+        if (p->state == ENET_PEER_STATE_CONNECTED || p->state == ENET_PEER_STATE_DISCONNECT_LATER) {
+            if (s.told && (int32_t)(now - s.last_heard) > timeout_ms)
+                return end_slot((int)k, out) || reap(out);
             continue;
-        enet_peer_reset(p);
-        return is_host ? (int)k : 0;
+        }
+        if (!s.told && is_host) {
+            // Before the handshake ends, any datagram on the slot is a sign of life.
+            if (p->incomingDataTotal != s.seen_bytes) {
+                s.seen_bytes = p->incomingDataTotal;
+                s.last_heard = now;
+            } else if ((uint32_t)(now - s.last_heard) > HANDSHAKE_MS) {
+                end_slot((int)k, out);
+            }
+        }
     }
-    return -1;
+    away = 0;
+    return 0;
+}
+
+void limit(ENetHost* h)
+{
+    h->maximumPacketSize = NET_MAX_MESSAGE;
+    h->maximumWaitingData = WAITING_BYTES;
+    h->intercept = screen_datagram;
+}
+
+void reset_slots()
+{
+    for (Slot& s : slots)
+        s = {};
+    last_beat = 0;
+    away = 0;
+    was_away = 0;
 }
 
 }  // namespace
@@ -172,12 +355,14 @@ int net_open_host(int port, char* error, int size)
     ENetAddress address;
     address.host = ENET_HOST_ANY;
     address.port = (enet_uint16)port;
-    host = enet_host_create(&address, NET_MAX_PEERS, CHANNELS, 0, 0);
+    host = enet_host_create(&address, NET_MAX_LINKS, CHANNELS, 0, 0);
     if (!host) {
         char why[96];
         snprintf(why, sizeof why, "cannot listen on UDP port %d (in use?)", port);
         return fail(error, size, why);
     }
+    limit(host);
+    reset_slots();
     // Port 0 takes any free one: say which, for the guests to be told.
     ENetAddress bound;
     listen_port = enet_socket_get_address(host->socket, &bound) == 0 ? bound.port : port;
@@ -200,9 +385,14 @@ int net_open_guest(const char* name, int port, char* error, int size)
         return fail(error, size, why);
     }
     address.port = (enet_uint16)port;
+    char ip[64];
+    if (enet_address_get_host_ip(&address, ip, sizeof ip) != 0 || !net_send_allowed(ip, port))
+        return fail(error, size, "that address is not allowed here");
     host = enet_host_create(nullptr, 1, CHANNELS, 0, 0);
     if (!host)
         return fail(error, size, "cannot open a UDP socket");
+    limit(host);
+    reset_slots();
     is_host = 0;
     ENetAddress target = address;
     if (trouble.loss_percent > 0 || trouble.delay_max_ms > 0) {
@@ -227,6 +417,8 @@ int net_is_open() { return host != nullptr; }
 
 void net_close(int linger_ms)
 {
+    // A host gone answers no search.
+    net_find_set_answer(nullptr);
     if (!host) {
         net_relay_end();
         return;
@@ -312,36 +504,42 @@ int net_poll(NetEvent* out, int wait_ms)
         int r = enet_host_service(host, &ev, (enet_uint32)(left > 0 ? left : 0));
         if (r < 0)
             return 0;
-        if (r == 0) {
+        if (r == 0)
             // Everything that had come is read: only now is a silence real.
-            int k = silent_peer();
-            if (k < 0)
-                return 0;
-            out->peer = k;
-            out->type = NET_EVENT_DISCONNECTED;
-            return 1;
-        }
+            return reap(out);
         int k = peer_index(ev.peer);
         out->peer = k;
         switch (ev.type) {
         case ENET_EVENT_TYPE_CONNECT:
             set_timeouts(ev.peer);
             heard(k);
+            slots[k].taken = 1;
+            slots[k].told = 1;
             out->type = NET_EVENT_CONNECTED;
             return 1;
-        case ENET_EVENT_TYPE_DISCONNECT:
+        case ENET_EVENT_TYPE_DISCONNECT: {
+            int told = k >= 0 && slots[k].told;
+            // Let go while this machine was away: the fault is here.
+            if (told && away)
+                was_away = 1;
+            if (k >= 0)
+                slots[k] = {};
+            if (!told)
+                continue;  // a stranger ENet had not yet let in
             out->type = NET_EVENT_DISCONNECTED;
             return 1;
+        }
         case ENET_EVENT_TYPE_RECEIVE: {
             heard(k);
-            if (ev.channelID == CHANNEL_HEARTBEAT) {
-                enet_packet_destroy(ev.packet);
-                continue;  // a heartbeat: the link lives, nothing for the game
-            }
             size_t n = ev.packet->dataLength;
-            size_t kept = n > (size_t)NET_MAX_MESSAGE ? (size_t)NET_MAX_MESSAGE : n;
-            memcpy(out->data, ev.packet->data, kept);
-            out->size = n > (size_t)NET_MAX_MESSAGE ? NET_MAX_MESSAGE + 1 : (int)n;
+            if (ev.channelID == CHANNEL_HEARTBEAT || n > (size_t)NET_MAX_MESSAGE || k < 0 || !slots[k].told) {
+                // A heartbeat: the link lives, nothing for the game. (A
+                // message too long never gets past screen_datagram.)
+                enet_packet_destroy(ev.packet);
+                continue;
+            }
+            memcpy(out->data, ev.packet->data, n);
+            out->size = (int)n;
             enet_packet_destroy(ev.packet);
             out->type = NET_EVENT_RECEIVED;
             return 1;
@@ -355,9 +553,16 @@ int net_poll(NetEvent* out, int wait_ms)
 void net_drop(int peer)
 {
     ENetPeer* p = peer_at(peer);
-    if (p && p->state != ENET_PEER_STATE_DISCONNECTED)
-        enet_peer_disconnect_later(p, 0);
+    if (!p || p->state == ENET_PEER_STATE_DISCONNECTED)
+        return;
+    enet_peer_disconnect_later(p, 0);
+    // A peer that never answers is given up all the same.
+    Slot& s = slots[is_host ? peer : 0];
+    if (!s.drop_at)
+        s.drop_at = (now_ms() + DROP_MS) | 1u;
 }
+
+int net_was_away() { return was_away; }
 
 void net_peer_address(int peer, char* out, int size)
 {
@@ -375,6 +580,8 @@ void net_peer_address(int peer, char* out, int size)
 
 uint32_t net_now_ms() { return now_ms(); }
 
+uint32_t net_bytes_sent() { return host ? host->totalSentData : 0; }
+
 void net_sleep_ms(int ms)
 {
     if (ms > 0)
@@ -384,5 +591,6 @@ void net_sleep_ms(int ms)
 #else
 
 int net_host_port() { return 0; }  // net_web.cpp hosts nothing
+uint32_t net_bytes_sent() { return 0; }
 
 #endif  // __EMSCRIPTEN__

@@ -38,6 +38,9 @@ static unsigned char position_down[POSITION_BUTTON_COUNT];
 static char position_names[POSITION_BUTTON_COUNT][16];
 static int position_names_ready = 0;
 static volatile sig_atomic_t hangup_received = 0;
+static int typing = 0;
+static char typed[33];
+static int typed_count = 0;
 
 static void on_hangup(int)
 {
@@ -331,6 +334,46 @@ void pad_button_name(int n, char* out, int size)
 
 static void read_devices();
 
+static void note_typed(int sym, int unicode)
+{
+    // The keypad, which steers, from KP0 to KP_EQUALS (SDL 1.2's 256 .. 272).
+    if (sym >= (int)SDLK_KP0 && sym <= (int)SDLK_KP0 + 16)
+        return;
+    // The layout's character where SDL gives one, else the key's own
+    // (SDL 1.2's key codes of printable keys are their ASCII).
+    int c = unicode ? unicode : (sym < 128 ? sym : 0);
+    if (c >= 0x21 && c <= 0x7e && typed_count < (int)sizeof typed - 1)
+        typed[typed_count++] = (char)c;
+}
+
+void pad_type_text(const char* text)
+{
+    if (!typing)
+        return;
+    for (const char* c = text; *c && typed_count < (int)sizeof typed - 1; c++)
+        typed[typed_count++] = *c;
+}
+
+void pad_typing(int on)
+{
+    typing = on;
+    typed_count = 0;
+#ifndef __EMSCRIPTEN__
+    SDL_EnableUNICODE(on);
+#endif
+}
+
+int pad_typed(char* out, int size)
+{
+    int n = typed_count < size - 1 ? typed_count : size - 1;
+    if (n < 0)
+        return 0;
+    memcpy(out, typed, (size_t)n);
+    out[n] = '\0';
+    typed_count = 0;
+    return n;
+}
+
 // The filter sees what the devices and the forced buttons give together.
 static void run_filter()
 {
@@ -376,6 +419,13 @@ static void read_devices()
         if ((ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) && ev.key.keysym.sym != SDLK_F11 &&
             !in_key_map(ev.key.keysym.sym))
             position_down[ev.key.keysym.scancode] = ev.type == SDL_KEYDOWN ? 1 : 0;
+#ifdef __EMSCRIPTEN__
+        if (ev.type == SDL_KEYDOWN && typing)
+            note_typed((int)ev.key.keysym.sym, 0);  // the browser's key events carry no character
+#else
+        if (ev.type == SDL_KEYDOWN && typing)
+            note_typed((int)ev.key.keysym.sym, ev.key.keysym.unicode);
+#endif
         // Key releases never come to a window without the focus.
         if (ev.type == SDL_ACTIVEEVENT && (ev.active.state & SDL_APPINPUTFOCUS) && !ev.active.gain)
             memset(position_down, 0, sizeof position_down);

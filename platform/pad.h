@@ -45,6 +45,13 @@ void pad_button_name(int n, char* out, int size);
 // Keys by position: down[k] is 1 while the key of scan code k is held.
 void pad_map_positions(const unsigned char* down, unsigned char* out);
 
+// Typed text, for the screens that take an address or a name: while on,
+// every key press that types a printable character (as the keyboard
+// layout types it; keypad keys, which steer, excluded) is kept, up to 32
+// between two reads. pad_typed takes them: their count, NUL-terminated.
+void pad_typing(int on);
+int pad_typed(char* out, int size);
+
 // Demos and network play: once a filter is set, every pad_update hands it
 // the buttons read here (ALL_BUTTONS entries, 1 when down) and the game
 // sees what it writes to seen instead. Null: the game sees the buttons.

@@ -10,6 +10,8 @@
 #include <ctime>
 
 #include "../frontend/input.h"
+#include "../frontend/prefs.h"
+#include "../platform/net_find.h"
 #include "../platform/tick_clock.h"
 #include "../platform/version.h"
 #include "lockstep.h"
@@ -21,8 +23,25 @@ namespace {
 
 NetTestKnobs next_knobs;  // for the next netplay_open only
 constexpr int RTT_SAMPLES = 6;
+// A peer let in has this long to say who it is; after that its link is a
+// seat held by a stranger, and goes.
+constexpr uint32_t HELLO_MS = 5000;
 
 const char* my_version() { return lobby.knobs.claim_version ? lobby.knobs.claim_version : TUMBIX_VERSION; }
+
+const char* away_or(const char* why) { return net_was_away() ? "THIS MACHINE WAS AWAY TOO LONG" : why; }
+
+// This machine's name: the one the options give (the simulator's
+// --name), else the preferences' or the system's.
+void own_name(char* out, int size)
+{
+    if (lobby.options.name && lobby.options.name[0])
+        snprintf(out, (size_t)size, "%s", lobby.options.name);
+    else
+        prefs_machine_name(out, size);
+}
+
+int median_rtt(const Machine& m);
 
 void lobby_fail(const char* why)
 {
@@ -33,11 +52,14 @@ void lobby_fail(const char* why)
 
 void refuse(int peer, const char* why)
 {
+    if (peer < 0 || peer >= NET_MAX_LINKS)
+        return;
     NetMessage m = {};
     m.type = MSG_REFUSE;
     snprintf(m.reason, sizeof m.reason, "%s", why);
     send_to(peer, m);
     lobby.peer_refused[peer] = 1;
+    lobby.peer_since[peer] = 0;
     net_drop(peer);
 }
 
@@ -49,6 +71,9 @@ void send_lobby()
     for (int k = 0; k < roster.machine_count; k++) {
         m.lobby.count[k] = (uint8_t)roster.machines[k].count;
         memcpy(m.lobby.address[k], roster.machines[k].address, NET_ADDRESS_TEXT);
+        memcpy(m.lobby.name[k], roster.machines[k].name, NET_NAME_TEXT);
+        int rtt = k ? median_rtt(roster.machines[k]) : 0;
+        m.lobby.rtt_ms[k] = (uint16_t)(rtt > 9999 ? 9999 : rtt);
     }
     send_all(m, -1);
 }
@@ -61,7 +86,8 @@ const char* hello_refusal(int peer, const NetHello& h, char* why, int size)
     if (h.magic != NET_MAGIC || h.protocol != NET_PROTOCOL)
         return "NOT THE SAME NETWORK PROTOCOL";
     if (strcmp(h.version, my_version()) != 0) {
-        snprintf(why, (size_t)size, "VERSION %.12s HERE, %.12s THERE", my_version(), h.version);
+        // Said on the guest's screen: "here" is the guest.
+        snprintf(why, (size_t)size, "VERSION %.12s HERE, %.12s THERE", h.version, my_version());
         return why;
     }
     if (h.data_hash != netplay_data_hash())
@@ -83,6 +109,7 @@ void host_hello(int peer, const NetHello& h)
         refuse(peer, refusal);
         return;
     }
+    lobby.peer_since[peer] = 0;
     if (machine_of_peer(peer) >= 0)
         return;
     Machine& mc = roster.machines[roster.machine_count];
@@ -91,6 +118,7 @@ void host_hello(int peer, const NetHello& h)
     mc.count = h.local_players;
     mc.peer = peer;
     net_peer_address(peer, mc.address, sizeof mc.address);
+    memcpy(mc.name, h.name, NET_NAME_TEXT);
     roster.peer_machine[peer] = roster.machine_count;
     NetMessage w = {};
     w.type = MSG_WELCOME;
@@ -103,12 +131,15 @@ void host_hello(int peer, const NetHello& h)
 
 void host_forget(int peer)
 {
-    if (peer < 0 || peer >= NET_MAX_PEERS)
+    if (peer < 0 || peer >= NET_MAX_LINKS)
         return;
     int k = machine_of_peer(peer);
     roster.peer_machine[peer] = -1;
     if (k < 1)
         return;
+    char text[48];
+    roster_left_text(k, text, sizeof text);
+    session_say(text);
     for (int j = k; j + 1 < roster.machine_count; j++) {
         roster.machines[j] = roster.machines[j + 1];
         if (roster.machines[j].peer >= 0)
@@ -156,6 +187,9 @@ void host_pong(int from, uint32_t token)
     if (mc.ping_sent && token == mc.ping_sent && mc.rtt_samples < 8) {
         mc.rtt[mc.rtt_samples++] = (int)(net_now_ms() - mc.ping_sent);
         mc.ping_sent = 0;
+        // Every machine's lobby shows the round trips once measured.
+        if (mc.rtt_samples == RTT_SAMPLES || mc.rtt_samples == 8)
+            send_lobby();
     }
 }
 
@@ -190,7 +224,7 @@ int choose_delay()
 // each player's slots on buttons of its own.
 void begin_game(const GameStart& g, int delay)
 {
-    lockstep_begin(delay, lobby.knobs.desync_at_step);
+    lockstep_begin(delay, lobby.knobs.desync_at_step, NET_STALL_TIMEOUTS * lobby.options.timeout_ms);
     GameStart shared = g;
     for (int p = 0; p < MAX_PLAYERS; p++)
         for (int k = 0; k < 4; k++) {
@@ -202,8 +236,24 @@ void begin_game(const GameStart& g, int delay)
     lobby.state = LOBBY_STARTED;
 }
 
+// What the host tells a guest looking for games: its name, who is in,
+// whether another may join, and where.
+void host_answer_searches()
+{
+    NetFindAnswer a = {};
+    memcpy(a.name, roster.machines[0].name, NET_NAME_TEXT);
+    snprintf(a.version, sizeof a.version, "%s", my_version());
+    a.port = (uint16_t)net_host_port();
+    a.players = (uint8_t)total_players();
+    a.machines = (uint8_t)roster.machine_count;
+    a.open = roster.machine_count < NET_MAX_MACHINES && total_players() < MAX_PLAYERS;
+    net_find_set_answer(&a);
+}
+
 void host_start()
 {
+    // A game under way is found no more.
+    net_find_set_answer(nullptr);
     number_players();
     int delay = choose_delay();
     GameStart g;
@@ -252,6 +302,7 @@ void guest_hello()
     snprintf(m.hello.version, sizeof m.hello.version, "%s", my_version());
     m.hello.data_hash = netplay_data_hash();
     m.hello.local_players = (uint8_t)lobby.options.local_players;
+    own_name(m.hello.name, sizeof m.hello.name);
     send_to(0, m);
 }
 
@@ -270,6 +321,7 @@ void guest_start(const NetStart& s)
     GameStart g;
     game_start_capture(&g, s.seed);
     g.settings = s.settings;
+    lobby.guest_rtt_ms = s.your_rtt_ms;
     int wait = (int)s.start_in_ms - (int)s.your_rtt_ms / 2;
     net_sleep_ms(wait);
     begin_game(g, s.delay);
@@ -294,6 +346,8 @@ void guest_message(const NetMessage& m)
             roster.machines[k].present = 1;
             roster.machines[k].count = m.lobby.count[k];
             memcpy(roster.machines[k].address, m.lobby.address[k], NET_ADDRESS_TEXT);
+            memcpy(roster.machines[k].name, m.lobby.name[k], NET_NAME_TEXT);
+            roster.machines[k].lobby_rtt = m.lobby.rtt_ms[k];
         }
         number_players();
         return;
@@ -318,9 +372,10 @@ void on_connected(const NetEvent& ev)
 {
     if (!roster.hosting) {
         guest_hello();
-    } else if (ev.peer >= 0 && ev.peer < NET_MAX_PEERS) {
+    } else if (ev.peer >= 0 && ev.peer < NET_MAX_LINKS) {
         roster.peer_machine[ev.peer] = -1;
         lobby.peer_refused[ev.peer] = 0;
+        lobby.peer_since[ev.peer] = net_now_ms() | 1u;
     }
 }
 
@@ -328,11 +383,13 @@ void on_disconnected(const NetEvent& ev)
 {
     if (!roster.hosting) {
         if (lobby.state == LOBBY_WAITING)
-            lobby_fail(lobby.guest_connected ? "THE HOST CLOSED THE GAME" : "NO ANSWER FROM THE HOST");
+            lobby_fail(away_or(lobby.guest_connected ? "THE HOST CLOSED THE GAME" : "NO ANSWER FROM THE HOST"));
         else
-            lockstep.gone[0] = 1;
+            lockstep.gone[0] = 1;  // and with it every machine reached through it
         return;
     }
+    if (ev.peer >= 0 && ev.peer < NET_MAX_LINKS)
+        lobby.peer_since[ev.peer] = 0;
     int k = machine_of_peer(ev.peer);
     if (lobby.state == LOBBY_WAITING) {
         host_forget(ev.peer);
@@ -340,6 +397,7 @@ void on_disconnected(const NetEvent& ev)
         lockstep.gone[k] = 1;
         roster.machines[k].peer = -1;
         roster.peer_machine[ev.peer] = -1;
+        lockstep_machine_left(k);
     }
 }
 
@@ -422,6 +480,17 @@ void host_linger()
     }
 }
 
+// Host: the peers let in that have not said who they are in time.
+void refuse_the_silent()
+{
+    if (!roster.hosting || !net_is_open())
+        return;
+    uint32_t now = net_now_ms();
+    for (int k = 0; k < NET_MAX_LINKS; k++)
+        if (lobby.peer_since[k] && (int32_t)(now - lobby.peer_since[k]) > (int32_t)HELLO_MS)
+            refuse(k, "NO HELLO IN TIME");
+}
+
 }  // namespace
 
 void lobby_service(int wait_ms)
@@ -434,6 +503,7 @@ void lobby_service(int wait_ms)
         if (!lockstep.in_step && stream.kind == STREAM_NET && lobby.state == LOBBY_STARTED)
             return;
     }
+    refuse_the_silent();
 }
 
 void netplay_set_test_knobs(const NetTestKnobs& knobs) { next_knobs = knobs; }
@@ -482,7 +552,7 @@ int netplay_open(const NetOptions& opt, char* error, int size)
     lobby.knobs = next_knobs;
     next_knobs = {};
     roster.hosting = opt.host;
-    for (int k = 0; k < NET_MAX_PEERS; k++)
+    for (int k = 0; k < NET_MAX_LINKS; k++)
         roster.peer_machine[k] = -1;
     lobby.state = LOBBY_WAITING;
     lockstep = {};
@@ -509,6 +579,7 @@ int netplay_open(const NetOptions& opt, char* error, int size)
         host.count = opt.local_players;
         host.peer = -1;
         snprintf(host.address, sizeof host.address, "HOST");
+        own_name(host.name, sizeof host.name);
         number_players();
     }
     stream_take_pad();
@@ -530,6 +601,7 @@ int netplay_lobby_pass(int start_pressed)
         return lobby.state;
     }
     host_ping();
+    host_answer_searches();
     int measured = 1;
     for (int k = 1; k < roster.machine_count; k++)
         if (roster.machines[k].rtt_samples < RTT_SAMPLES)
@@ -554,10 +626,26 @@ int netplay_lobby_wait(int pass_ms)
 int netplay_lobby_lines(char lines[][40], int max_lines)
 {
     int n = 0;
-    for (int k = 0; k < roster.machine_count && n < max_lines; k++)
-        for (int i = 0; i < roster.machines[k].count && n < max_lines; i++)
-            snprintf(lines[n++], 40, "PLAYER %d %.20s", roster.machines[k].first + i + 1,
-                     k == 0 ? "HOST" : roster.machines[k].address);
+    for (int k = 0; k < roster.machine_count && n < max_lines; k++) {
+        const Machine& mc = roster.machines[k];
+        // The address without its port, which says nothing to a player.
+        char where[NET_ADDRESS_TEXT];
+        snprintf(where, sizeof where, "%s", mc.address);
+        char* colon = strrchr(where, ':');
+        if (colon && k > 0)
+            *colon = '\0';
+        char trip[12] = "";
+        int rtt = roster.hosting ? median_rtt(mc) : mc.lobby_rtt;
+        if (k > 0 && (mc.rtt_samples > 0 || !roster.hosting))
+            snprintf(trip, sizeof trip, "%d MS", rtt);
+        for (int i = 0; i < mc.count && n < max_lines; i++) {
+            char* line = lines[n++];
+            snprintf(line, 40, "%d %-11.11s %-15.15s %.7s", (int)(uint8_t)(mc.first + i + 1),
+                     mc.name[0] ? mc.name : "?", where, trip);
+            for (int e = (int)strlen(line); e > 0 && line[e - 1] == ' '; e--)
+                line[e - 1] = '\0';
+        }
+    }
     return n;
 }
 
@@ -568,6 +656,8 @@ int netplay_lobby_delay()
 
 int netplay_lobby_rtt_ms()
 {
+    if (!roster.hosting)
+        return lobby.guest_rtt_ms;  // as the host measured it
     int worst = 0;
     for (int k = 1; k < roster.machine_count; k++) {
         int r = median_rtt(roster.machines[k]);
@@ -577,6 +667,7 @@ int netplay_lobby_rtt_ms()
 }
 
 int netplay_is_host() { return roster.hosting; }
+int netplay_port() { return roster.hosting ? net_host_port() : lobby.options.port; }
 
 void netplay_leave()
 {

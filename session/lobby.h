@@ -18,11 +18,13 @@
 struct Lobby {
     NetOptions options;
     NetTestKnobs knobs;
-    int peer_refused[NET_MAX_PEERS];
+    int peer_refused[NET_MAX_LINKS];
+    uint32_t peer_since[NET_MAX_LINKS];  // host: when a peer came in without a hello yet (0: none)
     int state;              // LOBBY_WAITING, _STARTED, _FAILED
     uint32_t connect_started;
     int guest_connected;
     int guest_welcomed;
+    int guest_rtt_ms;       // the host's measure of this guest's round trip
 };
 extern Lobby lobby;
 

@@ -32,13 +32,29 @@ void end_game(const char* why)
     net_close(300);
 }
 
-void left_message(int machine)
+// A guest gone: its players stand still from step `from` on, and the
+// game goes on.
+void stand_still_from(int machine, uint32_t from, int too_slow)
 {
-    char text[40];
-    snprintf(text, sizeof text, "PLAYER %d LEFT",
-             machine >= 0 && machine < NET_MAX_MACHINES ? roster.machines[machine].first + 1 : 0);
-    end_game(text);
+    if (lockstep.gone_from[machine] != LOCKSTEP_NEVER)
+        return;
+    lockstep.gone_from[machine] = from;
+    char text[48];
+    roster_left_text(machine, text, sizeof text);
+    if (too_slow) {
+        // "PLAYER 2 LEFT (kim)" becomes "PLAYER 2 IS TOO SLOW (kim)".
+        char* left = strstr(text, " LEFT");
+        if (left) {
+            char rest[48];
+            snprintf(rest, sizeof rest, "%s", left + 5);
+            snprintf(left, sizeof text - (size_t)(left - text), " %s TOO SLOW%s",
+                     roster.machines[machine].count > 1 ? "ARE" : "IS", rest);
+        }
+    }
+    session_say(text);
 }
+
+int stands_still(int machine, uint32_t s) { return s >= lockstep.gone_from[machine]; }
 
 void desync_message(uint32_t tick)
 {
@@ -198,6 +214,9 @@ void receive_cmd(int from_machine, const NetCmd& c, int peer)
         net_drop(peer);
         return;
     }
+    // Late words of a machine gone: its players stand still from there.
+    if (stands_still(c.machine, c.step))
+        return;
     // In order and once: an earlier step is a copy that came the other
     // way first; a later one, or one beyond the window, is a broken peer.
     if (c.step < lockstep.next_step[c.machine])
@@ -217,7 +236,8 @@ void receive_cmds(int from_machine, const NetCmds& c)
     // that continue the machine's run count.
     for (int k = 0; k < c.count; k++) {
         uint32_t at = c.first_step + (uint32_t)k;
-        if (at == lockstep.next_step[c.machine] && at < lockstep.step + LOCKSTEP_WINDOW)
+        if (at == lockstep.next_step[c.machine] && at < lockstep.step + LOCKSTEP_WINDOW &&
+            !stands_still(c.machine, at))
             accept_cmd(c.machine, at, c.pad[k], c.slots[k]);
     }
 }
@@ -248,6 +268,23 @@ void receive_bye(int from_machine, const NetMessage& m)
         return;
     }
     lockstep.gone[b.machine] = 1;
+    if (roster.hosting)
+        lockstep_machine_left(b.machine);
+}
+
+// The host's word that a guest has gone, and from which step.
+void receive_gone(int from_machine, const NetGone& g)
+{
+    if (roster.hosting || from_machine != 0 || g.machine >= roster.machine_count)
+        return;
+    if (g.machine == roster.me) {
+        // The host let this machine go (its link fell silent there).
+        end_game("THE HOST LOST THIS MACHINE");
+        return;
+    }
+    // Every step before it this machine has or will have: the host sent
+    // them on the same ordered channel first.
+    stand_still_from(g.machine, g.from_step, 0);
 }
 
 // --- One step --------------------------------------------------------------
@@ -296,15 +333,21 @@ int is_diagonal(int b)
 void merge(uint32_t s, unsigned char* seen)
 {
     memset(seen, 0, ALL_BUTTONS);
-    const CmdSlot& host = cmd_slot(0, s);
+    const CmdSlot& host = cmd_slot(0, s);  // the host never stands still: its leaving ends the game
     for (int b = 0; b < PAD_BUTTONS; b++)
         if (!is_diagonal(b) && (host.pad >> b & 1u))
             seen[b] = 1;
     for (int k = 0; k < roster.machine_count; k++) {
+        if (stands_still(k, s))
+            continue;
         const CmdSlot& c = cmd_slot(k, s);
         for (int b : shared_buttons)
             if (c.pad >> b & 1u)
                 seen[b] = 1;
+        // A guest's Return, Space or Escape skips too: they are skip
+        // buttons, but work the host's menus, so they come as Tab's.
+        if (k > 0 && (c.pad >> BUTTON_SELECT & 1u || c.pad >> BUTTON_BACK & 1u))
+            seen[BUTTON_START] = 1;
         for (int i = 0; i < roster.machines[k].count; i++) {
             int p = roster.machines[k].first + i;
             for (int j = 0; j < 4; j++)
@@ -318,7 +361,7 @@ int have_all(uint32_t s, int* missing)
 {
     for (int k = 0; k < roster.machine_count; k++) {
         const CmdSlot& c = cmd_slot(k, s);
-        if (!c.valid || c.step != s) {
+        if (!stands_still(k, s) && (!c.valid || c.step != s)) {
             *missing = k;
             return 0;
         }
@@ -326,18 +369,72 @@ int have_all(uint32_t s, int* missing)
     return 1;
 }
 
-// Until every machine's command for step s is in, or one is gone.
+// This machine leaves at once (a close request or a stop signal came
+// while it waited): the others are told, and the quit takes its course.
+void leave_now()
+{
+    lockstep_tell_bye(roster.me, BYE_LEFT, (uint32_t)stream.ticks);
+    lockstep.in_step = 0;
+    lockstep.ended = 1;
+    net_close(300);
+}
+
+// Why the game cannot go on waiting for machine k's step, or nullptr.
+const char* cannot_wait(int k, uint32_t waited, char* text, int size)
+{
+    // Every link ended because this machine itself was silent too long.
+    if (net_was_away())
+        return "THIS MACHINE WAS AWAY TOO LONG";
+    // A guest reaches every machine through the host: with it, all are gone.
+    if (!roster.hosting && lockstep.gone[0])
+        return "THE HOST LEFT";
+    if (k < 0 || k >= NET_MAX_MACHINES)
+        return nullptr;
+    int player = roster.machines[k].first + 1;
+    // Another guest gone is the host's to tell a guest (MSG_GONE), with the
+    // step its players stand still from; until then a guest waits.
+    if (lockstep.gone[k] && (roster.hosting || k == 0)) {
+        snprintf(text, (size_t)size, "PLAYER %d LEFT", player);
+        return text;
+    }
+    // On a guest the host judges another guest too slow, and lets it go.
+    if (lockstep.waited_ms + waited > lockstep.stall_ms && (roster.hosting || k == 0)) {
+        snprintf(text, (size_t)size, "PLAYER %d IS TOO SLOW", player);
+        return text;
+    }
+    return nullptr;
+}
+
+// Until every machine's command for step s is in, or one is gone or too
+// slow. The pad is read meanwhile for a close request, never for buttons.
 void wait_for_all(uint32_t s)
 {
+    if (s >= lockstep.progress_step + NET_PROGRESS_STEPS) {
+        lockstep.progress_step = s;
+        lockstep.waited_ms = 0;
+    }
     uint32_t waited_from = net_now_ms();
     int missing = -1;
     lobby_service(0);
     while (lockstep.in_step && !have_all(s, &missing)) {
+        if (pad_quit_pending()) {
+            leave_now();
+            return;
+        }
         // A dead link is the transport's to tell (a silent peer is
         // dropped); a live one may be slow to deliver on a lossy path.
-        if (lockstep.gone[missing] || (int)(net_now_ms() - waited_from) > NET_STALL_MS) {
+        char text[40];
+        const char* why = cannot_wait(missing, net_now_ms() - waited_from, text, sizeof text);
+        if (why && roster.hosting && missing >= 1 && !net_was_away()) {
+            // A guest gone or too slow: the rest play on without it.
+            if (roster.machines[missing].peer >= 0)
+                net_drop(roster.machines[missing].peer);
+            lockstep_machine_left(missing, !lockstep.gone[missing]);
+            continue;
+        }
+        if (why) {
             lockstep_tell_bye(missing, BYE_LEFT, (uint32_t)stream.ticks);
-            left_message(missing);
+            end_game(why);
             break;
         }
         // Stuck: say the latest steps again, in case the last word was lost.
@@ -345,14 +442,16 @@ void wait_for_all(uint32_t s)
             send_batches();
         lobby_service(1);
     }
+    lockstep.waited_ms += net_now_ms() - waited_from;
 }
 
 }  // namespace
 
-void lockstep_begin(int delay, long desync_at_step)
+void lockstep_begin(int delay, long desync_at_step, int stall_ms)
 {
     lockstep = {};
     lockstep.delay = delay;
+    lockstep.stall_ms = (uint32_t)stall_ms;
     lockstep.desync_at_step = desync_at_step;
     for (int k = 0; k < roster.machine_count; k++) {
         lockstep.next_step[k] = (uint32_t)delay;
@@ -362,7 +461,34 @@ void lockstep_begin(int delay, long desync_at_step)
             lockstep.cmds[k][s].valid = 1;
         }
     }
+    for (int k = 0; k < NET_MAX_MACHINES; k++)
+        lockstep.gone_from[k] = LOCKSTEP_NEVER;
     lockstep.in_step = 1;
+}
+
+int lockstep_alone()
+{
+    for (int k = 1; k < roster.machine_count; k++)
+        if (lockstep.gone_from[k] == LOCKSTEP_NEVER)
+            return 0;
+    return 1;
+}
+
+void lockstep_machine_left(int machine, int too_slow)
+{
+    if (!roster.hosting || !lockstep.in_step || machine < 1 || machine >= roster.machine_count ||
+        lockstep.gone_from[machine] != LOCKSTEP_NEVER)
+        return;
+    lockstep.gone[machine] = 1;
+    // No machine can have run a step the host has not had the guest's
+    // buttons for: every guest gets them through the host.
+    uint32_t from = lockstep.next_step[machine];
+    NetMessage m = {};
+    m.type = MSG_GONE;
+    m.gone.machine = (uint8_t)machine;
+    m.gone.from_step = from;
+    send_all(m, machine);
+    stand_still_from(machine, from, too_slow);
 }
 
 void lockstep_tell_bye(int machine, int reason, uint32_t tick)
@@ -389,6 +515,9 @@ void lockstep_receive(int from_machine, const NetMessage& m, int peer)
         return;
     case MSG_BYE:
         receive_bye(from_machine, m);
+        return;
+    case MSG_GONE:
+        receive_gone(from_machine, m.gone);
         return;
     default:
         return;

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "../platform/buttons.h"
+#include "../platform/net.h"
+#include "../platform/net_local.h"
 #include "../platform/pad.h"
 #include "../platform/tick_clock.h"
 #include "../render/framebuffer.h"
@@ -15,29 +17,51 @@
 #include "../frontend/input.h"
 #include "netplay.h"
 
+static const int LOBBY_FRAME_MS = 40;
+
 static void centred(int y, const char* text)
 {
     put_string(screen, font_white_on_black, 160 - 4 * (int)strlen(text), y, text);
 }
+
+// Where guests reach this host: the machine's addresses (read once per
+// lobby, as the interface list does not change under a waiting host).
+static char own[NET_MAX_OWN_ADDRESSES][NET_IP_TEXT];
+static int own_count = 0;
 
 static void draw_lobby()
 {
     if (!screen || !font_white_on_black)
         return;
     SDL_FillRect(screen, nullptr, 0);
-    centred(20, netplay_is_host() ? "NETWORK GAME: HOSTING" : "NETWORK GAME: JOINED");
     char lines[MAX_PLAYERS][40];
     int n = netplay_lobby_lines(lines, 5);
+    // A guest is in once the host has sent it the lobby; until then it
+    // only knocks (and may hear nothing: no one hosting there).
+    centred(20, netplay_is_host() ? "NETWORK GAME: HOSTING"
+                : n > 0           ? "NETWORK GAME: JOINED"
+                                  : "NETWORK GAME: CONNECTING");
+    // In columns: the player, the machine's name, where it is, the trip.
+    const int x = 160 - 4 * 39;
+    put_string(screen, font_white_on_black, x, 38, "P NAME        ADDRESS         TRIP");
     for (int k = 0; k < n; k++)
-        centred(50 + 12 * k, lines[k]);
-    char info[48];
+        put_string(screen, font_white_on_black, x, 50 + 12 * k, lines[k]);
+    // Who left, in the lobby too.
+    if (netplay_message()[0])
+        centred(100, netplay_message());
+    char info[64];
     if (netplay_is_host()) {
+        // Two addresses fit; IPv4 come first, which guests type.
+        snprintf(info, sizeof info, "JOIN AT PORT %d ON", netplay_port());
+        centred(112, own_count ? info : "JOIN AT THIS MACHINE'S ADDRESS");
+        for (int k = 0; k < own_count && k < 2; k++)
+            centred(122 + 10 * k, own[k]);
         snprintf(info, sizeof info, "ROUND TRIP %d MS  INPUT DELAY %d", netplay_lobby_rtt_ms(),
                  netplay_lobby_delay());
-        centred(130, info);
+        centred(146, info);
         centred(160, n > 1 ? "RETURN: START THE GAME" : "WAITING FOR PLAYERS");
     } else {
-        centred(160, "WAITING FOR THE HOST");
+        centred(160, n > 0 ? "WAITING FOR THE HOST" : "WAITING FOR AN ANSWER");
     }
     centred(175, "ESCAPE: LEAVE");
     SDL_Flip(screen);
@@ -45,6 +69,12 @@ static void draw_lobby()
 
 int net_lobby_screen()
 {
+    own_count = netplay_is_host() ? net_own_addresses(own, NET_MAX_OWN_ADDRESSES) : 0;
+    if (netplay_is_host()) {
+        // For scripts that host on any free port (--host 0), as the simulator says it.
+        printf("net host: port %d\n", netplay_port());
+        fflush(stdout);
+    }
     int select_was_down = 1, back_was_down = 1;
     for (;;) {
         read_pad();
@@ -59,11 +89,23 @@ int net_lobby_screen()
         }
         back_was_down = back;
         int state = netplay_lobby_pass(start);
-        if (state == LOBBY_STARTED)
+        // Between two frames the network is serviced every millisecond: a
+        // ping waits for no frame, so the round trip measured is the
+        // network's, not the drawing's.
+        uint32_t next_frame = net_now_ms() + LOBBY_FRAME_MS;
+        while (state == LOBBY_WAITING && (int32_t)(next_frame - net_now_ms()) > 0) {
+            net_sleep_ms(1);
+            state = netplay_lobby_pass(0);
+        }
+        if (state == LOBBY_STARTED) {
+            // For scripts and players alike: the game is on, and how.
+            printf("net started: input delay %d, round trip %d ms\n", netplay_lobby_delay(),
+                   netplay_lobby_rtt_ms());
+            fflush(stdout);
             return 1;
+        }
         if (state == LOBBY_FAILED)
             return 0;
         draw_lobby();
-        clock_sleep_us(40000);
     }
 }

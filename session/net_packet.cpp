@@ -83,6 +83,7 @@ int net_encode(const NetMessage& m, uint8_t* out)
         w.text(m.hello.version, NET_VERSION_TEXT);
         w.u64(m.hello.data_hash);
         w.u8(m.hello.local_players);
+        w.text(m.hello.name, NET_NAME_TEXT);
         break;
     case MSG_REFUSE:
         w.text(m.reason, NET_REASON_TEXT);
@@ -97,6 +98,8 @@ int net_encode(const NetMessage& m, uint8_t* out)
         for (int k = 0; k < m.lobby.machines; k++) {
             w.u8(m.lobby.count[k]);
             w.text(m.lobby.address[k], NET_ADDRESS_TEXT);
+            w.text(m.lobby.name[k], NET_NAME_TEXT);
+            w.u16(m.lobby.rtt_ms[k]);
         }
         break;
     case MSG_PING:
@@ -145,6 +148,10 @@ int net_encode(const NetMessage& m, uint8_t* out)
         w.u8(m.bye.reason);
         w.u32(m.bye.tick);
         break;
+    case MSG_GONE:
+        w.u8(m.gone.machine);
+        w.u32(m.gone.from_step);
+        break;
     default:
         return 0;
     }
@@ -165,6 +172,7 @@ int net_decode(const uint8_t* data, int size, NetMessage* m)
         r.text(m->hello.version, NET_VERSION_TEXT);
         m->hello.data_hash = r.u64();
         m->hello.local_players = (uint8_t)r.u8();
+        r.text(m->hello.name, NET_NAME_TEXT);
         if (m->hello.local_players < 1 || m->hello.local_players > NET_MAX_MACHINES)
             return 0;
         // Magic and protocol are checked by the host, which answers a
@@ -185,6 +193,8 @@ int net_decode(const uint8_t* data, int size, NetMessage* m)
         for (int k = 0; k < m->lobby.machines; k++) {
             m->lobby.count[k] = (uint8_t)r.u8();
             r.text(m->lobby.address[k], NET_ADDRESS_TEXT);
+            r.text(m->lobby.name[k], NET_NAME_TEXT);
+            m->lobby.rtt_ms[k] = (uint16_t)r.u16();
         }
         if (!machines_ok(m->lobby.machines, m->lobby.count))
             return 0;
@@ -249,6 +259,12 @@ int net_decode(const uint8_t* data, int size, NetMessage* m)
         m->bye.reason = (uint8_t)r.u8();
         m->bye.tick = r.u32();
         if (m->bye.machine >= NET_MAX_MACHINES || m->bye.reason > BYE_DESYNC)
+            return 0;
+        break;
+    case MSG_GONE:
+        m->gone.machine = (uint8_t)r.u8();
+        m->gone.from_step = r.u32();
+        if (m->gone.machine < 1 || m->gone.machine >= NET_MAX_MACHINES)
             return 0;
         break;
     default:

@@ -8,10 +8,11 @@
 
 #include <cstdint>
 
+#include "../platform/net_find.h"
 #include "../world/world_state.h"
 
 constexpr uint32_t NET_MAGIC = 0x4e584254u;  // "TBXN"
-constexpr int NET_PROTOCOL = 2;
+constexpr int NET_PROTOCOL = 3;
 constexpr int NET_MAX_MACHINES = 5;          // the host and four guests
 constexpr int NET_VERSION_TEXT = 16;
 constexpr int NET_ADDRESS_TEXT = 24;
@@ -35,6 +36,7 @@ enum NetMessageType {
     MSG_DIGEST = 9,   // one machine's state digest at one step
     MSG_BYE = 10,     // a machine leaves, or the game ends, and why
     MSG_CMDS = 11,    // one machine's latest buttons, steps in a row (unreliable)
+    MSG_GONE = 12,    // host: a machine left; its players stand still from a step on
 };
 
 // Why a game ended (MSG_BYE).
@@ -49,12 +51,15 @@ struct NetHello {
     char version[NET_VERSION_TEXT];  // NUL-terminated
     uint64_t data_hash;
     uint8_t local_players;  // 1 .. 5
+    char name[NET_NAME_TEXT];  // the machine's name, NUL-terminated
 };
 
 struct NetLobby {
     uint8_t machines;  // 1 .. NET_MAX_MACHINES
     uint8_t count[NET_MAX_MACHINES];
     char address[NET_MAX_MACHINES][NET_ADDRESS_TEXT];
+    char name[NET_MAX_MACHINES][NET_NAME_TEXT];
+    uint16_t rtt_ms[NET_MAX_MACHINES];  // the host's round trip to each (0: the host)
 };
 
 struct NetSettings {
@@ -118,6 +123,14 @@ struct NetBye {
     uint32_t tick;
 };
 
+// A machine gone for good (left or silent): from step on, every machine
+// plays its players with no buttons down. The host names the step, past
+// every step any machine may have run, so all apply it at the same one.
+struct NetGone {
+    uint8_t machine;  // 1 .. NET_MAX_MACHINES - 1: never the host
+    uint32_t from_step;
+};
+
 struct NetMessage {
     int type;
     NetHello hello;
@@ -130,10 +143,11 @@ struct NetMessage {
     NetCmds cmds;
     NetDigest digest;
     NetBye bye;
+    NetGone gone;
 };
 
 // Largest encoded message, well within the transport's NET_MAX_MESSAGE.
-constexpr int NET_MESSAGE_BYTES = 160;
+constexpr int NET_MESSAGE_BYTES = 232;
 
 // Writes m to out (NET_MESSAGE_BYTES at least); returns the length, 0 if
 // m itself is out of range.

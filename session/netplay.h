@@ -25,9 +25,14 @@
 
 constexpr int NET_DIGEST_EVERY = 8;
 // A machine is gone when its link is silent for NetOptions::timeout_ms
-// (the transport's heartbeats tell). Waiting for a step's buttons over a
-// live but very lossy link lasts as long as it must, up to this backstop.
-constexpr int NET_STALL_MS = 30000;
+// (the transport's heartbeats tell). A live link must also keep the game
+// going: a machine is too slow, and the game ends, once the others have
+// waited for it NET_STALL_TIMEOUTS times the timeout in all (10 s) since
+// the last NET_PROGRESS_STEPS steps (a second of play) went by. Neither a
+// lossy link nor a slow machine comes near that; a peer that trickles a
+// step now and then to stay in does.
+constexpr int NET_STALL_TIMEOUTS = 5;
+constexpr int NET_PROGRESS_STEPS = 25;
 constexpr int NET_CONNECT_MS = 10000;  // a guest's connection attempt
 
 struct NetOptions {
@@ -40,6 +45,7 @@ struct NetOptions {
     uint32_t seed = 0;                // host: 0 picks one from the time
     NetTrouble trouble = {};
     int timeout_ms = 2000;            // silence after which a link is dead
+    const char* name = nullptr;       // this machine's name (null: preferences, host name)
 };
 
 // Before anything changes directory: the hash of the data files that
@@ -60,11 +66,14 @@ int netplay_open(const NetOptions& opt, char* error, int size);
 int netplay_lobby_pass(int start_pressed);
 // Runs passes until started or failed, sleeping pass_ms between them.
 int netplay_lobby_wait(int pass_ms);
-// The lobby as text lines: "PLAYER 1 HOST 127.0.0.1" and so on.
+// The lobby as text lines, one per player: its number, its machine's
+// name, where it is ("HOST" for the host) and the round trip to it:
+// "2 kims-box    192.168.1.20    3 MS".
 int netplay_lobby_lines(char lines[][40], int max_lines);
 int netplay_lobby_delay();   // the input delay chosen (0: not yet)
-int netplay_lobby_rtt_ms();  // the worst round trip measured
+int netplay_lobby_rtt_ms();  // the worst round trip measured (a guest: its own)
 int netplay_is_host();
+int netplay_port();          // the UDP port hosted on or joined
 
 // --- The running stream ------------------------------------------------
 int netplay_active();        // a network game is in step

@@ -17,6 +17,8 @@ struct Machine {
     int first;       // first player number (0-based)
     int peer;        // host: the transport peer; guests: -1
     char address[NET_ADDRESS_TEXT];
+    char name[NET_NAME_TEXT];
+    int lobby_rtt;   // a guest: the host's round trip to it, as the lobby said
     int rtt_samples;
     int rtt[8];
     uint32_t ping_sent;
@@ -28,7 +30,7 @@ struct Roster {
     int me;                 // this machine's number
     int machine_count;
     Machine machines[NET_MAX_MACHINES];
-    int peer_machine[NET_MAX_PEERS];  // host: the machine on each peer, -1 none
+    int peer_machine[NET_MAX_LINKS];  // host: the machine on each peer, -1 none
     int32_t own_keys[MAX_PLAYERS][4], own_alt_keys[MAX_PLAYERS][4];  // this machine's key table
     GameStart own_start;    // to come back to afterwards
 };
@@ -41,5 +43,13 @@ void send_all(const NetMessage& m, int except_machine);
 // Player numbers from the machines' order and counts.
 void number_players();
 int total_players();
-// Back to this machine's own keys after a network game.
-void roster_restore_own_keys();
+// What the others are told when a machine leaves:
+// "PLAYER 2 LEFT (kims-box)", "PLAYERS 2 TO 3 LEFT (kims-box)".
+void roster_left_text(int machine, char* text, int size);
+// Back to this machine's own game after a network game: its keys, and its
+// settings (the PLAYERS of this machine; on a guest, which played the
+// host's settings, all of them). The host keeps the levels it reached.
+void roster_restore_own_game();
+// This machine's own PLAYERS in a network game, for the settings file
+// the host writes meanwhile; 0 in none.
+int netplay_own_player_count();

@@ -21,6 +21,7 @@
 #include "lockstep.h"
 #include "net_menu.h"
 #include "netplay.h"
+#include "roster.h"
 
 StepStream stream = {};
 Recorder recorder = {};
@@ -57,6 +58,13 @@ void stream_filter(const unsigned char* local, unsigned char* seen)
     }
     if (recorder.on && (stream.kind != STREAM_NET || lockstep.in_step))
         demo_record_step(seen);
+    // The volume is this machine's own sound, not part of the game: its
+    // keys act here, whatever the host holds. After recording, so every
+    // machine's demo of the game stays the same file.
+    if (stream.kind == STREAM_NET) {
+        seen[BUTTON_VOLUME_UP] = local[BUTTON_VOLUME_UP];
+        seen[BUTTON_VOLUME_DOWN] = local[BUTTON_VOLUME_DOWN];
+    }
 }
 
 }  // namespace
@@ -114,13 +122,20 @@ void netplay_set_report(void (*report)(const char*, long)) { report_hook = repor
 
 void netplay_after_poll()
 {
+    // A host left alone, back at its main menu: the network game is over.
+    if (stream.kind == STREAM_NET && lockstep.in_step && roster.hosting && lockstep_alone() &&
+        world.game_state == STATE_MENU && menu_is_main()) {
+        lockstep.in_step = 0;
+        lockstep.ended = 1;
+        net_close(300);
+    }
     if (!lockstep.ended)
         return;
     lockstep.ended = 0;
     if (recorder.on)
         netplay_finish();
     stream_back_to_local();
-    roster_restore_own_keys();
+    roster_restore_own_game();
     world.game_state = STATE_MENU;
     menu_enter();
 }
@@ -189,5 +204,6 @@ void netplay_install_hooks()
     h.menu_offered = network_menu_offered;
     h.build_menu = build_network_menu;
     h.menu_poll = network_menu_poll;
+    h.own_player_count = netplay_own_player_count;
     set_session_hooks(h);
 }

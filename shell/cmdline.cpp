@@ -12,15 +12,19 @@
 
 static const char usage[] =
     "Usage: tumbix [--help] [--version] [--intro] [--record FILE] [--playdemo FILE]\n"
-    "              [--host [PORT] | --join HOST[:PORT]] [--local-players N]\n"
+    "              [--host [PORT] [--machines N] | --join HOST[:PORT]] [--local-players N]\n"
+    "              [--find ADDRESS[:PORT]]\n"
     "A single-screen arcade game for one to five players.\n"
     "\n"
     "  --intro             play the introduction, though it was seen before\n"
     "  --record FILE       record the game played (local or network) as a demo\n"
     "  --playdemo FILE     replay a demo at normal speed; the game ends with it\n"
-    "  --host [PORT]       host a network game (UDP port 25725)\n"
+    "  --host [PORT]       host a network game (UDP port 25725; 0: any free one)\n"
+    "  --machines N        ... and start it once N machines (2 to 5) are in\n"
     "  --join HOST[:PORT]  join a network game\n"
     "  --local-players N   players on this machine in a network game (1)\n"
+    "  --find ADDRESS[:PORT]  where JOIN looks for games: \"lan\" (the local\n"
+    "                      network's broadcast, as standard) or one IPv4 address\n"
     "\n"
     "Keys:\n"
     "  Arrow keys, keypad 8 2 4 6       steer; choose and change in the menu\n"
@@ -73,15 +77,16 @@ void handle_command_line(int argc, char** argv, GameOptions* o)
         if (strcmp(a, "--host") == 0) {
             o->host = 1;
             if (next && next[0] != '-') {
+                o->any_port = strcmp(next, "0") == 0;
                 o->port = port_number(next);
-                if (!o->port)
-                    refuse("--host wants a port 1 to 65535, not", next);
+                if (!o->port && !o->any_port)
+                    refuse("--host wants a port 1 to 65535 (0: any free one), not", next);
                 i++;
             }
             continue;
         }
         if (strcmp(a, "--join") == 0 || strcmp(a, "--record") == 0 || strcmp(a, "--playdemo") == 0 ||
-            strcmp(a, "--local-players") == 0) {
+            strcmp(a, "--local-players") == 0 || strcmp(a, "--machines") == 0 || strcmp(a, "--find") == 0) {
             if (!next)
                 refuse("missing value for", a);
             i++;
@@ -89,6 +94,12 @@ void handle_command_line(int argc, char** argv, GameOptions* o)
                 o->record = next;
             } else if (strcmp(a, "--playdemo") == 0) {
                 o->playdemo = next;
+            } else if (strcmp(a, "--machines") == 0) {
+                if (strlen(next) != 1 || next[0] < '2' || next[0] > '5')
+                    refuse("--machines runs from 2 to 5, not", next);
+                o->machines = next[0] - '0';
+            } else if (strcmp(a, "--find") == 0) {
+                o->find = next;
             } else if (strcmp(a, "--local-players") == 0) {
                 if (strlen(next) != 1 || next[0] < '1' || next[0] > '5')
                     refuse("--local-players runs from 1 to 5, not", next);
@@ -116,6 +127,8 @@ void handle_command_line(int argc, char** argv, GameOptions* o)
     }
     if (o->host && o->join)
         refuse("--host and --join exclude each other", nullptr);
+    if (o->machines && !o->host)
+        refuse("--machines is for the host (--host)", nullptr);
     if (o->playdemo && (o->host || o->join))
         refuse("a demo is replayed alone, not in a network game", nullptr);
 }

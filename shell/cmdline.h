@@ -6,7 +6,10 @@ struct GameOptions {
     int host = 0;                  // --host [PORT]
     const char* join = nullptr;    // --join HOST[:PORT]
     int port = 0;                  // 0: the default port
+    int any_port = 0;              // --host 0: any free port (said on standard output)
     int local_players = 1;         // --local-players N
+    int machines = 0;              // --machines N: the host starts once N are in
+    const char* find = nullptr;    // --find ADDRESS[:PORT]: where JOIN looks for games
     const char* record = nullptr;  // --record FILE
     const char* playdemo = nullptr;  // --playdemo FILE
 };

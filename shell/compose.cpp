@@ -19,8 +19,11 @@ void draw_frame(int draw)
         menu_draw(draw);
     else if (world.game_state == STATE_KEYS)
         keys_screen_draw(draw);
-    else
+    else {
         notice_over_play(draw);
+        if (draw)
+            session_message_draw();
+    }
 
     if (visible)
         finish_frame();

@@ -10,6 +10,7 @@
 #include "../session/netplay.h"
 #include "../frontend/prefs.h"
 #include "../frontend/title.h"
+#include "../platform/net_find.h"
 #include "../platform/tick_clock.h"
 #include "../platform/std_streams.h"
 #include "cmdline.h"
@@ -33,8 +34,9 @@ static int start_stream(const GameOptions& go)
         NetOptions no;
         no.host = go.host;
         no.address = go.join;
-        no.port = go.port ? go.port : NET_DEFAULT_PORT;
+        no.port = go.any_port ? 0 : go.port ? go.port : NET_DEFAULT_PORT;
         no.local_players = go.local_players;
+        no.expect_machines = go.machines;
         if (!netplay_open(no, error, sizeof error)) {
             // The local game goes on, with the reason where the player
             // looks: the menu and standard error.
@@ -65,6 +67,13 @@ int main(int argc, char** argv)
     open_standard_streams();
     GameOptions go;
     handle_command_line(argc, argv, &go);
+    // Only a game a player starts asks the local network for games; the
+    // library's own default (and the simulator's) is the machine itself.
+    if (!net_find_set_destination(go.find ? go.find : NET_FIND_LAN)) {
+        fprintf(stderr, "tumbix: --find wants lan, an IPv4 address or ADDRESS:PORT, not: %s\nTry 'tumbix --help'.\n",
+                go.find);
+        return 2;
+    }
     load_prefs();
     startup();
     prefs_apply();

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "sim.h"
+#include "../platform/net_find.h"
 #include "../session/net_packet.h"
 #include "../platform/buttons.h"
 #include "../platform/fatal.h"
@@ -65,6 +66,7 @@ static const char usage[] =
     "  --machines N      ... and start it once N machines (2 to 5) are in\n"
     "  --join HOST[:PORT]  join a network game (port 25725)\n"
     "  --local-players N this machine's players (1)\n"
+    "  --name NAME       this machine's name in the lobby (the host name)\n"
     "  --net-delay N     input delay in steps (default: from the round trip)\n"
     "  --loss P          lose P% of this guest's datagrams (both ways)\n"
     "  --latency MIN:MAX hold each of them back MIN to MAX ms (reorders)\n"
@@ -185,7 +187,7 @@ int main(int argc, char** argv)
                                              "--keys", "--demo", "--record-demo", "--host",
                                              "--machines", "--join", "--local-players",
                                              "--net-delay", "--loss", "--latency",
-                                             "--net-timeout", "--claim-version", "--desync-at",
+                                             "--net-timeout", "--claim-version", "--desync-at", "--name",
                                              "--frame"};
         int known = 0;
         for (const char* v : valued)
@@ -294,6 +296,11 @@ int main(int argc, char** argv)
             if (!number(value, 200, 60000, &v))
                 return bad("--net-timeout runs from 200 to 60000 ms, not", value);
             opt.net_options.timeout_ms = (int)v;
+        } else if (strcmp(name, "--name") == 0) {
+            size_t n = strlen(value);
+            if (n < 1 || n >= NET_NAME_TEXT || strspn(value, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.") != n)
+                return bad("--name is 1 to 15 letters, digits, '-', '_' or '.', not", value);
+            opt.net_options.name = value;
         } else if (strcmp(name, "--claim-version") == 0) {
             opt.net_knobs.claim_version = value;
         } else if (strcmp(name, "--desync-at") == 0) {
@@ -391,6 +398,9 @@ int main(int argc, char** argv)
     find_data();
     // Read here, before the run moves into its scratch directory.
     netplay_data_hash();
+    // The simulator never looks beyond this machine for games: tests and
+    // tools run it, and they send to loopback only.
+    net_find_set_destination("127.0.0.1");
     opt.net_options.seed = (uint32_t)opt.seed;
     opt.net_options.trouble.seed = (uint32_t)opt.seed;
     fatal_set_hook(report_fatal);

@@ -47,6 +47,7 @@ struct Pace {
     uint64_t ms;
     long late;
     uint32_t began_ms;  // when the stream started
+    uint32_t net_bytes;  // sent by then (a network game)
 } pace = {};
 
 char scratch_dir[256];
@@ -82,6 +83,9 @@ void remove_scratch();
 void on_stop_signal(int sig)
 {
     stop_signal = sig;
+    // Also a close request, for the waits that read no buttons (a
+    // network game waiting for a step) to end at once.
+    pad_request_quit();
 }
 
 // Ends the run from inside a screen: the game shut down the one clean way
@@ -97,15 +101,22 @@ void on_stop_signal(int sig)
     _exit(status);
 }
 
-void stop_if_signalled()
+// 128 + the stop signal, its line said; 0 when none came.
+int stop_status()
 {
     int sig = stop_signal;
     if (!sig)
-        return;
+        return 0;
     fflush(nullptr);
     fprintf(stderr, "tumbix-sim: stopped by %s in tick %ld\n", sig == SIGINT ? "SIGINT" : "SIGTERM",
             ticks_done + 1);
-    leave_from_a_screen(128 + sig);
+    return 128 + sig;
+}
+
+void stop_if_signalled()
+{
+    if (int status = stop_status())
+        leave_from_a_screen(status);
 }
 
 void pad_hook()
@@ -253,6 +264,12 @@ void report_quit()
         return;
     run_active = 0;
     netplay_finish();
+    // A stop signal that ended a wait reading no buttons (a network step)
+    // came through as the game's own quit: it keeps its status.
+    if (int status = stop_status()) {
+        remove_scratch();
+        _exit(status);
+    }
     fprintf(quit_out, "quit in tick %ld\n", ticks_done + 1);
     sim_report(quit_out, ticks_done + 1);
     fprintf(quit_out, "digest %016llx\n", (unsigned long long)world_digest());
@@ -447,12 +464,23 @@ int start_stream(const SimOptions& opt)
         return SIM_STATUS_WRITE;
     }
     if (opt.net) {
-        if (netplay_lobby_wait(1) != LOBBY_STARTED) {
+        // The lobby's own passes, so that a stop signal ends the wait.
+        int state = LOBBY_WAITING;
+        while ((state = netplay_lobby_pass(0)) == LOBBY_WAITING) {
+            stop_if_signalled();
+            net_sleep_ms(1);
+        }
+        if (state != LOBBY_STARTED) {
             fprintf(stderr, "tumbix-sim: %s\n", netplay_message());
             return SIM_STATUS_NO_STREAM;
         }
         fprintf(quit_out, "net started: input delay %d, round trip %d ms\n", netplay_lobby_delay(),
                 netplay_lobby_rtt_ms());
+        // Who played: the lobby as it stood at the start.
+        char lines[MAX_PLAYERS][40];
+        int n = netplay_lobby_lines(lines, MAX_PLAYERS);
+        for (int k = 0; k < n; k++)
+            fprintf(quit_out, "net player %s\n", lines[k]);
         fflush(quit_out);
     }
     if (opt.real_time) {
@@ -460,6 +488,7 @@ int start_stream(const SimOptions& opt)
         tick_start = clock_micros();
         pace = {};
         pace.began_ms = clock_ticks_ms();
+        pace.net_bytes = net_bytes_sent();
     }
     return 0;
 }
@@ -509,6 +538,11 @@ int sim_main(const SimOptions& opt, FILE* out)
         fprintf(out, "pace %ld plain ticks in %.3f s: %.2f ticks/s, %ld late (%.2f%%); %ld ticks in %.3f s\n",
                 pace.ticks, seconds, seconds > 0 ? (double)pace.ticks / seconds : 0.0, pace.late,
                 pace.ticks > 0 ? 100.0 * (double)pace.late / (double)pace.ticks : 0.0, st.ticks, all);
+        if (opt.net && net_is_open()) {
+            uint32_t sent = net_bytes_sent() - pace.net_bytes;
+            fprintf(out, "net sent %u bytes in %.3f s: %.0f bytes/s\n", (unsigned)sent, all,
+                    all > 0 ? (double)sent / all : 0.0);
+        }
     }
     fprintf(out, "digest %016llx\n", (unsigned long long)world_digest());
     netplay_finish();

@@ -4,7 +4,12 @@
 // relay, with a desync, a killed machine and refused handshakes.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <enet/enet.h>
 #include <fcntl.h>
+#include <malloc.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +32,7 @@
 #include "support/game_env.h"
 #include "world/world.h"
 #include "support/child_process.h"
+#include "support/net_procs.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -44,6 +50,7 @@ NetMessage sample(int type)
         snprintf(m.hello.version, sizeof m.hello.version, "1.4");
         m.hello.data_hash = 0x0123456789abcdefULL;
         m.hello.local_players = 2;
+        snprintf(m.hello.name, sizeof m.hello.name, "kims-box");
         break;
     case MSG_REFUSE:
         snprintf(m.reason, sizeof m.reason, "THE GAME IS FULL");
@@ -56,6 +63,9 @@ NetMessage sample(int type)
         m.lobby.count[0] = 1;
         m.lobby.count[1] = 2;
         snprintf(m.lobby.address[1], NET_ADDRESS_TEXT, "127.0.0.1:4000");
+        snprintf(m.lobby.name[0], NET_NAME_TEXT, "gamebox");
+        snprintf(m.lobby.name[1], NET_NAME_TEXT, "kims-box");
+        m.lobby.rtt_ms[1] = 153;
         break;
     case MSG_PING:
     case MSG_PONG:
@@ -80,6 +90,9 @@ NetMessage sample(int type)
     case MSG_BYE:
         m.bye = NetBye{1, BYE_DESYNC, 40};
         break;
+    case MSG_GONE:
+        m.gone = NetGone{2, 4000};
+        break;
     case MSG_CMDS:
         m.cmds.machine = 2;
         m.cmds.first_step = 90;
@@ -95,7 +108,7 @@ NetMessage sample(int type)
 
 TEST(NetPacket, EveryMessageComesBackAsItWent)
 {
-    for (int type = MSG_HELLO; type <= MSG_CMDS; type++) {
+    for (int type = MSG_HELLO; type <= MSG_GONE; type++) {
         NetMessage m = sample(type);
         uint8_t bytes[NET_MESSAGE_BYTES];
         int n = net_encode(m, bytes);
@@ -130,6 +143,8 @@ TEST(NetPacket, OutOfRangeFieldsAreRefused)
         {"welcome_host", MSG_WELCOME, [](NetMessage& m) { m.machine = 0; }},
         {"hello_no_players", MSG_HELLO, [](NetMessage& m) { m.hello.local_players = 0; }},
         {"hello_six_players", MSG_HELLO, [](NetMessage& m) { m.hello.local_players = 6; }},
+        {"gone_host", MSG_GONE, [](NetMessage& m) { m.gone.machine = 0; }},
+        {"gone_machine", MSG_GONE, [](NetMessage& m) { m.gone.machine = NET_MAX_MACHINES; }},
         {"cmds_pad_bits", MSG_CMDS, [](NetMessage& m) { m.cmds.pad[NET_CMDS_MAX - 1] = 1u << 19; }},
         {"cmds_machine", MSG_CMDS, [](NetMessage& m) { m.cmds.machine = NET_MAX_MACHINES; }},
         {"cmds_past_the_last_step", MSG_CMDS, [](NetMessage& m) { m.cmds.first_step = 0xfffffff8u; }},
@@ -397,73 +412,6 @@ TEST_F(GameTest, EveryStartFromOneGameStartIsTheSameWhateverCameBefore)
 
 // --- Whole games over 127.0.0.1 ---------------------------------------------
 
-struct Proc {
-    pid_t pid = -1;
-    std::string out_path;
-    std::string err_path;
-};
-
-std::string sim_program() { return own_program("tumbix-sim"); }
-
-Proc start_sim(const std::string& dir, const std::vector<std::string>& args, const std::string& name)
-{
-    Proc p;
-    p.out_path = dir + "/" + name + ".out";
-    p.err_path = dir + "/" + name + ".err";
-    p.pid = fork();
-    if (p.pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        int out = open(p.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(p.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(err, 2);
-        // Behind the emulator on a cross build.
-        std::vector<const char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(a.c_str());
-        exec_own_program(sim_program(), argv);
-        _exit(127);
-    }
-    return p;
-}
-
-// The port a host started with "--host 0" got, from its "net host" line;
-// "" when none came within 20 s. Every host takes a free port of its own,
-// so no run can reach another run's host.
-std::string host_port(const Proc& host)
-{
-    const std::string mark = "net host: port ";
-    for (int k = 0; k < 2000; k++) {
-        std::string out = read_file(host.out_path);
-        size_t at = out.find(mark);
-        size_t end = at == std::string::npos ? at : out.find('\n', at);
-        if (end != std::string::npos)
-            return out.substr(at + mark.size(), end - at - mark.size());
-        usleep(10000);
-    }
-    return "";
-}
-
-// A host started on a free port, and that port.
-Proc start_host(const std::string& dir, std::vector<std::string> args, const std::string& name,
-                std::string* port)
-{
-    args.insert(args.end(), {"--host", "0"});
-    Proc p = start_sim(dir, args, name);
-    *port = host_port(p);
-    EXPECT_NE(*port, "") << read_file(p.out_path) << read_file(p.err_path);
-    return p;
-}
-
-int finish(const Proc& p, int timeout_ms)
-{
-    int status = 0;
-    if (!wait_or_kill(p.pid, &status, timeout_ms))
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-}
-
 std::vector<std::string> digest_lines(const std::string& text)
 {
     std::vector<std::string> v;
@@ -631,6 +579,12 @@ TEST(NetGame, OnTheRealClockThroughASlowLinkTheMachinesStayTogether)
         EXPECT_EQ(tables(run.digests[k]), tables(run.digests[0])) << run.outs[k];
     }
     ASSERT_EQ(tables(run.digests[0]).size(), 5u) << run.outs[0];
+    // Both tell the round trip the host measured, the relay's 150 ms and more.
+    for (const std::string& out : run.outs) {
+        size_t at = out.find("round trip ");
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_GE(atoi(out.c_str() + at + 11), 150) << out;
+    }
     std::vector<std::string> merged = tables(replay(run.demo, dir.path()));
     std::vector<std::string> host = tables(run.digests[0]);
     ASSERT_GE(merged.size(), host.size());
@@ -664,24 +618,46 @@ TEST(NetGame, AWrongInputOnOneMachineIsADesyncOnAllWithinASecond)
     }
 }
 
-TEST(NetGame, AKilledMachineIsReportedWithinThreeSecondsAndTheOthersReturnToTheMenu)
+// The machines left behind by a guest: each said who left and in which
+// tick, played on in step to its own end, and the host's demo of the
+// whole game replays to the same digests.
+void expect_played_on(const std::vector<const Proc*>& stayed, const std::string& demo, const std::string& who,
+                      const std::string& dir)
+{
+    std::vector<std::vector<std::string>> digests;
+    for (const Proc* p : stayed) {
+        EXPECT_EQ(finish(*p, 120000), 0) << read_file(p->err_path);
+        const std::string out = read_file(p->out_path);
+        EXPECT_NE(out.find("net " + who + " in tick"), std::string::npos) << out;
+        EXPECT_EQ(out.find("DESYNC"), std::string::npos) << out;
+        digests.push_back(digest_lines(out));
+    }
+    ASSERT_FALSE(digests[0].empty());
+    for (size_t k = 1; k < digests.size(); k++)
+        EXPECT_EQ(digests[k], digests[0]) << "machine " << k;
+    std::vector<std::string> merged = replay(demo, dir);
+    ASSERT_GE(merged.size(), digests[0].size() - 1);
+    for (size_t k = 0; k + 1 < digests[0].size(); k++)
+        EXPECT_EQ(merged[k], digests[0][k]) << k;
+}
+
+TEST(NetGame, AKilledGuestIsReportedWithinThreeSecondsAndTheOthersPlayOnInStep)
 {
     TempDir dir;
     std::string port;
     std::string s0 = write_text(dir.path() + "/h.script", host_script);
     std::string s1 = write_text(dir.path() + "/g.script", guest_script);
-    // The guests run on the real clock's pace through a relay of 20 ms,
-    // so the game is still going when the kill comes.
-    std::vector<std::string> common = {"--seed", "4", "--ticks", "20000", "--digest-every", "1000"};
+    const std::string demo = dir.path() + "/left.demo";
+    // The guests go through a relay of 20 ms, so the game runs at the
+    // network's pace and is still going when the kill comes.
+    std::vector<std::string> common = {"--seed", "4", "--ticks", "500", "--digest-every", "50"};
     std::vector<std::string> a0 = common, a1 = common, a2 = common;
-    a0.insert(a0.end(), {"--script", s0, "--machines", "3"});
+    a0.insert(a0.end(), {"--script", s0, "--machines", "3", "--record-demo", demo});
     Proc p0 = start_host(dir.path(), a0, "h", &port);
-    a1.insert(a1.end(), {"--script", s1, "--join", "127.0.0.1:" + port, "--latency", "20:20"});
-    a2.insert(a2.end(), {"--join", "127.0.0.1:" + port, "--latency", "20:20"});
+    a1.insert(a1.end(), {"--script", s1, "--join", "127.0.0.1:" + port, "--latency", "20:20", "--name", "kim"});
+    a2.insert(a2.end(), {"--join", "127.0.0.1:" + port, "--latency", "20:20", "--name", "lee", "--ticks", "100000"});
     Proc p1 = start_sim(dir.path(), a1, "g1");
     Proc p2 = start_sim(dir.path(), a2, "g2");
-    // Wait for the game to run, then kill the second guest (player 2 or 3,
-    // whichever joined later).
     for (int k = 0; k < 500 && read_file(p0.out_path).find("net started") == std::string::npos; k++)
         usleep(10000);
     usleep(1500000);
@@ -689,37 +665,114 @@ TEST(NetGame, AKilledMachineIsReportedWithinThreeSecondsAndTheOthersReturnToTheM
     auto killed = std::chrono::steady_clock::now();
     int status = 0;
     waitpid(p2.pid, &status, 0);
-    bool seen[2] = {false, false};
-    double after[2] = {0, 0};
-    const Proc* left[2] = {&p0, &p1};
-    while (!(seen[0] && seen[1])) {
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
-        for (int k = 0; k < 2; k++)
-            if (!seen[k] && read_file(left[k]->out_path).find(" LEFT in tick") != std::string::npos) {
-                seen[k] = true;
-                after[k] = s;
-            }
-        if (s > 10)
-            break;
+    // Player 2 or 3, whichever joined later.
+    std::string who;
+    for (int k = 0; k < 500 && who.empty(); k++) {
+        const std::string out = read_file(p0.out_path);
+        for (const char* w : {"PLAYER 2 LEFT (lee)", "PLAYER 3 LEFT (lee)"})
+            if (out.find(w) != std::string::npos)
+                who = w;
         usleep(20000);
     }
-    for (int k = 0; k < 2; k++) {
-        EXPECT_TRUE(seen[k]) << read_file(left[k]->out_path);
-        EXPECT_LT(after[k], 3.0) << "machine " << k;
+    double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+    ASSERT_FALSE(who.empty()) << read_file(p0.out_path);
+    EXPECT_LT(after, 3.0);
+    expect_played_on({&p0, &p1}, demo, who, dir.path());
+    // Played on to the end: the last digest line is tick 500's.
+    EXPECT_NE(read_file(p0.out_path).find("tick 500 "), std::string::npos) << read_file(p0.out_path);
+}
+
+TEST(NetGame, AGuestLeavingStopsOnlyItsOwnPlayersAndOnlyTheHostsLeavingEndsTheGame)
+{
+    TempDir dir;
+    std::string port;
+    std::string s0 = write_text(dir.path() + "/h.script", host_script);
+    std::string s1 = write_text(dir.path() + "/g.script", guest_script);
+    std::string s2 = write_text(dir.path() + "/t.script", third_script);
+    const std::string demo = dir.path() + "/left.demo";
+    // The third machine leaves at its tick 1200, in play; the others go
+    // on to 3000 ticks, then the host leaves and the guest is told.
+    std::vector<std::string> common = {"--seed", "9", "--digest-every", "50"};
+    std::vector<std::string> a0 = common, a1 = common, a2 = common;
+    a0.insert(a0.end(), {"--script", s0, "--machines", "3", "--record-demo", demo, "--ticks", "3000"});
+    Proc p0 = start_host(dir.path(), a0, "h", &port);
+    a1.insert(a1.end(), {"--script", s1, "--join", "127.0.0.1:" + port, "--ticks", "100000"});
+    Proc p1 = start_sim(dir.path(), a1, "g1");
+    a2.insert(a2.end(), {"--script", s2, "--join", "127.0.0.1:" + port, "--name", "third", "--ticks", "1200"});
+    Proc p2 = start_sim(dir.path(), a2, "g2");
+    EXPECT_EQ(finish(p2, 120000), 0) << read_file(p2.err_path);
+    EXPECT_EQ(finish(p0, 120000), 0) << read_file(p0.err_path);
+    EXPECT_EQ(finish(p1, 120000), 0) << read_file(p1.err_path);
+    const std::string host = read_file(p0.out_path), guest = read_file(p1.out_path);
+    for (const std::string* out : {&host, &guest}) {
+        // Told while it went; a machine may be up to the input delay
+        // behind the one that left.
+        long left = tick_of(*out, " LEFT (third)");
+        EXPECT_GE(left, 1200 - NET_MAX_DELAY) << *out;
+        EXPECT_LE(left, 1210) << *out;
     }
-    // Both go on alone from the menu and end normally.
-    for (int k = 0; k < 2; k++) {
-        EXPECT_EQ(finish(*left[k], 120000), 0);
-        std::string out = read_file(left[k]->out_path);
-        size_t at = out.find(" LEFT in tick");
-        at = out.find('\n', at);
-        size_t next = out.find("tick ", at);
-        ASSERT_NE(next, std::string::npos);
-        // The next digest line after the report: back in state 1 (menu)
-        // or already in a new local game started by the script.
-        EXPECT_NE(out.find("state ", next), std::string::npos);
-        std::string line = out.substr(next, out.find('\n', next) - next);
-        EXPECT_NE(line.find(" state 1 "), std::string::npos) << line;
+    // The host's end, and only that, ends the guest's network game.
+    EXPECT_NE(guest.find("net THE HOST LEFT"), std::string::npos) << guest;
+    // Back at its menu the guest has its own settings again: its one
+    // player, not the game's three.
+    std::vector<std::string> after = digest_lines(guest.substr(guest.find("net THE HOST LEFT")));
+    ASSERT_GE(after.size(), 2u) << guest;
+    EXPECT_NE(after[after.size() - 2].find(" players 1 "), std::string::npos) << after[after.size() - 2];
+    std::vector<std::string> h = digest_lines(host), g = digest_lines(guest);
+    ASSERT_GE(h.size(), 60u);
+    ASSERT_GE(g.size(), 60u);
+    for (size_t k = 0; k < 60; k++)
+        EXPECT_EQ(g[k], h[k]) << k;
+    std::vector<std::string> merged = replay(demo, dir.path());
+    ASSERT_GE(merged.size(), h.size() - 1);
+    for (size_t k = 0; k + 1 < h.size(); k++)
+        EXPECT_EQ(merged[k], h[k]) << k;
+}
+
+// The steps the world has run by the first digest line, from "tick N steps S".
+long first_steps(const std::string& out)
+{
+    long steps = -1;
+    size_t at = out.find("\ntick ");
+    if (at != std::string::npos)
+        sscanf(out.c_str() + at + 1, "tick %*d steps %ld", &steps);
+    return steps;
+}
+
+TEST(NetGame, EveryMachinesSkipButtonsSkipAStory)
+{
+    // The host starts a game and then touches nothing; the story before
+    // the first level runs some 3000 steps unless someone skips it.
+    struct Case {
+        const char* name;
+        const char* button;  // the guest's, pressed now and then; null: none
+        bool skipped;
+    };
+    const Case cases[] = {{"guest_return", "13", true}, {"guest_escape", "9", true}, {"guest_idle", nullptr, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string hs = write_text(dir.path() + "/h.script", "10 -\n2 13\n400 -\n");
+        std::string b = c.button ? c.button : "-";
+        std::string gs = write_text(dir.path() + "/g.script", "60 -\n3 " + b + "\n30 -\n3 " + b + "\n30 -\n3 " + b +
+                                                                  "\n30 -\n3 " + b + "\n300 -\n");
+        std::string port;
+        std::vector<std::string> common = {"--seed", "3", "--ticks", "60", "--digest-every", "25"};
+        std::vector<std::string> ha = common, ga = common;
+        ha.insert(ha.end(), {"--script", hs, "--machines", "2"});
+        Proc h = start_host(dir.path(), ha, "h", &port);
+        ga.insert(ga.end(), {"--script", gs, "--join", "127.0.0.1:" + port});
+        Proc g = start_sim(dir.path(), ga, "g");
+        EXPECT_EQ(finish(g, 60000), 0) << read_file(g.err_path);
+        EXPECT_EQ(finish(h, 60000), 0) << read_file(h.err_path);
+        long steps = first_steps(read_file(h.out_path));
+        ASSERT_GT(steps, 0) << read_file(h.out_path);
+        if (c.skipped) {
+            EXPECT_LT(steps, 1000) << read_file(h.out_path);
+        } else {
+            EXPECT_GT(steps, 2000) << read_file(h.out_path);
+        }
+        EXPECT_EQ(digest_lines(read_file(g.out_path)), digest_lines(read_file(h.out_path)));
     }
 }
 
@@ -732,9 +785,12 @@ TEST(NetGame, OtherVersionsAndOtherDataAreRefusedAtTheHandshake)
         Proc h = start_host(dir.path(), {"--machines", "2", "--ticks", "10"}, "vh", &port);
         Proc g = start_sim(dir.path(), {"--join", "127.0.0.1:" + port, "--claim-version", "0.9"}, "vg");
         EXPECT_EQ(finish(g, 20000), SIM_STATUS_NO_STREAM);
-        EXPECT_NE(read_file(g.err_path).find("REFUSED: VERSION"), std::string::npos) << read_file(g.err_path);
+        // Said from the guest's side: its own version here, the host's there.
+        EXPECT_NE(read_file(g.err_path).find(std::string("REFUSED: VERSION 0.9 HERE, ") + TUMBIX_VERSION + " THERE"),
+                  std::string::npos)
+            << read_file(g.err_path);
         kill(h.pid, SIGTERM);
-        finish(h, 10000);
+        EXPECT_EQ(finish(h, 2000), 128 + SIGTERM);
     }
     // Other data files: a copy of the data with one sound changed.
     {
@@ -752,8 +808,583 @@ TEST(NetGame, OtherVersionsAndOtherDataAreRefusedAtTheHandshake)
         EXPECT_EQ(finish(g, 20000), SIM_STATUS_NO_STREAM);
         EXPECT_NE(read_file(g.err_path).find("DIFFERENT DATA FILES"), std::string::npos) << read_file(g.err_path);
         kill(h.pid, SIGTERM);
-        finish(h, 10000);
+        EXPECT_EQ(finish(h, 2000), 128 + SIGTERM);
     }
+}
+
+// --- When a host, or a guest, goes away ---------------------------------------
+
+// How long after `from` machine p's report says `what`, in seconds; -1
+// when it did not say it within limit_s.
+double said_within(const Proc& p, const std::string& what, std::chrono::steady_clock::time_point from,
+                   double limit_s)
+{
+    for (;;) {
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+        if (read_file(p.out_path).find(what) != std::string::npos)
+            return s;
+        if (s > limit_s)
+            return -1;
+        usleep(20000);
+    }
+}
+
+// Waits until a host's report says its game runs.
+void wait_started(const Proc& p)
+{
+    for (int k = 0; k < 1000 && read_file(p.out_path).find("net started") == std::string::npos; k++)
+        usleep(10000);
+}
+
+TEST(NetGame, AKilledHostIsNamedByEveryGuestWithinThreeSeconds)
+{
+    // Three machines, the guests at the game's pace behind 20 ms relays:
+    // the host killed, each guest has lost every machine it reached
+    // through the host, the other guest's steps included. It names the
+    // host, not the other guest, and goes on alone from the menu.
+    TempDir dir;
+    std::string port;
+    std::string s0 = write_text(dir.path() + "/h.script", host_script);
+    std::vector<std::string> common = {"--seed", "4", "--ticks", "20000", "--digest-every", "1000"};
+    std::vector<std::string> a0 = common, a1 = common;
+    a0.insert(a0.end(), {"--script", s0, "--machines", "3"});
+    Proc host = start_host(dir.path(), a0, "h", &port);
+    a1.insert(a1.end(), {"--join", "127.0.0.1:" + port, "--latency", "20:20", "--real-time"});
+    Proc guests[2] = {start_sim(dir.path(), a1, "g1"), start_sim(dir.path(), a1, "g2")};
+    wait_started(host);
+    usleep(1500000);
+    kill(host.pid, SIGKILL);
+    auto killed = std::chrono::steady_clock::now();
+    finish(host, 5000);
+    for (const Proc& g : guests) {
+        double after = said_within(g, "net THE HOST LEFT in tick", killed, 6);
+        EXPECT_GE(after, 0) << read_file(g.out_path);
+        EXPECT_LT(after, 3.0) << read_file(g.out_path);
+        EXPECT_EQ(read_file(g.out_path).find("PLAYER"), std::string::npos) << read_file(g.out_path);
+    }
+    for (const Proc& g : guests) {
+        kill(g.pid, SIGTERM);
+        EXPECT_EQ(finish(g, 5000), 128 + SIGTERM);
+    }
+}
+
+TEST(NetGame, AGuestStoppedLongerThanTheTimeoutSaysItWasAwayAndTheHostNamesIt)
+{
+    TempDir dir;
+    std::string port;
+    std::string s0 = write_text(dir.path() + "/h.script", host_script);
+    std::vector<std::string> common = {"--seed", "4", "--ticks", "20000", "--digest-every", "1000",
+                                       "--net-timeout", "500"};
+    std::vector<std::string> a0 = common, a1 = common;
+    a0.insert(a0.end(), {"--script", s0, "--machines", "2"});
+    Proc host = start_host(dir.path(), a0, "h", &port);
+    a1.insert(a1.end(), {"--join", "127.0.0.1:" + port, "--real-time"});
+    Proc guest = start_sim(dir.path(), a1, "g");
+    wait_started(host);
+    usleep(800000);
+    kill(guest.pid, SIGSTOP);
+    usleep(1500000);
+    kill(guest.pid, SIGCONT);
+    auto resumed = std::chrono::steady_clock::now();
+    double after = said_within(guest, "net THIS MACHINE WAS AWAY TOO LONG in tick", resumed, 3);
+    EXPECT_GE(after, 0) << read_file(guest.out_path);
+    EXPECT_LT(after, 1.0);
+    EXPECT_EQ(read_file(guest.out_path).find("LEFT"), std::string::npos) << read_file(guest.out_path);
+    EXPECT_NE(read_file(host.out_path).find("net PLAYER 2 LEFT ("), std::string::npos)
+        << read_file(host.out_path);
+    EXPECT_EQ(finish(host, 60000), 0);
+    kill(guest.pid, SIGTERM);
+    finish(guest, 5000);
+}
+
+// --- Peers of this test's own at the host's door --------------------------------
+
+// The hello of a machine of this build, with the data files beside the tests.
+NetMessage hello_from(const char* version)
+{
+    static uint64_t hash = 0;
+    if (!hash) {
+        char here[4096];
+        // The data's hash is read where the data is (the build directory).
+        if (getcwd(here, sizeof here) && chdir(own_program("").c_str()) == 0) {
+            hash = netplay_data_hash();
+            EXPECT_EQ(chdir(here), 0);
+        }
+    }
+    NetMessage m = {};
+    m.type = MSG_HELLO;
+    m.hello.magic = NET_MAGIC;
+    m.hello.protocol = NET_PROTOCOL;
+    snprintf(m.hello.version, sizeof m.hello.version, "%s", version);
+    m.hello.data_hash = hash;
+    m.hello.local_players = 1;
+    return m;
+}
+
+// A peer on an ENet host of its own, driven by the test step by step.
+struct Stranger {
+    ENetHost* host = nullptr;
+    ENetPeer* peer = nullptr;
+    bool connected = false;
+    bool ended = false;
+    std::string refusal;
+    std::vector<NetMessage> got;
+    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+};
+
+Stranger knock(int port)
+{
+    Stranger s;
+    s.host = enet_host_create(nullptr, 1, 3, 0, 0);
+    ENetAddress a;
+    enet_address_set_host(&a, "127.0.0.1");
+    a.port = (enet_uint16)port;
+    if (s.host)
+        s.peer = enet_host_connect(s.host, &a, 3, 0);
+    EXPECT_NE(s.peer, nullptr);
+    return s;
+}
+
+void send_message(Stranger& s, const NetMessage& m)
+{
+    uint8_t bytes[NET_MESSAGE_BYTES];
+    int n = net_encode(m, bytes);
+    ENetPacket* p = enet_packet_create(bytes, (size_t)n, ENET_PACKET_FLAG_RELIABLE);
+    if (enet_peer_send(s.peer, 0, p) != 0)
+        enet_packet_destroy(p);
+    enet_host_flush(s.host);
+}
+
+void heartbeat(Stranger& s)
+{
+    static const uint8_t beat = 0;
+    ENetPacket* p = enet_packet_create(&beat, 1, ENET_PACKET_FLAG_UNSEQUENCED);
+    if (enet_peer_send(s.peer, 1, p) != 0)
+        enet_packet_destroy(p);
+    enet_host_flush(s.host);
+}
+
+void serve(Stranger& s)
+{
+    ENetEvent ev;
+    while (s.host && enet_host_service(s.host, &ev, 0) > 0) {
+        if (ev.type == ENET_EVENT_TYPE_CONNECT)
+            s.connected = true;
+        if (ev.type == ENET_EVENT_TYPE_DISCONNECT)
+            s.ended = true;
+        if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+            NetMessage m;
+            if (net_decode(ev.packet->data, (int)ev.packet->dataLength, &m)) {
+                s.got.push_back(m);
+                if (m.type == MSG_REFUSE)
+                    s.refusal = m.reason;
+            }
+            enet_packet_destroy(ev.packet);
+        }
+    }
+}
+
+void vanish(Stranger& s)
+{
+    if (s.host)
+        enet_host_destroy(s.host);  // no goodbye: its peer just stops
+    s.host = nullptr;
+    s.peer = nullptr;
+}
+
+// An ENet CONNECT made by hand, from a socket that never answers the
+// host's reply: a handshake begun and never finished.
+void forge_connect(int sock, int port, uint32_t id)
+{
+    uint8_t d[sizeof(ENetProtocolHeader) + sizeof(ENetProtocolConnect)] = {};
+    ENetProtocolHeader h;
+    h.peerID = ENET_HOST_TO_NET_16(ENET_PROTOCOL_MAXIMUM_PEER_ID | ENET_PROTOCOL_HEADER_FLAG_SENT_TIME);
+    h.sentTime = ENET_HOST_TO_NET_16(1);
+    ENetProtocolConnect c = {};
+    c.header.command = ENET_PROTOCOL_COMMAND_CONNECT | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE;
+    c.header.channelID = 0xFF;
+    c.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(1);
+    c.outgoingPeerID = 0;
+    c.incomingSessionID = c.outgoingSessionID = 0xFF;
+    c.mtu = ENET_HOST_TO_NET_32(1392);
+    c.windowSize = ENET_HOST_TO_NET_32(32768);
+    c.channelCount = ENET_HOST_TO_NET_32(3);
+    c.packetThrottleInterval = ENET_HOST_TO_NET_32(5000);
+    c.packetThrottleAcceleration = ENET_HOST_TO_NET_32(2);
+    c.packetThrottleDeceleration = ENET_HOST_TO_NET_32(2);
+    c.connectID = id;
+    memcpy(d, &h, sizeof h);
+    memcpy(d + sizeof h, &c, sizeof c);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons((uint16_t)port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(sock, d, sizeof d, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+}
+
+int loopback_udp_socket(int* port = nullptr)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    if (port)
+        *port = ntohs(a.sin_port);
+    return fd;
+}
+
+double since_s(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The attacks on a host's lobby, each gone on with every 10 ms.
+enum Attack { HELLO_AND_VANISH, FORGED_CONNECTS, HEARTBEATS_NO_HELLO };
+
+struct Siege {
+    Attack kind = HELLO_AND_VANISH;
+    int port = 0;
+    std::vector<Stranger> strangers;
+    std::vector<int> sockets;
+    std::vector<double> refused_after;  // HEARTBEATS_NO_HELLO: when each was refused
+    long rounds = 0;
+};
+
+void siege_round(Siege& s)
+{
+    s.rounds++;
+    switch (s.kind) {
+    case HELLO_AND_VANISH:
+        // A new one every 100 ms, far more than the host's slots in all:
+        // each says a wrong version and is gone without a word.
+        if (s.rounds % 10 == 1)
+            s.strangers.push_back(knock(s.port));
+        for (Stranger& x : s.strangers) {
+            serve(x);
+            if (x.host && x.connected) {
+                send_message(x, hello_from("0.0-x"));
+                vanish(x);
+            }
+        }
+        break;
+    case FORGED_CONNECTS:
+        // Eight sockets, a CONNECT from each every 100 ms (80 a second;
+        // the host's own slots are 32).
+        if (s.sockets.empty())
+            for (int k = 0; k < 8; k++)
+                s.sockets.push_back(loopback_udp_socket());
+        if (s.rounds % 10 == 1)
+            for (size_t k = 0; k < s.sockets.size(); k++)
+                forge_connect(s.sockets[k], s.port, (uint32_t)(s.rounds * 131 + k));
+        break;
+    case HEARTBEATS_NO_HELLO:
+        // Four in at once, alive and silent: never a hello.
+        if (s.strangers.empty())
+            for (int k = 0; k < 4; k++)
+                s.strangers.push_back(knock(s.port));
+        s.refused_after.resize(s.strangers.size(), -1);
+        for (size_t k = 0; k < s.strangers.size(); k++) {
+            Stranger& x = s.strangers[k];
+            serve(x);
+            if (x.connected && !x.ended && s.rounds % 10 == 0)
+                heartbeat(x);
+            if (!x.refusal.empty() && s.refused_after[k] < 0)
+                s.refused_after[k] = since_s(x.since);
+        }
+        break;
+    }
+}
+
+void end_siege(Siege& s)
+{
+    for (Stranger& x : s.strangers)
+        vanish(x);
+    for (int fd : s.sockets)
+        close(fd);
+}
+
+TEST(NetLobby, AnHonestGuestJoinsWithinThreeSecondsWhileStrangersBesiegeTheHost)
+{
+    struct Case {
+        const char* name;
+        Attack kind;
+        std::vector<std::string> run;  // of the host (the guest keeps its pace)
+    } cases[] = {
+        {"wrong versions that vanish", HELLO_AND_VANISH, {"--ticks", "20"}},
+        {"forged CONNECTs never finished", FORGED_CONNECTS, {"--ticks", "20"}},
+        // The game runs on long enough for the strangers' seats to be taken back.
+        {"heartbeats and never a hello", HEARTBEATS_NO_HELLO, {"--ticks", "200", "--real-time"}},
+    };
+    ASSERT_EQ(enet_initialize(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string port;
+        std::vector<std::string> host_args = c.run;
+        host_args.insert(host_args.end(), {"--machines", "2"});
+        Proc host = start_host(dir.path(), host_args, "h", &port);
+        Siege siege;
+        siege.kind = c.kind;
+        siege.port = atoi(port.c_str());
+        // The siege has a second and a half to fill the host's slots.
+        for (int k = 0; k < 150; k++) {
+            siege_round(siege);
+            usleep(10000);
+        }
+        // Not on the real clock: its own start-up would count as waiting.
+        std::vector<std::string> guest_args = {"--ticks", c.run[1], "--join", "127.0.0.1:" + port};
+        Proc guest = start_sim(dir.path(), guest_args, "g");
+        auto asked = std::chrono::steady_clock::now();
+        double joined = -1;
+        while (since_s(asked) < 6) {
+            siege_round(siege);
+            if (read_file(guest.out_path).find("net started") != std::string::npos) {
+                joined = since_s(asked);
+                break;
+            }
+            usleep(10000);
+        }
+        EXPECT_GE(joined, 0) << read_file(guest.err_path);
+        EXPECT_LT(joined, 3.0);
+        if (c.kind == HEARTBEATS_NO_HELLO) {
+            // Their seats are taken back after a few seconds.
+            while (since_s(asked) < 8) {
+                siege_round(siege);
+                usleep(10000);
+            }
+            for (size_t k = 0; k < siege.strangers.size(); k++) {
+                EXPECT_EQ(siege.strangers[k].refusal, "NO HELLO IN TIME") << k;
+                EXPECT_GT(siege.refused_after[k], 4.5) << k;
+                EXPECT_LT(siege.refused_after[k], 6.5) << k;
+            }
+        }
+        end_siege(siege);
+        EXPECT_EQ(finish(guest, 20000), 0) << read_file(guest.err_path);
+        EXPECT_EQ(finish(host, 20000), 0) << read_file(host.err_path);
+    }
+}
+
+TEST(NetLobby, ASixthMachineHearsAtOnceThatTheGameIsFull)
+{
+    ASSERT_EQ(enet_initialize(), 0);
+    TempDir dir;
+    std::string port;
+    // Five machines wanted: the host and four guests of this test's own,
+    // which never answer the host's pings, so the game never starts.
+    Proc host = start_host(dir.path(), {"--machines", "5", "--ticks", "20"}, "h", &port);
+    std::vector<Stranger> guests;
+    for (int k = 0; k < 4; k++)
+        guests.push_back(knock(atoi(port.c_str())));
+    // Each says hello until welcomed, and keeps its link alive.
+    auto serve_all = [&]() {
+        int welcomed = 0;
+        for (Stranger& g : guests) {
+            serve(g);
+            bool in = false;
+            for (const NetMessage& m : g.got)
+                in = in || m.type == MSG_WELCOME;
+            if (g.connected && !in)
+                send_message(g, hello_from(TUMBIX_VERSION));
+            if (g.connected)
+                heartbeat(g);
+            welcomed += in;
+        }
+        return welcomed;
+    };
+    auto began = std::chrono::steady_clock::now();
+    while (serve_all() < 4 && since_s(began) < 5)
+        usleep(50000);
+    ASSERT_EQ(serve_all(), 4);
+    Proc sixth = start_sim(dir.path(), {"--join", "127.0.0.1:" + port}, "g");
+    auto asked = std::chrono::steady_clock::now();
+    int status = -1;
+    while (since_s(asked) < 12 && status < 0) {
+        serve_all();
+        usleep(20000);
+        int st = 0;
+        if (waitpid(sixth.pid, &st, WNOHANG) == sixth.pid)
+            status = WIFEXITED(st) ? WEXITSTATUS(st) : -2;
+    }
+    EXPECT_LT(since_s(asked), 1.5);
+    EXPECT_EQ(status, SIM_STATUS_NO_STREAM);
+    EXPECT_NE(read_file(sixth.err_path).find("REFUSED: THE GAME IS FULL"), std::string::npos)
+        << read_file(sixth.err_path);
+    for (Stranger& g : guests)
+        vanish(g);
+    kill(host.pid, SIGTERM);
+    EXPECT_EQ(finish(host, 3000), 128 + SIGTERM);
+}
+
+TEST(NetTransport, APeerSendingMoreThanAMessageIsDroppedBeforeAnythingIsKeptForIt)
+{
+    // This process hosts; a peer of its own sends one message too long,
+    // whole in one datagram or 8 MB in fragments.
+    ASSERT_EQ(enet_initialize(), 0);
+    for (size_t size : {(size_t)NET_MAX_MESSAGE + 44, (size_t)8 << 20}) {
+        SCOPED_TRACE(size);
+        char error[128];
+        ASSERT_TRUE(net_open_host(0, error, sizeof error)) << error;
+        Stranger s = knock(net_host_port());
+        NetEvent ev;
+        int peer = -1;
+        for (int k = 0; k < 300 && (peer < 0 || !s.connected); k++) {
+            serve(s);
+            if (net_poll(&ev, 5) && ev.type == NET_EVENT_CONNECTED)
+                peer = ev.peer;
+        }
+        ASSERT_GE(peer, 0);
+        ASSERT_TRUE(s.connected);
+        std::vector<uint8_t> big(size, 0x5a);
+        ENetPacket* p = enet_packet_create(big.data(), size, ENET_PACKET_FLAG_RELIABLE);
+        ASSERT_EQ(enet_peer_send(s.peer, 0, p), 0);
+        size_t before = mallinfo2().uordblks;
+        size_t most = before;
+        int dropped = 0, received = 0;
+        for (int k = 0; k < 400 && !dropped; k++) {
+            serve(s);
+            while (net_poll(&ev, 2)) {
+                dropped |= ev.type == NET_EVENT_DISCONNECTED && ev.peer == peer;
+                received += ev.type == NET_EVENT_RECEIVED;
+            }
+            size_t now = mallinfo2().uordblks;
+            most = now > most ? now : most;
+        }
+        EXPECT_TRUE(dropped);
+        EXPECT_EQ(received, 0);
+        EXPECT_LT(most - before, (size_t)1 << 20);
+        vanish(s);
+        net_close(0);
+    }
+}
+
+// A guest of this test's own through the game's transport: it says hello,
+// answers the pings and then sends its steps only when told.
+struct TestGuest {
+    int delay = 0;
+    bool started = false;
+    uint32_t next_step = 0;
+};
+
+void serve_guest(TestGuest& g)
+{
+    NetEvent ev;
+    while (net_poll(&ev, 1)) {
+        if (ev.type == NET_EVENT_CONNECTED) {
+            NetMessage h = hello_from(TUMBIX_VERSION);
+            uint8_t b[NET_MESSAGE_BYTES];
+            net_send(0, b, net_encode(h, b));
+        }
+        NetMessage m;
+        if (ev.type != NET_EVENT_RECEIVED || !net_decode(ev.data, ev.size, &m))
+            continue;
+        if (m.type == MSG_PING) {
+            m.type = MSG_PONG;
+            uint8_t b[NET_MESSAGE_BYTES];
+            net_send(0, b, net_encode(m, b));
+        }
+        if (m.type == MSG_START) {
+            g.started = true;
+            g.delay = m.start.delay;
+            g.next_step = (uint32_t)g.delay;
+        }
+    }
+}
+
+void send_step(TestGuest& g)
+{
+    NetMessage m = {};
+    m.type = MSG_CMD;
+    m.cmd.machine = 1;
+    m.cmd.step = g.next_step++;
+    uint8_t b[NET_MESSAGE_BYTES];
+    net_send(0, b, net_encode(m, b));
+}
+
+TEST(NetGame, AGuestThatTricklesItsStepsIsLetGoAndAStopSignalActsWhileTheHostWaits)
+{
+    struct Case {
+        const char* name;
+        int trickle_ms;  // a step every so often; 0: none, and a SIGTERM
+    } cases[] = {{"a step every 400 ms", 400}, {"no step, then SIGTERM", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string port;
+        // A 400 ms timeout: the game must not wait for anyone 2 s in all
+        // for less than a second of play.
+        Proc host = start_host(dir.path(), {"--machines", "2", "--ticks", "100000", "--net-timeout", "400"},
+                               "h", &port);
+        char error[128];
+        ASSERT_TRUE(net_open_guest("127.0.0.1", atoi(port.c_str()), error, sizeof error)) << error;
+        net_set_timeout_ms(400);
+        TestGuest g;
+        for (int k = 0; k < 3000 && !g.started; k++)
+            serve_guest(g);
+        ASSERT_TRUE(g.started);
+        auto began = std::chrono::steady_clock::now();
+        auto last = began;
+        bool signalled = false;
+        double ended = -1;
+        while (since_s(began) < 8 && ended < 0) {
+            serve_guest(g);
+            if (c.trickle_ms && since_s(last) * 1000 >= c.trickle_ms) {
+                send_step(g);
+                last = std::chrono::steady_clock::now();
+            }
+            if (!c.trickle_ms && !signalled && since_s(began) > 1) {
+                kill(host.pid, SIGTERM);
+                signalled = true;
+                began = std::chrono::steady_clock::now();
+            }
+            if (c.trickle_ms && read_file(host.out_path).find("net PLAYER 2 IS TOO SLOW") != std::string::npos)
+                ended = since_s(began);
+            int st = 0;
+            if (!c.trickle_ms && signalled && waitpid(host.pid, &st, WNOHANG) == host.pid) {
+                ended = since_s(began);
+                EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 128 + SIGTERM) << st;
+                host.pid = -1;
+            }
+        }
+        net_close(0);
+        EXPECT_GE(ended, 0) << read_file(host.out_path);
+        // Too slow once 2 s are waited in all (and let go: the host plays
+        // on), or at once on the signal.
+        EXPECT_LT(ended, c.trickle_ms ? 3.5 : 1.0) << read_file(host.out_path);
+        if (host.pid > 0) {
+            kill(host.pid, SIGTERM);
+            finish(host, 5000);
+        }
+    }
+}
+
+TEST(NetLobby, AStopSignalEndsASimulatorWaitingInALobbyAtOnce)
+{
+    // Hosting with no one coming, and joining where no one answers.
+    int quiet_port = 0;
+    int quiet = loopback_udp_socket(&quiet_port);
+    struct Case {
+        const char* name;
+        bool hosting;
+        int signal;
+    } cases[] = {{"host, SIGTERM", true, SIGTERM},
+                 {"host, SIGINT", true, SIGINT},
+                 {"guest, SIGTERM", false, SIGTERM}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string port;
+        Proc p = c.hosting ? start_host(dir.path(), {"--machines", "2"}, "h", &port)
+                           : start_sim(dir.path(), {"--join", "127.0.0.1:" + std::to_string(quiet_port)}, "g");
+        usleep(700000);
+        kill(p.pid, c.signal);
+        auto sent = std::chrono::steady_clock::now();
+        EXPECT_EQ(finish(p, 5000), 128 + c.signal) << read_file(p.err_path);
+        EXPECT_LT(since_s(sent), 1.0);
+    }
+    close(quiet);
 }
 
 // --- A demo recorded by the game itself --------------------------------------

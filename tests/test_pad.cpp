@@ -220,3 +220,43 @@ TEST(PadForce, UpdateHookRunsBeforeEveryRead)
 }
 
 }  // namespace
+
+// Typed text comes from the window's key presses: the layout's character
+// where SDL gives one, else the key's own; never the keypad's, which
+// steers, nor anything typed while no screen asks for it.
+TEST(PadTyping, KeyPressesTypeTheirCharactersOnlyWhileAScreenAsks)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    ASSERT_NE(SDL_SetVideoMode(320, 240, 16, SDL_HWSURFACE | SDL_DOUBLEBUF), nullptr);
+    pad_set_device_input(1);
+    pad_update();
+    struct Key {
+        SDLKey sym;
+        Uint16 unicode;
+    };
+    auto press = [](const Key& k) {
+        SDL_Event ev = {};
+        ev.type = SDL_KEYDOWN;
+        ev.key.state = SDL_PRESSED;
+        ev.key.keysym.sym = k.sym;
+        ev.key.keysym.unicode = k.unicode;
+        ASSERT_EQ(SDL_PushEvent(&ev), 0);
+    };
+    const Key keys[] = {{SDLK_1, '1'},      {SDLK_SEMICOLON, ':'}, {SDLK_KP5, '5'}, {SDLK_PERIOD, 0},
+                        {SDLK_a, 'Q'},      {SDLK_RETURN, '\r'},   {SDLK_BACKSPACE, '\b'},
+                        {SDLK_SPACE, ' '},  {SDLK_F1, 0}};
+    press(keys[0]);
+    pad_update();
+    char got[40];
+    pad_typing(1);
+    EXPECT_EQ(pad_typed(got, sizeof got), 0) << "typed before a screen asked";
+    for (const Key& k : keys)
+        press(k);
+    pad_update();
+    EXPECT_EQ(pad_typed(got, sizeof got), 4);
+    EXPECT_STREQ(got, "1:.Q");
+    pad_typing(0);
+    pad_set_device_input(0);
+    SDL_Quit();
+}

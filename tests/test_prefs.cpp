@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "frontend/settings.h"
 #include "frontend/title.h"
 #include "platform/buttons.h"
+#include "platform/net_find.h"
 #include "platform/pad.h"
 #include "platform/platform_seams.h"
 #include "sound/sound.h"
@@ -50,9 +53,9 @@ TEST(PrefsText, ReadsEveryFieldAndRefusesDamage)
         const char* error;  // when not
     };
     const Case cases[] = {
-        {"all", "tumbix prefs 1\nvolume 7.75\nfullscreen 1\nintro-seen 1\n", 1, {7.75f, 1, 1}, ""},
-        {"version_only", "tumbix prefs 1\n", 1, {64.0f, 0, 0}, ""},
-        {"comments_blanks_crlf", "tumbix prefs 1\r\n# hi\n\n  volume 128 # max\r\n", 1, {128.0f, 0, 0}, ""},
+        {"all", "tumbix prefs 1\nvolume 7.75\nfullscreen 1\nintro-seen 1\n", 1, {7.75f, 1, 1, "", ""}, ""},
+        {"version_only", "tumbix prefs 1\n", 1, {64.0f, 0, 0, "", ""}, ""},
+        {"comments_blanks_crlf", "tumbix prefs 1\r\n# hi\n\n  volume 128 # max\r\n", 1, {128.0f, 0, 0, "", ""}, ""},
         {"no_version", "volume 3\n", 0, {}, "line 1: the first line must be \"tumbix prefs 1\""},
         {"empty", "", 0, {}, "line 1: empty file; the first line must be \"tumbix prefs 1\""},
         {"loud", "tumbix prefs 1\nvolume 129\n", 0, {}, "line 2: the volume must be 0 to 128"},
@@ -60,7 +63,12 @@ TEST(PrefsText, ReadsEveryFieldAndRefusesDamage)
         {"word", "tumbix prefs 1\nvolume loud\n", 0, {}, "line 2: the volume must be 0 to 128"},
         {"nan", "tumbix prefs 1\nvolume nan\n", 0, {}, "line 2: the volume must be 0 to 128"},
         {"fullscreen_2", "tumbix prefs 1\nfullscreen 2\n", 0, {}, "line 2: expected 0 or 1"},
-        {"unknown", "tumbix prefs 1\nbrightness 3\n", 0, {}, "line 2: expected volume, fullscreen or intro-seen"},
+        {"unknown", "tumbix prefs 1\nbrightness 3\n", 0, {}, "line 2: expected volume, fullscreen, intro-seen, name or join"},
+        {"name_and_join", "tumbix prefs 1\nname Kim-2\njoin gamebox.lan:25726\n", 1, {64.0f, 0, 0, "Kim-2", "gamebox.lan:25726"}, ""},
+        {"name_too_long", "tumbix prefs 1\nname abcdefghijklmnop\n", 0, {}, "line 2: a name is 1 to 15 letters, digits, '-', '_' or '.'"},
+        {"name_mark", "tumbix prefs 1\nname a/b\n", 0, {}, "line 2: a name is 1 to 15 letters, digits, '-', '_' or '.'"},
+        {"join_mark", "tumbix prefs 1\njoin 1.2.3.4;rm\n", 0, {}, "line 2: an address is 1 to 32 letters, digits, '-', '_', '.' or ':'"},
+        {"join_empty", "tumbix prefs 1\njoin\n", 0, {}, "line 2: expected a name and one value"},
         {"two_values", "tumbix prefs 1\nvolume 3 4\n", 0, {}, "line 2: expected a name and one value"},
     };
     for (const Case& c : cases) {
@@ -72,6 +80,8 @@ TEST(PrefsText, ReadsEveryFieldAndRefusesDamage)
             EXPECT_EQ(p.volume, c.want.volume);
             EXPECT_EQ(p.fullscreen, c.want.fullscreen);
             EXPECT_EQ(p.intro_seen, c.want.intro_seen);
+            EXPECT_STREQ(p.name, c.want.name);
+            EXPECT_STREQ(p.last_join, c.want.last_join);
         } else {
             EXPECT_STREQ(error, c.error);
             EXPECT_EQ(p.volume, 64.0f) << "a damaged text changed the preferences";
@@ -81,13 +91,21 @@ TEST(PrefsText, ReadsEveryFieldAndRefusesDamage)
 
 TEST(PrefsText, WhatIsWrittenReadsBackTheSame)
 {
-    const Prefs cases[] = {{0.25f, 0, 1}, {64.0f, 1, 0}, {128.0f, 1, 1}, {9.5f, 0, 0}};
+    const Prefs cases[] = {{0.25f, 0, 1, "", ""},
+                           {64.0f, 1, 0, "", ""},
+                           {128.0f, 1, 1, "abcdefghijklmno", "abcdefghijklmnopqrstuvwxyz012345"},
+                           {9.5f, 0, 0, "", "10.0.0.2:25725"}};
     for (const Prefs& want : cases) {
         char text[256];
         ASSERT_GT(format_prefs_text(want, text, sizeof text), 0);
-        Prefs got = {1.0f, 0, 0};
+        Prefs got = {1.0f, 0, 0, "", ""};
         char error[128] = "";
         ASSERT_EQ(parse_prefs_text(text, &got, error, sizeof error), 1) << error << "\n" << text;
+        EXPECT_STREQ(got.name, want.name);
+        EXPECT_STREQ(got.last_join, want.last_join);
+        // Unset, they are not written: such a file is what older games read.
+        EXPECT_EQ(strstr(text, "name ") != nullptr, want.name[0] != 0);
+        EXPECT_EQ(strstr(text, "join ") != nullptr, want.last_join[0] != 0);
         EXPECT_EQ(got.volume, want.volume);
         EXPECT_EQ(got.fullscreen, want.fullscreen);
         EXPECT_EQ(got.intro_seen, want.intro_seen);
@@ -184,6 +202,34 @@ TEST(PrefsFile, ADamagedFileIsReportedOnTheTitleAndTheDefaultsStand)
     EXPECT_STREQ(title_notice_lines[0], "TUMBIX.PREFS DAMAGED:");
     EXPECT_STREQ(title_notice_lines[1], "LINE 2: THE VOLUME MUST BE 0 TO 128");
     EXPECT_EQ(title_notice_ticks_left, TITLE_NOTICE_TICKS);
+}
+
+// The address joined is kept for the next JOIN; the name set by hand
+// names the machine, else the system's host name does.
+TEST(PrefsFile, TheLastAddressJoinedIsKeptAndTheNameSetNamesTheMachine)
+{
+    TempDir dir;
+    ASSERT_TRUE(dir.entered());
+    reset_prefs_state();
+    write_text(prefs_file_name, "tumbix prefs 1\nvolume 20\n");
+    load_prefs();
+    char host[NET_NAME_TEXT];
+    net_machine_name(host, sizeof host);
+    char name[PREFS_NAME_TEXT];
+    prefs_machine_name(name, sizeof name);
+    EXPECT_STREQ(name, host[0] ? host : "TUMBIX");
+
+    prefs_remember_join("192.168.1.20:25726");
+    prefs_remember_join("bad address");  // not a word: kept out
+    EXPECT_NE(read_file(prefs_file_name).find("\njoin 192.168.1.20:25726\n"), std::string::npos)
+        << read_file(prefs_file_name);
+    write_text(prefs_file_name, read_file(prefs_file_name) + "name Kim\n");
+    reset_prefs_state();
+    load_prefs();
+    EXPECT_STREQ(prefs.last_join, "192.168.1.20:25726");
+    EXPECT_EQ(prefs.volume, 20.0f);
+    prefs_machine_name(name, sizeof name);
+    EXPECT_STREQ(name, "Kim");
 }
 
 // A save that fails is told where the player looks: on the menu's notice,

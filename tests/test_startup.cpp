@@ -225,10 +225,13 @@ TEST(Startup, NoDisplayOrAnUnknownOptionEndsAtOnceWithItsStatus)
         {"unknown_option", {"--fullscreen"}, 0, 2, nullptr, "unknown option --fullscreen\nUsage: tumbix"},
         {"stray_argument", {"level5"}, 0, 2, nullptr, "Usage: tumbix [--help] [--version] [--intro]"},
         // Network and demo options that cannot be meant as written.
-        {"port_out_of_range", {"--host", "65536"}, 0, 2, nullptr, "--host wants a port 1 to 65535, not: 65536"},
+        {"port_out_of_range", {"--host", "65536"}, 0, 2, nullptr, "--host wants a port 1 to 65535 (0: any free one), not: 65536"},
         {"host_and_join", {"--host", "--join", "127.0.0.1"}, 0, 2, nullptr, "--host and --join exclude each other"},
         {"value_missing", {"--record"}, 0, 2, nullptr, "missing value for: --record"},
         {"six_local_players", {"--local-players", "6"}, 0, 2, nullptr, "--local-players runs from 1 to 5"},
+        {"six_machines", {"--host", "--machines", "6"}, 0, 2, nullptr, "--machines runs from 2 to 5, not: 6"},
+        {"machines_without_host", {"--machines", "2"}, 0, 2, nullptr, "--machines is for the host (--host)"},
+        {"find_a_name", {"--find", "example.org"}, 0, 2, nullptr, "--find wants lan, an IPv4 address"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # web_check.sh -- the browser build against the native one, in Debian's
 # headless chromium: builds build-web/ (tools/web_build.sh), then
-# tests/web/browser_test.mjs serves it on 127.0.0.1 and checks digests,
-# pixels, start time, sound, keys, saves and storage (figures in
+# tests/web/browser_test.mjs serves it on 127.0.0.1 and checks digests
+# (demos recorded on the desktop and in the tab among them), pixels, start
+# time, sound, keys, saves and storage, a phone played by touch alone, the
+# picture at whole device pixels, failed loads, QUIT and the game again,
+# and the game offline after one visit (figures in
 # build-web/test/figures.json). Skips itself when nothing it tests changed.
 #
 #   tools/web_check.sh [NATIVE_BUILD_DIR]     (default build/, for tumbix-sim)
@@ -23,7 +26,7 @@ if ! node --experimental-websocket -e 'if (typeof WebSocket !== "function") proc
 fi
 
 tools/web_build.sh build-web
-stamp=$(cat build-web/tumbix.js build-web/tumbix.wasm build-web/tumbix.data build-web/index.html \
+stamp=$(cat build-web/tumbix.js build-web/tumbix.wasm build-web/tumbix.data build-web/index.html build-web/sw.js \
             "$native/tumbix-sim" tests/golden/* tests/web/*.mjs tools/web_check.sh 2>/dev/null |
         md5sum | cut -d' ' -f1)
 if [ "${TUMBIX_RERUN:-0}" != 1 ] && [ -f build-web/.passed ] && [ "$(cat build-web/.passed)" = "$stamp" ]; then
@@ -31,9 +34,7 @@ if [ "${TUMBIX_RERUN:-0}" != 1 ] && [ -f build-web/.passed ] && [ "$(cat build-w
     exit 0
 fi
 rm -f build-web/.passed
-# A demo's replay ends the game as "QUIT" does, which in a tab leaves the
-# page no status to wait for: the demo runs (net_two) stay native only.
-runs=$(for f in tests/golden/*.args; do grep -q -- --demo "$f" || basename "$f" .args; done)
+runs=$(for f in tests/golden/*.args; do basename "$f" .args; done)
 # shellcheck disable=SC2086
 node --experimental-websocket tests/web/browser_test.mjs build-web tests/golden "$native/tumbix-sim" \
     build-web/test $runs

@@ -1,7 +1,8 @@
 // main.cpp -- the browser program: the game as on the desktop, in the
 // page's data directory, with its two save files kept in the browser's
-// storage; or, when the page was asked for a golden run (the browser test
-// does that), the simulator's run of it, shown on the canvas and reported on
+// storage (and the options the page gives: a demo to replay or record);
+// or, when the page was asked for a golden run (the browser test does
+// that), the simulator's run of it, shown on the canvas and reported on
 // the console.
 #include <emscripten.h>
 #include <sys/stat.h>
@@ -19,6 +20,8 @@
 // simulator's sim/main.cpp with their mains renamed to these.
 int tumbix_game_main(int argc, char** argv);
 int tumbix_sim_cli_main(int argc, char** argv);
+// ... and tools/make_sounds.cpp's, which writes the seven effects.
+int tumbix_make_sounds_main(int argc, char** argv);
 
 namespace {
 
@@ -79,6 +82,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int tumbix_web_game_state()
 {
     return menu_item_count > 0 ? world.game_state : -1;
 }
+// The world's game mode (MODE_COOPERATIVE, MODE_DEATH_MATCH).
+extern "C" EMSCRIPTEN_KEEPALIVE int tumbix_web_game_mode()
+{
+    return world.game_mode;
+}
 // The pad's buttons 0 to 18 as they were last read, one bit each.
 extern "C" EMSCRIPTEN_KEEPALIVE int tumbix_web_pad_bits()
 {
@@ -86,6 +94,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int tumbix_web_pad_bits()
     for (int n = 0; n < PAD_BUTTONS; n++)
         bits |= pad_button(n) << n;
     return bits;
+}
+
+// The page starts another game (a demo to record or watch): this one ends
+// as a window close ends it, through the game's own "QUIT".
+extern "C" EMSCRIPTEN_KEEPALIVE void tumbix_web_end_game()
+{
+    pad_request_quit();
 }
 
 // The simulator's options the page fetched, one per line; 0 when the page
@@ -112,18 +127,34 @@ int run_sim(char* args)
     return status;
 }
 
-int main()
+// The page's arguments (Module.arguments) are the game's options: only
+// the page sets them, to "--playdemo FILE" or "--record FILE".
+int main(int argc, char** argv)
 {
     // emscripten starts with a umask of 0777, so the game's saves (made
     // with the mode fopen would give) would end up unreadable.
     umask(022);
     if (chdir(WEB_DATA_DIR) != 0)
         perror(WEB_DATA_DIR);
+    // The sounds are made here rather than downloaded (a tenth of a second
+    // against 270 KB); the generator says what it wrote on the console.
+    static char tool[] = "make-sounds", dir[] = WEB_DATA_DIR "/sounds";
+    static char* sounds_argv[] = {tool, dir, nullptr};
+    mkdir(dir, 0755);
+    double t0 = emscripten_get_now();
+    int made = tumbix_make_sounds_main(2, sounds_argv);
+    EM_ASM({ Module.tumbixSoundsMs = $0; }, emscripten_get_now() - t0);
+    if (made != 0)
+        fprintf(stderr, "the sound effects could not be made: the game plays without\n");
     static char args[4096];
     if (sim_arguments(args, sizeof args))
         return run_sim(args);
     link_save_files();
     static char name[] = "tumbix";
-    static char* game_argv[] = {name, nullptr};
-    return tumbix_game_main(1, game_argv);
+    static char* game_argv[8] = {name};
+    int game_argc = 1;
+    for (int i = 1; i < argc && game_argc < 7; i++)
+        game_argv[game_argc++] = argv[i];
+    game_argv[game_argc] = nullptr;
+    return tumbix_game_main(game_argc, game_argv);
 }

@@ -10,9 +10,11 @@ CXX := em++
 OPT ?= -O2
 
 GAME_DIRS := world platform sound sdl render text frontend session shell sim platform/web web
-SOURCES := $(foreach d,$(GAME_DIRS),$(wildcard $(d)/*.cpp))
+# The sound effects are made in the tab at load by the desktop's own
+# generator (the same samples, byte for byte), not downloaded: 270 KB less.
+SOURCES := $(foreach d,$(GAME_DIRS),$(wildcard $(d)/*.cpp)) tools/make_sounds.cpp
 OBJECTS := $(patsubst %.cpp,$(OUT)/obj/%.o,$(SOURCES))
-DATA := $(wildcard data/font/*.bmp data/sounds/*.wav) data/tumbix-default.keys
+DATA := $(wildcard data/font/*.bmp) data/tumbix-default.keys
 
 CXXFLAGS := -std=c++17 $(OPT) -Wall -Wextra -I. -Iplatform/web/sdl12 -I$(SDL2)/include
 # The keyboard takes SDL2's table of Linux key codes from SDL2's source.
@@ -21,6 +23,7 @@ $(OUT)/obj/platform/web/keyboard.o: CXXFLAGS += -I$(SDL2)/../SDL2-2.26.5/src
 # functions the browser program calls.
 $(OUT)/obj/shell/main.o: CXXFLAGS += -Dmain=tumbix_game_main
 $(OUT)/obj/sim/main.o: CXXFLAGS += -Dmain=tumbix_sim_cli_main
+$(OUT)/obj/tools/make_sounds.o: CXXFLAGS += -Dmain=tumbix_make_sounds_main
 
 # ASYNCIFY lets the game's blocking loops (pause, crawls, fades) sleep by
 # returning to the browser. SDL2 and the C library's printf never call
@@ -30,14 +33,17 @@ $(OUT)/obj/sim/main.o: CXXFLAGS += -Dmain=tumbix_sim_cli_main
 # run at full speed. dynCall is what Debian's SDL2 needs from emscripten
 # 3.1.6's JavaScript library.
 ASYNCIFY_REMOVE := ['*SDL*','Blit*','Emscripten_*','DUMMY*','*printf*','fmt_*','pop_arg']
-LDFLAGS := $(OPT) -sASYNCIFY -sASYNCIFY_REMOVE="$(ASYNCIFY_REMOVE)" -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web \
+# EXIT_RUNTIME: "QUIT" and a replay's end run the program's exit handlers
+# (the simulator's report, the demo's last step) as on the desktop.
+LDFLAGS := $(OPT) -sASYNCIFY -sEXIT_RUNTIME=1 -sASYNCIFY_REMOVE="$(ASYNCIFY_REMOVE)" \
+  -sASYNCIFY_IMPORTS="['web_wait_for_input']" -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web \
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE="['\$$dynCall']" \
   -sEXPORTED_RUNTIME_METHODS="['FS']" -lidbfs.js \
   --pre-js web/pre.js \
-  --preload-file data/font@/data/font --preload-file data/sounds@/data/sounds \
+  --preload-file data/font@/data/font \
   --preload-file data/tumbix-default.keys@/data/tumbix-default.keys
 
-all: $(OUT)/tumbix.js $(OUT)/index.html
+all: $(OUT)/tumbix.js $(OUT)/index.html $(OUT)/manifest.webmanifest
 
 $(OUT)/obj/%.o: %.cpp
 	@mkdir -p $(dir $@)
@@ -47,6 +53,9 @@ $(OUT)/tumbix.js: $(OBJECTS) $(SDL2)/lib/libSDL2.a web/pre.js web/web.mk $(DATA)
 	$(CXX) $(OBJECTS) $(SDL2)/lib/libSDL2.a $(LDFLAGS) -o $@
 
 $(OUT)/index.html: web/index.html
+	cp $< $@
+
+$(OUT)/manifest.webmanifest: web/manifest.webmanifest
 	cp $< $@
 
 -include $(OBJECTS:.o=.d)

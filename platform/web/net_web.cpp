@@ -35,6 +35,7 @@ int net_poll(NetEvent* ev, int)
     return 0;
 }
 void net_drop(int) {}
+int net_was_away() { return 0; }
 void net_peer_address(int, char* out, int size)
 {
     if (size > 0)

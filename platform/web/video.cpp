@@ -70,6 +70,7 @@ int sdl12_Flip(SDL_Surface* s)
         var canvas = Module.canvas;
         if (!canvas) return;
         if (!Module.tumbixContext) Module.tumbixContext = canvas.getContext('2d');
+        if (!Module.tumbixFirstFrame) Module.tumbixFirstFrame = performance.now();
         // One ImageData over the picture's bytes, made again only when
         // the wasm memory grows (its buffer is then a new one).
         var image = Module.tumbixImage;
@@ -122,12 +123,31 @@ int sdl12_WM_ToggleFullScreen(SDL_Surface*)
     return 0;
 }
 
-// A browser tab has nothing to give back: the window and its canvas stay,
-// still showing the last picture, and the page is told the game has ended.
+// The game ends ("QUIT"): SDL2 lets go of the page's key, focus and
+// gamepad handlers and of its audio, and the page is told, so it can start
+// the game again in a fresh instance (the canvas still shows the last
+// picture meanwhile).
 void sdl12_Quit()
 {
     if (screen_surface)
         SDL_FreeSurface(screen_surface);
     screen_surface = nullptr;
-    EM_ASM({ if (Module.tumbixEnded) Module.tumbixEnded(); });
+    window = nullptr;
+    // SDL2 empties the canvas as it lets go of it: the picture is kept.
+    EM_ASM({
+        var c = Module.canvas;
+        Module.tumbixLastPicture = c && c.width && c.height ?
+            c.getContext('2d').getImageData(0, 0, c.width, c.height) : null;
+    });
+    SDL_Quit();
+    EM_ASM({
+        var c = Module.canvas;
+        var p = Module.tumbixLastPicture;
+        if (c && p) {
+            c.width = p.width;
+            c.height = p.height;
+            c.getContext('2d').putImageData(p, 0, 0);
+        }
+        if (Module.tumbixEnded) Module.tumbixEnded();
+    });
 }

@@ -11,13 +11,27 @@ import path from 'node:path';
 const types = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.args': 'text/plain', '.script': 'text/plain',
-  '.keys': 'text/plain',
+  '.keys': 'text/plain', '.webmanifest': 'application/manifest+json', '.png': 'image/png',
 };
 
-// Serves root at /, and each extra [prefix, dir] under /prefix/.
-export function serve(root, mounts) {
+// Serves root at /, and each extra [prefix, dir] under /prefix/. faults
+// maps a path ("/tumbix.wasm") to a status to answer instead, or to
+// "drop" to close the connection unanswered (a network failure); the
+// caller may change it between requests. stop() closes the server and
+// every connection it holds; listen at a given port to start it again.
+export function serve(root, mounts, faults = {}, port = 0) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://x');
+    const fault = faults[url.pathname];
+    if (fault === 'drop') {
+      req.socket.destroy();
+      return;
+    }
+    if (fault) {
+      res.writeHead(fault, { 'Content-Type': 'text/plain' });
+      res.end('refused by the test');
+      return;
+    }
     let file = null, base = root;
     for (const [prefix, dir] of mounts)
       if (url.pathname.startsWith('/' + prefix + '/')) {
@@ -35,7 +49,11 @@ export function serve(root, mounts) {
     res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
     fs.createReadStream(file).pipe(res);
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+  server.stop = () => new Promise((resolve) => {
+    server.close(resolve);
+    server.closeAllConnections();
+  });
+  return new Promise((resolve) => server.listen(port, '127.0.0.1', () => resolve(server)));
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -140,12 +158,15 @@ export class Browser {
   // A standard-mapping gamepad the page sees through navigator.getGamepads,
   // from the next page load on; pad(n, down) presses its button n.
   async fakeGamepad() {
-    await this.send('Page.addScriptToEvaluateOnNewDocument', { source: `
+    return this.addScript(`
       window.tumbixTestPad = { id: 'Tumbix test pad', index: 0, connected: true, mapping: 'standard',
         timestamp: 1, axes: [0, 0, 0, 0],
         buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
-      navigator.getGamepads = () => [window.tumbixTestPad, null, null, null];
+      // As a browser does, the page sees the gamepad only from the press
+      // that shows it (tumbixTestPadPlug).
+      navigator.getGamepads = () => [window.tumbixTestPadShown ? window.tumbixTestPad : null, null, null, null];
       window.tumbixTestPadPlug = () => {
+        window.tumbixTestPadShown = true;
         const e = new Event('gamepadconnected');
         e.gamepad = window.tumbixTestPad;
         window.dispatchEvent(e);
@@ -153,7 +174,7 @@ export class Browser {
       window.tumbixTestPadButton = (n, down) => {
         window.tumbixTestPad.buttons[n] = { pressed: down, touched: down, value: down ? 1 : 0 };
         window.tumbixTestPad.timestamp++;
-      };` });
+      };`);
   }
 
   async pad(n) {
@@ -161,6 +182,37 @@ export class Browser {
     await sleep(160);
     await this.eval(`window.tumbixTestPadButton(${n}, false)`);
     await sleep(160);
+  }
+
+  // A phone's screen (CSS pixels, device pixel ratio), with touch as its
+  // input; null goes back to the desktop window.
+  async screen(metrics) {
+    if (!metrics) {
+      await this.send('Emulation.clearDeviceMetricsOverride');
+      await this.send('Emulation.setTouchEmulationEnabled', { enabled: false });
+      await this.send('Emulation.setEmitTouchEventsForMouse', { enabled: false });
+      return;
+    }
+    const { width, height, dpr, mobile = true, touch = true } = metrics;
+    await this.send('Emulation.setDeviceMetricsOverride',
+      { width, height, deviceScaleFactor: dpr, mobile, screenWidth: width, screenHeight: height });
+    await this.send('Emulation.setTouchEmulationEnabled', { enabled: touch, maxTouchPoints: 5 });
+  }
+
+  // Touch events: type touchStart, touchMove or touchEnd; points are the
+  // fingers down after the event, each { x, y, id }.
+  async touch(type, points) {
+    await this.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+  }
+
+  // Runs source before every page's own scripts from the next load on,
+  // until forget(id).
+  async addScript(source) {
+    return (await this.send('Page.addScriptToEvaluateOnNewDocument', { source })).identifier;
+  }
+
+  async forget(identifier) {
+    await this.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
   }
 
   async click(x, y) {
