@@ -14,7 +14,14 @@
 // BM_UndrawnCooperativeTicks: that game with every frame skipped, as a
 // headless run plays it: the world tick and the particles' undrawn step.
 //
-// The first two count heap allocations made inside the timed ticks (they must be 0).
+// BM_RollbackFrame: one frame of a network game on rollback, in the same
+// level 65: the other machine's true buttons for the tick 4 back differ
+// from the guess, so the frame restores that tick's state, runs it and
+// the 3 after it again and then its own new tick (5 ticks and a restore).
+// A tick that starts a level waits until it is certain, so the average
+// is below 4 re-runs a frame (reruns_per_frame).
+//
+// All count heap allocations made inside the timed ticks (they must be 0).
 // Sound is off and the clock is virtual, so a level-start screen between
 // levels costs no waiting; the working directory is a scratch directory.
 #include <benchmark/benchmark.h>
@@ -28,6 +35,8 @@
 
 #include "platform/tick_clock.h"
 #include "shell/compose.h"
+#include "world/hooks.h"
+#include "world/rollback.h"
 #include "world/world.h"
 #include "scenes.h"
 #include "platform/platform_seams.h"
@@ -127,8 +136,10 @@ void BM_UndrawnCooperativeTicks(benchmark::State& state)
     long ticks = 0;
     for (auto _ : state) {
         scene_cooperative_step(&pad);
+        counting = true;
         world_tick();
         draw_frame(0);
+        counting = false;
         ticks++;
         if (world.level != 65 || world.game_state != STATE_PLAYING) {
             state.PauseTiming();
@@ -144,7 +155,66 @@ void BM_UndrawnCooperativeTicks(benchmark::State& state)
     state.counters["ticks_per_second"] =
         benchmark::Counter((double)ticks, benchmark::Counter::kIsRate);
     state.counters["live_particles"] = live;
+    state.counters["allocations"] = (double)allocations;
+    allocations = 0;
 }
 BENCHMARK(BM_UndrawnCooperativeTicks)->Unit(benchmark::kMicrosecond);
+
+// Five players, each machine's input its direction code.
+void rollback_bench_step(const RollbackInput* in, int machines)
+{
+    for (int p = 0; p < 5; p++)
+        world.controls[p] = {1, (int32_t)(in[p % machines].pad % 9)};
+    world_tick();
+}
+
+Rollback bench_rb;  // static: the ring of saved states
+
+void BM_RollbackFrame(benchmark::State& state)
+{
+    enter_scratch_dir();
+    clock_use_fake(0);
+    scene_cooperative_level();
+    world_drop_events();
+    rollback_begin(&bench_rb, 2, 0, ROLLBACK_WINDOW, 0, rollback_bench_step);
+    uint32_t pad = 99;
+    auto next_pad = [&pad]() {
+        pad = pad * 1103515245u + 12345u;
+        return (pad >> 16) % 9;
+    };
+    long reruns = 0;
+    int waiting = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const uint32_t t = bench_rb.next;
+        rollback_input(&bench_rb, 0, t, RollbackInput{next_pad(), 0});
+        // The other machine's word for the tick 4 back (and any before it),
+        // never the guess: the frame runs 4 ticks again.
+        // A tick that starts a level waits for all its buttons: they come.
+        while (bench_rb.known_until[1] + (waiting ? 0 : 4) <= t) {
+            RollbackInput guess = bench_rb.ring[bench_rb.known_until[1] % ROLLBACK_RING].used[1];
+            rollback_input(&bench_rb, 1, bench_rb.known_until[1], RollbackInput{guess.pad + 1, 0});
+        }
+        const long before = bench_rb.stats.reruns;
+        if (world.game_state != STATE_PLAYING || world.level != 65) {
+            world.level = 65;
+            world.game_state = STATE_PLAYING;
+            level_setup();
+            world_drop_events();
+            rollback_begin(&bench_rb, 2, 0, ROLLBACK_WINDOW, bench_rb.next, rollback_bench_step);
+        }
+        state.ResumeTiming();
+        counting = true;
+        waiting = rollback_frame(&bench_rb) == ROLLBACK_WAITING;
+        counting = false;
+        reruns += bench_rb.stats.reruns - before;
+        benchmark::DoNotOptimize(world.objects);
+    }
+    state.counters["reruns_per_frame"] = (double)reruns / (double)state.iterations();
+    state.counters["objects"] = world.object_count;
+    state.counters["allocations"] = (double)allocations;
+    allocations = 0;
+}
+BENCHMARK(BM_RollbackFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

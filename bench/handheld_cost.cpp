@@ -243,10 +243,12 @@ int main(int argc, char** argv)
         scene_full_table(prepared);
         scene_restore_table(prepared);
         world_tick();
+        world_run_events();  // its sounds, as the main loop plays them
         scene_restore_table(prepared);
         report_streams(false, true);
         tumbix_cost_begin();
         world_tick();
+        world_run_events();  // its sounds, as the main loop plays them
         tumbix_cost_end();
     } else if (strcmp(which, "tick") == 0) {
         full_table_ready(link_to_a_player);
@@ -381,6 +383,7 @@ int main(int argc, char** argv)
             if (t >= 100)
                 tumbix_cost_begin();
             world_tick();
+            world_run_events();  // its sounds, as the main loop plays them
             draw_frame(1);
             if (t >= 100)
                 tumbix_cost_end();

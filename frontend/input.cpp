@@ -125,15 +125,15 @@ static void run_pause()
 
 // Direction code of the eight-way scheme from the four key states and the
 // pad's fixed diagonal contacts; the earlier test wins.
-static int eight_way_code(int u, int d, int l, int r)
+static int eight_way_code(int (*down)(int), int u, int d, int l, int r)
 {
-    if ((l && u) || pad_button(BUTTON_UP_LEFT))
+    if ((l && u) || down(BUTTON_UP_LEFT))
         return 1;
-    if ((r && u) || pad_button(BUTTON_UP_RIGHT))
+    if ((r && u) || down(BUTTON_UP_RIGHT))
         return 2;
-    if ((d && r) || pad_button(BUTTON_DOWN_RIGHT))
+    if ((d && r) || down(BUTTON_DOWN_RIGHT))
         return 3;
-    if ((d && l) || pad_button(BUTTON_DOWN_LEFT))
+    if ((d && l) || down(BUTTON_DOWN_LEFT))
         return 4;
     if (l)
         return 5;
@@ -146,7 +146,7 @@ static int eight_way_code(int u, int d, int l, int r)
     return 0;
 }
 
-static void write_controls()
+void write_controls(int (*down)(int button))
 {
     int n = world.player_count < MAX_PLAYERS ? world.player_count : MAX_PLAYERS;
     for (int i = 0; i < n; i++) {
@@ -154,22 +154,40 @@ static void write_controls()
         // waits until the player is back.
         if (world.objects[i].type != TYPE_PLAYER)
             continue;
-        int u = pad_button(player_keys[i][0]) | pad_button(player_alt_keys[i][0]);
-        int d = pad_button(player_keys[i][1]) | pad_button(player_alt_keys[i][1]);
-        int l = pad_button(player_keys[i][2]) | pad_button(player_alt_keys[i][2]);
-        int r = pad_button(player_keys[i][3]) | pad_button(player_alt_keys[i][3]);
+        int u = down(player_keys[i][0]) | down(player_alt_keys[i][0]);
+        int d = down(player_keys[i][1]) | down(player_alt_keys[i][1]);
+        int l = down(player_keys[i][2]) | down(player_alt_keys[i][2]);
+        int r = down(player_keys[i][3]) | down(player_alt_keys[i][3]);
         if (control_scheme[i] != 0) {
             world.controls[i].mode = 2;
             world.controls[i].buttons = (d ? 1 : 0) | (l ? 2 : 0) | (u ? 4 : 0);
         } else {
             world.controls[i].mode = 1;
-            world.controls[i].buttons = eight_way_code(u, d, l, r);
+            world.controls[i].buttons = eight_way_code(down, u, d, l, r);
         }
     }
 }
 
+// Set by a poll that went through play: the tick step that follows writes
+// the players' controls from the buttons that poll left.
+static int controls_due = 0;
+
+void take_controls()
+{
+    if (controls_due)
+        write_controls(pad_button);
+    controls_due = 0;
+}
+
+void tick_step()
+{
+    take_controls();
+    world_tick();
+}
+
 void poll_input()
 {
+    controls_due = 0;
     session_menu_poll();
     input_main_poll = 1;
     read_pad();
@@ -215,7 +233,7 @@ void poll_input()
             read_pad();
         }
     }
-    write_controls();
+    controls_due = 1;
 }
 
 void toggle_control_scheme()

@@ -48,7 +48,20 @@ extern const int32_t desktop_default_alt_keys[MAX_PLAYERS][4];
 // Why the key last pressed on the key-redefinition screen was refused
 // ("L IS THE PAUSE KEY"); empty when none was.
 extern char keys_refused_line[41];
+// Polls the pad and acts on it: help, the pause, the menus, the key
+// screen, the return to the menu; in play it leaves the buttons for the
+// tick step.
 void poll_input();
+// The main loop's tick: the players' control records from the buttons the
+// last poll left (when it went through play), then the world's tick.
+void tick_step();
+// Its first half alone: the records, if the last poll went through play.
+void take_controls();
+// Every player's control record from its key table and control scheme,
+// with `down` saying which buttons are held. Part of the tick, not of the
+// poll: a tick run again on other buttons steers the players that tick has
+// (a player being reborn keeps its record until it is back).
+void write_controls(int (*down)(int button));
 void toggle_control_scheme();
 // Key redefinition: start takes the buttons held now as not pressed; each
 // poll in the state then takes one newly pressed button into the next

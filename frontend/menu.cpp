@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../world/hooks.h"
 #include "../world/world.h"
 #include "input.h"
 #include "session_hooks.h"
@@ -53,6 +54,7 @@ void start_game()
     world.game_state = STATE_PLAYING;
     world.level = start_level;
     level_setup();
+    world_run_events();  // the level-start screen, before the first tick
 }
 
 static int text_length(const char* t)

@@ -305,7 +305,8 @@ void net_find_stop()
 
 #else
 
-int net_find_set_destination(const char*) { return 0; }
+// Nothing is ever sent from a tab, so every destination is as good as none.
+int net_find_set_destination(const char*) { return 1; }
 const char* net_find_destination() { return ""; }
 int net_find_start(char* error, int size)
 {

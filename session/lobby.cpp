@@ -15,6 +15,7 @@
 #include "../platform/tick_clock.h"
 #include "../platform/version.h"
 #include "lockstep.h"
+#include "rollback_play.h"
 #include "step_stream.h"
 
 Lobby lobby = {};
@@ -116,6 +117,7 @@ void host_hello(int peer, const NetHello& h)
     mc = {};
     mc.present = 1;
     mc.count = h.local_players;
+    mc.can_rollback = h.rollback;
     mc.peer = peer;
     net_peer_address(peer, mc.address, sizeof mc.address);
     memcpy(mc.name, h.name, NET_NAME_TEXT);
@@ -220,11 +222,29 @@ int choose_delay()
     return d < 1 ? 1 : d > NET_MAX_DELAY ? NET_MAX_DELAY : d;
 }
 
+// Rollback in play while the ticks the lockstep would delay by fit in
+// half the window (the other half is for jitter and a slow machine's
+// stalls): up to a round trip of about 300 ms between two machines.
+// Beyond it, or asked for a delay, or with a handheld in the game, play
+// is lockstep too. 0: lockstep.
+int choose_window()
+{
+    if (!lobby.options.rollback || lobby.options.force_delay > 0 || !NET_CAN_ROLLBACK)
+        return 0;
+    for (int k = 1; k < roster.machine_count; k++)
+        if (!roster.machines[k].can_rollback)
+            return 0;
+    int d = (worst_path_ms() + 20 + 39) / 40;
+    return d <= NET_MAX_WINDOW / 2 ? NET_MAX_WINDOW : 0;
+}
+
 // Every machine starts the same game: the host's settings and seed, and
 // each player's slots on buttons of its own.
-void begin_game(const GameStart& g, int delay)
+void begin_game(const GameStart& g, int delay, int window)
 {
     lockstep_begin(delay, lobby.knobs.desync_at_step, NET_STALL_TIMEOUTS * lobby.options.timeout_ms);
+    // A test's fault at step n is, on rollback, one at tick n of play.
+    rollback_play_begin(window, lobby.knobs.desync_at_step);
     GameStart shared = g;
     for (int p = 0; p < MAX_PLAYERS; p++)
         for (int k = 0; k < 4; k++) {
@@ -256,6 +276,7 @@ void host_start()
     net_find_set_answer(nullptr);
     number_players();
     int delay = choose_delay();
+    int window = choose_window();
     GameStart g;
     uint32_t seed = lobby.options.seed ? lobby.options.seed : (uint32_t)time(nullptr);
     game_start_capture(&g, seed);
@@ -269,6 +290,7 @@ void host_start()
         NetStart& s = m.start;
         s.seed = seed;
         s.delay = (uint8_t)delay;
+        s.window = (uint8_t)window;
         s.start_in_ms = start_in;
         int rtt = median_rtt(roster.machines[k]);
         s.your_rtt_ms = (uint16_t)(rtt > 5000 ? 5000 : rtt);
@@ -287,7 +309,7 @@ void host_start()
     // Start together: the guests wait less by half their round trip.
     // Not polled meanwhile: what arrives waits for the first step.
     net_sleep_ms(start_in);
-    begin_game(g, delay);
+    begin_game(g, delay, window);
 }
 
 // --- The guest's side -------------------------------------------------------
@@ -302,6 +324,7 @@ void guest_hello()
     snprintf(m.hello.version, sizeof m.hello.version, "%s", my_version());
     m.hello.data_hash = netplay_data_hash();
     m.hello.local_players = (uint8_t)lobby.options.local_players;
+    m.hello.rollback = (uint8_t)NET_CAN_ROLLBACK;
     own_name(m.hello.name, sizeof m.hello.name);
     send_to(0, m);
 }
@@ -324,7 +347,7 @@ void guest_start(const NetStart& s)
     lobby.guest_rtt_ms = s.your_rtt_ms;
     int wait = (int)s.start_in_ms - (int)s.your_rtt_ms / 2;
     net_sleep_ms(wait);
-    begin_game(g, s.delay);
+    begin_game(g, s.delay, s.window);
 }
 
 void guest_message(const NetMessage& m)
@@ -649,6 +672,10 @@ int netplay_lobby_lines(char lines[][40], int max_lines)
     return n;
 }
 
+int netplay_lobby_window()
+{
+    return roster.hosting && lobby.state == LOBBY_WAITING ? choose_window() : rollback_play.window;
+}
 int netplay_lobby_delay()
 {
     return roster.hosting && lobby.state == LOBBY_WAITING ? choose_delay() : lockstep.delay;

@@ -13,6 +13,7 @@
 #include "../platform/window.h"
 #include "../world/world.h"
 #include "lobby.h"
+#include "rollback_play.h"
 #include "roster.h"
 #include "step_stream.h"
 
@@ -119,13 +120,19 @@ void share_digest(uint32_t at)
 // its resends back off, and again and again in the unreliable MSG_CMDS
 // of the latest steps, of which any one that arrives fills the gap.
 
+}  // namespace
+
 // A guest speaks only for itself; the host relays for the others.
-int speaks_for(int machine, int from_machine)
+int lockstep_speaks_for(int machine, int from_machine)
 {
     if (machine >= roster.machine_count || machine == roster.me)
         return 0;
     return roster.hosting ? machine == from_machine : from_machine == 0;
 }
+
+namespace {
+
+int speaks_for(int machine, int from_machine) { return lockstep_speaks_for(machine, from_machine); }
 
 CmdSlot& cmd_slot(int machine, uint32_t at) { return lockstep.cmds[machine][at % LOCKSTEP_WINDOW]; }
 
@@ -283,7 +290,8 @@ void receive_gone(int from_machine, const NetGone& g)
         return;
     }
     // Every step before it this machine has or will have: the host sent
-    // them on the same ordered channel first.
+    // them on the same ordered channel first (and every tick).
+    rollback_play_stand_still(g.machine, g.from_tick);
     stand_still_from(g.machine, g.from_step, 0);
 }
 
@@ -291,7 +299,9 @@ void receive_gone(int from_machine, const NetGone& g)
 
 int down(const unsigned char* b, int n) { return n >= 0 && n < ALL_BUTTONS && b[n]; }
 
-NetCmd own_command(const unsigned char* local)
+}  // namespace
+
+NetCmd lockstep_own_command(const unsigned char* local)
 {
     NetCmd c = {};
     c.machine = (uint8_t)roster.me;
@@ -321,6 +331,10 @@ NetCmd own_command(const unsigned char* local)
     return c;
 }
 
+namespace {
+
+NetCmd own_command(const unsigned char* local) { return lockstep_own_command(local); }
+
 // The pause, help and skip buttons count from every machine.
 const int shared_buttons[] = {BUTTON_START, BUTTON_HELP, BUTTON_PAUSE, BUTTON_A,
                               BUTTON_X,     BUTTON_Y,    BUTTON_STICK_CLICK};
@@ -330,31 +344,43 @@ int is_diagonal(int b)
     return b == BUTTON_UP_LEFT || b == BUTTON_UP_RIGHT || b == BUTTON_DOWN_LEFT || b == BUTTON_DOWN_RIGHT;
 }
 
-void merge(uint32_t s, unsigned char* seen)
+}  // namespace
+
+void lockstep_merge(const uint32_t* pad, const uint32_t* slots, unsigned char* seen)
 {
     memset(seen, 0, ALL_BUTTONS);
-    const CmdSlot& host = cmd_slot(0, s);  // the host never stands still: its leaving ends the game
     for (int b = 0; b < PAD_BUTTONS; b++)
-        if (!is_diagonal(b) && (host.pad >> b & 1u))
+        if (!is_diagonal(b) && (pad[0] >> b & 1u))
             seen[b] = 1;
     for (int k = 0; k < roster.machine_count; k++) {
-        if (stands_still(k, s))
-            continue;
-        const CmdSlot& c = cmd_slot(k, s);
         for (int b : shared_buttons)
-            if (c.pad >> b & 1u)
+            if (pad[k] >> b & 1u)
                 seen[b] = 1;
         // A guest's Return, Space or Escape skips too: they are skip
         // buttons, but work the host's menus, so they come as Tab's.
-        if (k > 0 && (c.pad >> BUTTON_SELECT & 1u || c.pad >> BUTTON_BACK & 1u))
+        if (k > 0 && (pad[k] >> BUTTON_SELECT & 1u || pad[k] >> BUTTON_BACK & 1u))
             seen[BUTTON_START] = 1;
         for (int i = 0; i < roster.machines[k].count; i++) {
             int p = roster.machines[k].first + i;
             for (int j = 0; j < 4; j++)
-                if (p < MAX_PLAYERS && (c.slots >> (4 * i + j) & 1u))
+                if (p < MAX_PLAYERS && (slots[k] >> (4 * i + j) & 1u))
                     seen[player_button(p, j)] = 1;
         }
     }
+}
+
+namespace {
+
+void merge(uint32_t s, unsigned char* seen)
+{
+    uint32_t pad[NET_MAX_MACHINES] = {}, slots[NET_MAX_MACHINES] = {};
+    for (int k = 0; k < roster.machine_count; k++) {
+        if (stands_still(k, s))
+            continue;  // the host never does: its leaving ends the game
+        pad[k] = cmd_slot(k, s).pad;
+        slots[k] = cmd_slot(k, s).slots;
+    }
+    lockstep_merge(pad, slots, seen);
 }
 
 int have_all(uint32_t s, int* missing)
@@ -487,6 +513,8 @@ void lockstep_machine_left(int machine, int too_slow)
     m.type = MSG_GONE;
     m.gone.machine = (uint8_t)machine;
     m.gone.from_step = from;
+    // Likewise for the ticks of play on rollback.
+    m.gone.from_tick = rollback_play_stand_still_here(machine);
     send_all(m, machine);
     stand_still_from(machine, from, too_slow);
 }
@@ -501,9 +529,38 @@ void lockstep_tell_bye(int machine, int reason, uint32_t tick)
     send_all(m, -1);
 }
 
+void lockstep_desync(uint32_t tick)
+{
+    lockstep_tell_bye(roster.me, BYE_DESYNC, tick);
+    desync_message(tick);
+}
+
+int lockstep_give_up_on(int machine, uint32_t waited_ms)
+{
+    char text[40];
+    const char* why = cannot_wait(machine, waited_ms, text, sizeof text);
+    if (!why)
+        return 0;
+    if (roster.hosting && machine >= 1 && !net_was_away()) {
+        // A guest gone or too slow: the rest play on without it.
+        if (roster.machines[machine].peer >= 0)
+            net_drop(roster.machines[machine].peer);
+        lockstep_machine_left(machine, !lockstep.gone[machine]);
+        return 0;
+    }
+    lockstep_tell_bye(machine, BYE_LEFT, (uint32_t)stream.ticks);
+    end_game(why);
+    return 1;
+}
+
 void lockstep_receive(int from_machine, const NetMessage& m, int peer)
 {
     switch (m.type) {
+    case MSG_TICK:
+    case MSG_TICKS:
+    case MSG_TICK_DIGEST:
+        rollback_play_receive(from_machine, m, peer);
+        return;
     case MSG_CMD:
         receive_cmd(from_machine, m.cmd, peer);
         return;

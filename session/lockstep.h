@@ -67,3 +67,18 @@ void lockstep_tell_bye(int machine, int reason, uint32_t tick);
 void lockstep_machine_left(int machine, int too_slow = 0);
 // 1 when every guest has left (the host plays alone).
 int lockstep_alone();
+// The game ends for all: a difference found at `tick`.
+void lockstep_desync(uint32_t tick);
+// Machine `machine` has been waited for waited_ms: 1 when it is gone or
+// too slow, and the game has ended for that (said, the others told).
+int lockstep_give_up_on(int machine, uint32_t waited_ms);
+
+// This machine's buttons as it sends them (its pad, its players' slots;
+// a focus loss in play as the pause button).
+NetCmd lockstep_own_command(const unsigned char* local);
+// What every machine sees of every machine's pad and slots (one each, in
+// the roster's order): the host's pad buttons, everyone's shared ones and
+// each player's slots on buttons of its own.
+void lockstep_merge(const uint32_t* pad, const uint32_t* slots, unsigned char* seen);
+// Whether machine `machine`'s commands may come from `from_machine`.
+int lockstep_speaks_for(int machine, int from_machine);

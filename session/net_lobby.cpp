@@ -56,8 +56,12 @@ static void draw_lobby()
         centred(112, own_count ? info : "JOIN AT THIS MACHINE'S ADDRESS");
         for (int k = 0; k < own_count && k < 2; k++)
             centred(122 + 10 * k, own[k]);
-        snprintf(info, sizeof info, "ROUND TRIP %d MS  INPUT DELAY %d", netplay_lobby_rtt_ms(),
-                 netplay_lobby_delay());
+        if (netplay_lobby_window())
+            snprintf(info, sizeof info, "ROUND TRIP %d MS  ROLLBACK %d", netplay_lobby_rtt_ms(),
+                     netplay_lobby_window());
+        else
+            snprintf(info, sizeof info, "ROUND TRIP %d MS  INPUT DELAY %d", netplay_lobby_rtt_ms(),
+                     netplay_lobby_delay());
         centred(146, info);
         centred(160, n > 1 ? "RETURN: START THE GAME" : "WAITING FOR PLAYERS");
     } else {
@@ -99,8 +103,9 @@ int net_lobby_screen()
         }
         if (state == LOBBY_STARTED) {
             // For scripts and players alike: the game is on, and how.
-            printf("net started: input delay %d, round trip %d ms\n", netplay_lobby_delay(),
-                   netplay_lobby_rtt_ms());
+            char started[80];
+            netplay_started_text(started, sizeof started);
+            printf("net started: %s\n", started);
             fflush(stdout);
             return 1;
         }

@@ -83,6 +83,7 @@ int net_encode(const NetMessage& m, uint8_t* out)
         w.text(m.hello.version, NET_VERSION_TEXT);
         w.u64(m.hello.data_hash);
         w.u8(m.hello.local_players);
+        w.u8(m.hello.rollback);
         w.text(m.hello.name, NET_NAME_TEXT);
         break;
     case MSG_REFUSE:
@@ -112,6 +113,7 @@ int net_encode(const NetMessage& m, uint8_t* out)
             return 0;
         w.u32(s.seed);
         w.u8(s.delay);
+        w.u8(s.window);
         w.u16(s.start_in_ms);
         w.u16(s.your_rtt_ms);
         w.u8(s.machines);
@@ -121,12 +123,14 @@ int net_encode(const NetMessage& m, uint8_t* out)
         break;
     }
     case MSG_CMD:
+    case MSG_TICK:
         w.u8(m.cmd.machine);
         w.u32(m.cmd.step);
         w.u32(m.cmd.pad);
         w.u32(m.cmd.slots);
         break;
     case MSG_CMDS:
+    case MSG_TICKS:
         if (m.cmds.count < 1 || m.cmds.count > NET_CMDS_MAX)
             return 0;
         w.u8(m.cmds.machine);
@@ -138,6 +142,7 @@ int net_encode(const NetMessage& m, uint8_t* out)
         }
         break;
     case MSG_DIGEST:
+    case MSG_TICK_DIGEST:
         w.u8(m.digest.machine);
         w.u32(m.digest.step);
         w.u32(m.digest.tick);
@@ -151,6 +156,7 @@ int net_encode(const NetMessage& m, uint8_t* out)
     case MSG_GONE:
         w.u8(m.gone.machine);
         w.u32(m.gone.from_step);
+        w.u32(m.gone.from_tick);
         break;
     default:
         return 0;
@@ -172,8 +178,9 @@ int net_decode(const uint8_t* data, int size, NetMessage* m)
         r.text(m->hello.version, NET_VERSION_TEXT);
         m->hello.data_hash = r.u64();
         m->hello.local_players = (uint8_t)r.u8();
+        m->hello.rollback = (uint8_t)r.u8();
         r.text(m->hello.name, NET_NAME_TEXT);
-        if (m->hello.local_players < 1 || m->hello.local_players > NET_MAX_MACHINES)
+        if (m->hello.local_players < 1 || m->hello.local_players > NET_MAX_MACHINES || m->hello.rollback > 1)
             return 0;
         // Magic and protocol are checked by the host, which answers a
         // stranger with a reason.
@@ -207,6 +214,7 @@ int net_decode(const uint8_t* data, int size, NetMessage* m)
         NetStart& s = m->start;
         s.seed = r.u32();
         s.delay = (uint8_t)r.u8();
+        s.window = (uint8_t)r.u8();
         s.start_in_ms = (uint16_t)r.u16();
         s.your_rtt_ms = (uint16_t)r.u16();
         s.machines = (uint8_t)r.u8();
@@ -215,13 +223,14 @@ int net_decode(const uint8_t* data, int size, NetMessage* m)
         for (int k = 0; k < s.machines; k++)
             s.count[k] = (uint8_t)r.u8();
         settings_read(r, &s.settings, SCHEMES_THEN_SOUND);
-        if (s.delay < 1 || s.delay > NET_MAX_DELAY || s.start_in_ms > 5000)
+        if (s.delay < 1 || s.delay > NET_MAX_DELAY || s.window > NET_MAX_WINDOW || s.start_in_ms > 5000)
             return 0;
         if (!machines_ok(s.machines, s.count) || !settings_ok(s.settings))
             return 0;
         break;
     }
     case MSG_CMD:
+    case MSG_TICK:
         m->cmd.machine = (uint8_t)r.u8();
         m->cmd.step = r.u32();
         m->cmd.pad = r.u32();
@@ -230,7 +239,8 @@ int net_decode(const uint8_t* data, int size, NetMessage* m)
             (m->cmd.slots & ~NET_SLOTS_MASK))
             return 0;
         break;
-    case MSG_CMDS: {
+    case MSG_CMDS:
+    case MSG_TICKS: {
         NetCmds& c = m->cmds;
         c.machine = (uint8_t)r.u8();
         c.first_step = r.u32();
@@ -247,6 +257,7 @@ int net_decode(const uint8_t* data, int size, NetMessage* m)
         break;
     }
     case MSG_DIGEST:
+    case MSG_TICK_DIGEST:
         m->digest.machine = (uint8_t)r.u8();
         m->digest.step = r.u32();
         m->digest.tick = r.u32();
@@ -264,6 +275,7 @@ int net_decode(const uint8_t* data, int size, NetMessage* m)
     case MSG_GONE:
         m->gone.machine = (uint8_t)r.u8();
         m->gone.from_step = r.u32();
+        m->gone.from_tick = r.u32();
         if (m->gone.machine < 1 || m->gone.machine >= NET_MAX_MACHINES)
             return 0;
         break;

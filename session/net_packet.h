@@ -12,7 +12,7 @@
 #include "../world/world_state.h"
 
 constexpr uint32_t NET_MAGIC = 0x4e584254u;  // "TBXN"
-constexpr int NET_PROTOCOL = 3;
+constexpr int NET_PROTOCOL = 4;
 constexpr int NET_MAX_MACHINES = 5;          // the host and four guests
 constexpr int NET_VERSION_TEXT = 16;
 constexpr int NET_ADDRESS_TEXT = 24;
@@ -37,7 +37,14 @@ enum NetMessageType {
     MSG_BYE = 10,     // a machine leaves, or the game ends, and why
     MSG_CMDS = 11,    // one machine's latest buttons, steps in a row (unreliable)
     MSG_GONE = 12,    // host: a machine left; its players stand still from a step on
+    // Rollback in play: the commands, their batches and digests, counted in
+    // play ticks, not steps.
+    MSG_TICK = 13,    // one machine's buttons for one tick (NetCmd, step: the tick)
+    MSG_TICKS = 14,   // its latest ticks in a row (NetCmds, unreliable)
+    MSG_TICK_DIGEST = 15,  // its digest after a confirmed tick (NetDigest, step = tick)
 };
+
+constexpr int NET_MAX_WINDOW = 8;  // ticks a machine on rollback runs ahead at most
 
 // Why a game ended (MSG_BYE).
 enum NetByeReason {
@@ -51,6 +58,7 @@ struct NetHello {
     char version[NET_VERSION_TEXT];  // NUL-terminated
     uint64_t data_hash;
     uint8_t local_players;  // 1 .. 5
+    uint8_t rollback;       // 1: this machine can run ticks again (not the handheld)
     char name[NET_NAME_TEXT];  // the machine's name, NUL-terminated
 };
 
@@ -85,6 +93,7 @@ void settings_read(ByteReader& r, NetSettings* s, SettingsOrder order);
 struct NetStart {
     uint32_t seed;
     uint8_t delay;          // 1 .. NET_MAX_DELAY
+    uint8_t window;         // 0: lockstep in play too; 1 .. NET_MAX_WINDOW: rollback
     uint16_t start_in_ms;   // the host starts this long after sending
     uint16_t your_rtt_ms;   // the round trip the host measured to you
     uint8_t machines;       // 1 .. NET_MAX_MACHINES
@@ -129,6 +138,7 @@ struct NetBye {
 struct NetGone {
     uint8_t machine;  // 1 .. NET_MAX_MACHINES - 1: never the host
     uint32_t from_step;
+    uint32_t from_tick;  // on rollback: the tick of play it stands still from
 };
 
 struct NetMessage {

@@ -46,6 +46,7 @@ struct NetOptions {
     NetTrouble trouble = {};
     int timeout_ms = 2000;            // silence after which a link is dead
     const char* name = nullptr;       // this machine's name (null: preferences, host name)
+    int rollback = 1;                 // host: 0 keeps play in lockstep too
 };
 
 // Before anything changes directory: the hash of the data files that
@@ -71,6 +72,13 @@ int netplay_lobby_wait(int pass_ms);
 // "2 kims-box    192.168.1.20    3 MS".
 int netplay_lobby_lines(char lines[][40], int max_lines);
 int netplay_lobby_delay();   // the input delay chosen (0: not yet)
+// The rollback window chosen for play (0: play in lockstep, at the delay).
+int netplay_rollback_window();
+int netplay_lobby_window();  // ... as the host would choose it now
+// How the game started, for the "net started: " line: "rollback window 8,
+// input delay 3, round trip 152 ms", or without rollback "input delay 3,
+// round trip 152 ms".
+void netplay_started_text(char* out, int size);
 int netplay_lobby_rtt_ms();  // the worst round trip measured (a guest: its own)
 int netplay_is_host();
 int netplay_port();          // the UDP port hosted on or joined
@@ -99,6 +107,28 @@ void netplay_leave();
 // its particle ring left out (looks, which drawing moves), never of what
 // was drawn.
 uint64_t netplay_digest();
+
+// --- Rollback in play ------------------------------------------------------
+// The main loop's world step: 1 when the network game ran it (on rollback:
+// the re-runs, the new tick, their events), 0 for the plain tick step.
+int netplay_run_tick();
+// After the main loop's world step: a replayed tick in play is reported
+// as a confirmed one (below).
+void netplay_after_tick();
+// Told of every confirmed tick in play with its digest (the particle ring
+// left out): on rollback as the tick becomes certain, in a replay after
+// each tick in play. Tick n is the n-th tick of play since the game began.
+void netplay_set_confirmed_report(void (*report)(uint32_t tick, uint64_t digest));
+
+struct NetRollbackFigures {
+    int window;
+    long ticks_run, reruns, corrections, held_back;
+    long frames, frames_waiting, worst_frame_us;
+    int largest_window;
+    long sounds_played, sounds_repeated;
+    long own_ticks, own_at_once;  // own buttons given, and run in the frame they were read
+};
+void netplay_rollback_figures(NetRollbackFigures* f);
 
 // --- Demos -------------------------------------------------------------
 // Records from now on (local game: the start state now, with a new seed;

@@ -22,7 +22,17 @@ struct Machine {
     int rtt_samples;
     int rtt[8];
     uint32_t ping_sent;
+    int can_rollback;  // it can run ticks again (its hello said so)
 };
+
+// Whether this build can run ticks again within a tick's time: not the
+// handheld (the soft-float ARM build), whose world tick alone takes most
+// of its budget.
+#if defined(__arm__) && !defined(__ARM_PCS_VFP)
+constexpr int NET_CAN_ROLLBACK = 0;
+#else
+constexpr int NET_CAN_ROLLBACK = 1;
+#endif
 
 // Reset whole by netplay_open.
 struct Roster {

@@ -21,6 +21,7 @@
 #include "lockstep.h"
 #include "net_menu.h"
 #include "netplay.h"
+#include "rollback_play.h"
 #include "roster.h"
 
 StepStream stream = {};
@@ -45,9 +46,22 @@ void stream_filter(const unsigned char* local, unsigned char* seen)
             pad_request_quit();
             return;
         }
+        if (input_main_poll)
+            rollback_play_replay_poll();
         break;
     case STREAM_NET:
-        lockstep_step(local, seen);
+        switch (rollback_play_poll(local, seen)) {
+        case ROLLBACK_POLL_TICK:
+            // Recorded when the tick is confirmed; the volume is ours.
+            seen[BUTTON_VOLUME_UP] = local[BUTTON_VOLUME_UP];
+            seen[BUTTON_VOLUME_DOWN] = local[BUTTON_VOLUME_DOWN];
+            return;
+        case ROLLBACK_POLL_LOCKSTEP:
+            lockstep_step(local, seen);
+            break;
+        default:
+            break;
+        }
         break;
     default:
         memcpy(seen, local, ALL_BUTTONS);
@@ -179,6 +193,7 @@ int netplay_play(const char* path, char* error, int size)
     if (!demo_load(path, &h, error, size))
         return 0;
     game_start_apply(h.start);
+    rollback_play_begin(0);  // its ticks in play counted from 0
     stream.kind = STREAM_PLAY;
     stream.ticks = 0;
     stream_take_pad();

@@ -8,6 +8,8 @@
 #include "../frontend/menu.h"
 #include "../frontend/settings.h"
 #include "compose.h"
+#include "../session/netplay.h"
+#include "../world/hooks.h"
 #include "../world/world.h"
 #include "../platform/tick_clock.h"
 
@@ -63,7 +65,14 @@ void main_loop_tick()
     if (!tick_skip_poll)
         poll_input();
     tick_skip_poll = 0;
-    world_tick();
+    // A network game on rollback runs its own ticks (guesses, re-runs,
+    // their events); otherwise the tick asked for its sounds, screens and
+    // saves, and they happen now.
+    if (!netplay_run_tick()) {
+        tick_step();
+        world_run_events();
+    }
+    netplay_after_tick();
     frame_and_timing(draw_frame);
 }
 

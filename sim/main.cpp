@@ -67,7 +67,11 @@ static const char usage[] =
     "  --join HOST[:PORT]  join a network game (port 25725)\n"
     "  --local-players N this machine's players (1)\n"
     "  --name NAME       this machine's name in the lobby (the host name)\n"
-    "  --net-delay N     input delay in steps (default: from the round trip)\n"
+    "  --net-delay N     input delay in steps (default: from the round trip);\n"
+    "                    play is then lockstep too\n"
+    "  --lockstep        host: no rollback in play, whatever the round trip\n"
+    "  --confirmed-every N  print every Nth confirmed tick of play and its digest\n"
+    "                    (on rollback, or replaying a demo)\n"
     "  --loss P          lose P% of this guest's datagrams (both ways)\n"
     "  --latency MIN:MAX hold each of them back MIN to MAX ms (reorders)\n"
     "  --net-timeout MS  a silent link is dead after MS ms (2000)\n"
@@ -176,6 +180,10 @@ int main(int argc, char** argv)
             opt.real_time = 1;
             continue;
         }
+        if (strcmp(name, "--lockstep") == 0) {
+            opt.net_options.rollback = 0;
+            continue;
+        }
         if (strcmp(name, "--verbose") == 0) {
             verbose = 1;
             continue;
@@ -188,7 +196,7 @@ int main(int argc, char** argv)
                                              "--machines", "--join", "--local-players",
                                              "--net-delay", "--loss", "--latency",
                                              "--net-timeout", "--claim-version", "--desync-at", "--name",
-                                             "--frame"};
+                                             "--frame", "--confirmed-every"};
         int known = 0;
         for (const char* v : valued)
             if (strcmp(name, v) == 0)
@@ -276,6 +284,10 @@ int main(int argc, char** argv)
             if (!number(value, 1, MAX_PLAYERS, &v))
                 return bad("--local-players runs from 1 to 5, not", value);
             opt.net_options.local_players = (int)v;
+        } else if (strcmp(name, "--confirmed-every") == 0) {
+            if (!number(value, 1, 1000000, &v))
+                return bad("--confirmed-every runs from 1 to 1000000, not", value);
+            opt.confirmed_every = v;
         } else if (strcmp(name, "--net-delay") == 0) {
             if (!number(value, 1, NET_MAX_DELAY, &v))
                 return bad("--net-delay runs from 1 to 8, not", value);

@@ -219,6 +219,30 @@ void write_keys_file(const char* text, size_t size)
     }
 }
 
+long confirmed_every = 0;
+
+void report_confirmed(uint32_t tick, uint64_t digest)
+{
+    if (quit_out && confirmed_every > 0 && (tick + 1) % (uint32_t)confirmed_every == 0)
+        fprintf(quit_out, "confirmed %u digest %016llx\n", (unsigned)tick, (unsigned long long)digest);
+}
+
+// On rollback: how the game went (re-runs, the window, the worst frame).
+void report_rollback(FILE* out, double seconds)
+{
+    NetRollbackFigures f;
+    netplay_rollback_figures(&f);
+    if (!out || !f.window)
+        return;
+    fprintf(out,
+            "rollback: %ld ticks run, %ld re-run (%.1f per second), %ld corrections, largest window %d, "
+            "%ld frames waiting of %ld, worst frame %ld us, %ld sounds played, %ld not played again, "
+            "%ld held back; own buttons run at once in %ld of %ld ticks\n",
+            f.ticks_run, f.reruns, seconds > 0 ? (double)f.reruns / seconds : 0.0, f.corrections,
+            f.largest_window, f.frames_waiting, f.frames, f.worst_frame_us, f.sounds_played,
+            f.sounds_repeated, f.held_back, f.own_at_once, f.own_ticks);
+}
+
 void report_net(const char* message, long tick)
 {
     if (!quit_out)
@@ -442,6 +466,8 @@ int start_stream(const SimOptions& opt)
 {
     char error[256];
     netplay_set_report(report_net);
+    confirmed_every = opt.confirmed_every;
+    netplay_set_confirmed_report(report_confirmed);
     if (opt.demo && !netplay_play(opt.demo, error, sizeof error)) {
         fprintf(stderr, "tumbix-sim: %s: %s\n", opt.demo, error);
         return SIM_STATUS_NO_STREAM;
@@ -474,8 +500,9 @@ int start_stream(const SimOptions& opt)
             fprintf(stderr, "tumbix-sim: %s\n", netplay_message());
             return SIM_STATUS_NO_STREAM;
         }
-        fprintf(quit_out, "net started: input delay %d, round trip %d ms\n", netplay_lobby_delay(),
-                netplay_lobby_rtt_ms());
+        char started[80];
+        netplay_started_text(started, sizeof started);
+        fprintf(quit_out, "net started: %s\n", started);
         // Who played: the lobby as it stood at the start.
         char lines[MAX_PLAYERS][40];
         int n = netplay_lobby_lines(lines, MAX_PLAYERS);
@@ -544,6 +571,9 @@ int sim_main(const SimOptions& opt, FILE* out)
                     all > 0 ? (double)sent / all : 0.0);
         }
     }
+    // Seconds of play at 25 ticks a second, or on the real clock as run.
+    report_rollback(out, opt.real_time ? (double)(uint32_t)(clock_ticks_ms() - pace.began_ms) / 1e3
+                                       : (double)st.ticks / 25.0);
     fprintf(out, "digest %016llx\n", (unsigned long long)world_digest());
     netplay_finish();
     netplay_leave();

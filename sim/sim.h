@@ -44,6 +44,7 @@ struct SimOptions {
     int difficulty = 2;
     int level = 0;
     long digest_every = 0;         // 0: only at the end
+    long confirmed_every = 0;      // confirmed ticks of play printed (0: none)
     int draw_every = 1;            // 1: every tick drawn, n: one in n, 0: none
     int run_intro = 0;             // play the intro instead of skipping it
     const char* keys_text = nullptr;  // a key file for the scratch directory

@@ -89,7 +89,7 @@ TEST_P(ControlRecords, EightWayCodeAndRotationBits)
     pad_release_all();
     for (int b : c.held)
         pad_force(b, 1);
-    poll_input();
+    poll_for_tick();
     EXPECT_EQ(world.controls[0].mode, 1);
     EXPECT_EQ(world.controls[0].buttons, c.eight_way);
     EXPECT_EQ(world.controls[1].mode, 2);
@@ -126,7 +126,7 @@ TEST_F(InputTest, PlayersThreeToFiveHaveEveryKeyOnButtonZero)
     start_play(5);
     control_scheme[4] = 1;
     hold({0});
-    poll_input();
+    poll_for_tick();
     EXPECT_EQ(world.controls[0].buttons, 7);  // plain up
     EXPECT_EQ(world.controls[1].buttons, 7);
     EXPECT_EQ(world.controls[2].buttons, 1);  // up and left at once: up-left
@@ -140,7 +140,7 @@ TEST_F(InputTest, DiagonalContactSteersEveryEightWayPlayer)
     start_play(MAX_PLAYERS);
     player_keys[1][0] = 12;  // a remapped table does not matter
     hold({1});
-    poll_input();
+    poll_for_tick();
     for (int i = 0; i < MAX_PLAYERS; i++)
         EXPECT_EQ(world.controls[i].buttons, 1) << "player " << i + 1;
 }
@@ -152,7 +152,7 @@ TEST_F(InputTest, OnlyPlayerSlotsBelowTheCountGetRecords)
     world.objects[2].live = 0;             // player 3 is out of lives but still a player
     world.objects[3].type = TYPE_PLAYER;   // beyond player_count
     hold({0, 6});
-    poll_input();
+    poll_for_tick();
     EXPECT_EQ(world.controls[0].buttons, 2);  // up-right
     EXPECT_EQ(world.controls[1].mode, 0);     // kept from before
     EXPECT_EQ(world.controls[1].buttons, -1);
@@ -175,7 +175,7 @@ TEST_F(InputTest, HelpTogglesOncePerPressInEveryState)
             {true, 1}, {true, 1}, {true, 1}, {false, 1}, {true, 0}, {false, 0}, {false, 0}, {true, 1}};
         for (size_t k = 0; k < steps.size(); k++) {
             pad_force(10, steps[k].first);
-            poll_input();
+            poll_for_tick();
             EXPECT_EQ(help_overlay, steps[k].second) << "state " << state << " poll " << k;
         }
     }
@@ -189,7 +189,7 @@ TEST_F(InputTest, PauseWaitsForReleaseThenForAPressSleepingBetweenPolls)
     // The poll itself, three polls still holding pause, two idle polls,
     // a button outside the pause set, then button 13 ends the pause.
     run_script({{11}, {11}, {11}, {11}, {}, {}, {16}, {0}, {13}});
-    poll_input();
+    poll_for_tick();
     EXPECT_EQ(script_updates, 9u);
     EXPECT_EQ(resync_timer, 1);
     EXPECT_EQ(world.game_state, STATE_PLAYING);
@@ -212,11 +212,11 @@ TEST_F(InputTest, PauseSetIsEightToFifteenAndEighteen)
         // Held after the pause press, a button of the set keeps the
         // release wait going until it too is let go.
         run_script({{11}, {b}, {8}, {}, {8}});
-        poll_input();
+        poll_for_tick();
         EXPECT_EQ(script_updates, in_set ? 5u : 3u) << "release wait, button " << b;
         // Pressed once all are up, a button of the set ends the pause.
         run_script({{11}, {}, {b}, {8}});
-        poll_input();
+        poll_for_tick();
         EXPECT_EQ(script_updates, in_set ? 3u : 4u) << "resume wait, button " << b;
     }
 }
@@ -226,7 +226,7 @@ TEST_F(InputTest, PauseInTheMenuEndsWithAButtonThatThenActsInTheMenu)
     menu_enter();
     box_steps_left = 0;
     run_script({{11}, {}, {13}});
-    poll_input();
+    poll_for_tick();
     EXPECT_EQ(script_updates, 3u);
     EXPECT_EQ(resync_timer, 1);
     EXPECT_EQ(select_held, 1);  // 13 now held at rest in the menu
@@ -236,9 +236,9 @@ TEST_F(InputTest, PauseEndedWithPauseStillHeldPausesAgainAtTheNextPoll)
 {
     start_play(1);
     run_script({{11}, {}, {11}, {11}, {}, {8}});
-    poll_input();
+    poll_for_tick();
     EXPECT_EQ(script_updates, 3u);
-    poll_input();
+    poll_for_tick();
     EXPECT_EQ(script_updates, 6u);  // paused again: released, then ended by 8
 }
 
@@ -247,7 +247,7 @@ TEST_F(InputTest, PauseEndedWithBackReturnsToTheMenuInTheSamePoll)
     start_play(1);
     // Pause, release, end with 9; 9 then stays held two more polls.
     run_script({{11}, {}, {9}, {9}, {9}, {}});
-    poll_input();
+    poll_for_tick();
     EXPECT_EQ(world.game_state, STATE_MENU);
     EXPECT_EQ(script_updates, 6u);  // waited for the back button to be let go
     EXPECT_EQ(world.controls[0].mode, 1);  // the records of this poll were written
@@ -257,7 +257,7 @@ TEST_F(InputTest, BackInPlayReturnsToTheMenuAfterItsReleaseAndStillWritesRecords
 {
     start_play(2);
     run_script({{9, 0}, {9, 0}, {9, 0}, {9, 0}, {0}});
-    poll_input();
+    poll_for_tick();
     EXPECT_EQ(world.game_state, STATE_MENU);
     EXPECT_EQ(script_updates, 5u);
     EXPECT_GT(clock_fake_slept(), 0);  // the wait sleeps between polls
@@ -311,7 +311,7 @@ protected:
     void poll(std::initializer_list<int> buttons)
     {
         hold(buttons);
-        poll_input();
+        poll_for_tick();
         if (world.game_state == STATE_KEYS)  // as the frame draws it
             keys_screen_draw(1);
     }
@@ -341,7 +341,7 @@ TEST_F(KeyCaptureTest, EveryEightWaySlotTakesTheNextNewPressThenTheFileIsWritten
         pad_release_all();
         for (int b : st.held)
             pad_force(b, 1);
-        poll_input();
+        poll_for_tick();
         keys_screen_draw(1);
         EXPECT_EQ(keys_slot, st.slot);
         EXPECT_STREQ(keys_key_line, st.asks);
@@ -446,7 +446,7 @@ TEST_F(KeyCaptureTest, ButtonsHeldWhenTheScreenOpensOrTheGamesOwnButtonsAreNotTa
     // Pause does not pause over the screen (nothing else would show it
     // was refused), and is not taken.
     run_script({{BUTTON_PAUSE}, {}, {BUTTON_START}});
-    poll_input();
+    poll_for_tick();
     EXPECT_EQ(script_updates, 1u) << "the pause ran";
     pad_set_update_hook(nullptr);
     keys_screen_draw(1);
@@ -488,7 +488,7 @@ TEST_F(KeyCaptureTest, KeysInUseAreRefusedAndSaidSo)
         poll({});
         for (int b : st.press)
             pad_force(b, 1);
-        poll_input();
+        poll_for_tick();
         keys_screen_draw(1);
         EXPECT_EQ(keys_slot, st.slot_after);
         EXPECT_STREQ(keys_refused_line, st.refused);
@@ -527,7 +527,7 @@ TEST_F(InputTest, TwoPlayersOnTheirOwnKeysSteerApart)
         pad_release_all();
         for (int b : c.held)
             pad_force(b, 1);
-        poll_input();
+        poll_for_tick();
         EXPECT_EQ(world.controls[0].buttons, c.p1) << c.held[0];
         EXPECT_EQ(world.controls[1].buttons, c.p2) << c.held[0];
         EXPECT_EQ(world.controls[2].buttons, 0) << "player 3 stays on button 0";
@@ -560,7 +560,7 @@ TEST_F(InputScreenTest, PauseLabelIsDrawnAtTheCentreOfTheArena)
     SDL_FillRect(screen, nullptr, 0);
     SDL_Surface* before = copy_of_screen();
     run_script({{11}, {}, {8}});
-    poll_input();
+    poll_for_tick();
     EXPECT_GT(count_differences(screen, before, 140, 106, 40, 8), 10);
     // Nothing outside the label's cells.
     const int all = count_differences(screen, before, 0, 0, 320, 240);
@@ -586,7 +586,7 @@ TEST_F(InputScreenTest, KeyScreenLinesAreDrawnCentred)
 
     // A captured key shows under the question: "UP:W" (4) from 144 at 145.
     pad_force(KEY_BUTTON_BASE + 'w', 1);
-    poll_input();
+    poll_for_tick();
     pad_release_all();
     SDL_FillRect(screen, nullptr, 0);
     keys_screen_draw(1);

@@ -8,6 +8,7 @@
 #include "support/game_env.h"
 #include "support/temp_dir.h"
 #include "support/world_helpers.h"
+#include "world/hooks.h"
 #include "world/world.h"
 #include "frontend/settings.h"
 
@@ -66,6 +67,7 @@ TEST_P(CooperativeSizes, TableHoldsPlayersBigBallsAndBalls)
     world.player_count = c.players;
     world.level = c.level;
     level_setup();
+    world_run_events();
     ASSERT_EQ(world.object_count, c.count);
     const int bballs = c.level / 90;
     for (int s = 0; s < world.object_count; s++) {
@@ -375,14 +377,57 @@ TEST_F(Level, WinningTheLastLevelEndsTheGame)
 {
     world.level = 99;
     level_setup();
+    world_run_events();
     world.objects[1].live = 0;  // the applepolisher
     logic_tick();
     ASSERT_EQ(world.level_action, 2);
     for (int t = 0; t < 50; t++)
         logic_tick();
+    world_run_events();
     EXPECT_EQ(world.game_state, STATE_MENU);
     EXPECT_EQ(start_level, 0);
     EXPECT_EQ(world.level, 1);
+}
+
+// A tick is a plain step: what set-up asks of the rest of the game (the
+// start level, the save at the last level, the level-start screen) waits,
+// in the order asked, until the step's runner runs it.
+TEST_F(Level, SetUpAsksForTheStartLevelTheSaveAndTheScreenAsEventsInOrder)
+{
+    set_start_level(3);
+    const int before = start_level;
+    world.level = FINAL_LEVEL;
+    level_setup();
+    EXPECT_EQ(start_level, before);  // nothing happened yet
+    const WorldEvent want[] = {{WORLD_EVENT_START_LEVEL, FINAL_LEVEL},
+                               {WORLD_EVENT_SAVE_SETTINGS, 0},
+                               {WORLD_EVENT_LEVEL_START, 0}};
+    ASSERT_EQ(world_events.count, 3);
+    for (int k = 0; k < 3; k++) {
+        EXPECT_EQ(world_events.list[k].kind, want[k].kind) << k;
+        EXPECT_EQ(world_events.list[k].arg, want[k].arg) << k;
+    }
+    world_run_events();
+    EXPECT_EQ(start_level, FINAL_LEVEL);
+    EXPECT_EQ(world_events.count, 0);
+}
+
+// A tick that asks for more sounds than the list holds loses sounds only:
+// the screen and the save it asks for after them still happen, in order.
+TEST_F(Level, PastTheEventListsRoomSoundsAreDroppedAndCountedScreensKept)
+{
+    world_drop_events();
+    const long dropped = world_events.sounds_dropped;
+    for (int k = 0; k < MAX_WORLD_EVENTS + 10; k++)
+        world_play_sound(SOUND_COLIZE);
+    world_save_settings();
+    world_level_start_screen(1);
+    EXPECT_EQ(world_events.count, MAX_WORLD_EVENTS - 6);
+    EXPECT_EQ(world_events.sounds_dropped - dropped, 18);
+    EXPECT_EQ(world_events.list[world_events.count - 2].kind, WORLD_EVENT_SAVE_SETTINGS);
+    EXPECT_EQ(world_events.list[world_events.count - 1].kind, WORLD_EVENT_LEVEL_START);
+    EXPECT_EQ(world_events.list[world_events.count - 1].arg, 1);
+    world_drop_events();
 }
 
 TEST_F(Level, WavesStartAfterTheSpawnDelay)

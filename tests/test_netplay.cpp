@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,6 +51,7 @@ NetMessage sample(int type)
         snprintf(m.hello.version, sizeof m.hello.version, "1.4");
         m.hello.data_hash = 0x0123456789abcdefULL;
         m.hello.local_players = 2;
+        m.hello.rollback = 1;
         snprintf(m.hello.name, sizeof m.hello.name, "kims-box");
         break;
     case MSG_REFUSE:
@@ -74,6 +76,7 @@ NetMessage sample(int type)
     case MSG_START:
         m.start.seed = 5;
         m.start.delay = 3;
+        m.start.window = 8;
         m.start.start_in_ms = 250;
         m.start.your_rtt_ms = 150;
         m.start.machines = 2;
@@ -82,18 +85,21 @@ NetMessage sample(int type)
         m.start.settings = NetSettings{9, 4, 2, 1, 2, {0, 1, 0, 0, 0}, 1};
         break;
     case MSG_CMD:
+    case MSG_TICK:
         m.cmd = NetCmd{1, 1234, NET_PAD_MASK, 0x9};
         break;
     case MSG_DIGEST:
+    case MSG_TICK_DIGEST:
         m.digest = NetDigest{1, 64, 12, 0xfeedULL};
         break;
     case MSG_BYE:
         m.bye = NetBye{1, BYE_DESYNC, 40};
         break;
     case MSG_GONE:
-        m.gone = NetGone{2, 4000};
+        m.gone = NetGone{2, 4000, 900};
         break;
     case MSG_CMDS:
+    case MSG_TICKS:
         m.cmds.machine = 2;
         m.cmds.first_step = 90;
         m.cmds.count = NET_CMDS_MAX;
@@ -108,7 +114,7 @@ NetMessage sample(int type)
 
 TEST(NetPacket, EveryMessageComesBackAsItWent)
 {
-    for (int type = MSG_HELLO; type <= MSG_GONE; type++) {
+    for (int type = MSG_HELLO; type <= MSG_TICK_DIGEST; type++) {
         NetMessage m = sample(type);
         uint8_t bytes[NET_MESSAGE_BYTES];
         int n = net_encode(m, bytes);
@@ -143,6 +149,10 @@ TEST(NetPacket, OutOfRangeFieldsAreRefused)
         {"welcome_host", MSG_WELCOME, [](NetMessage& m) { m.machine = 0; }},
         {"hello_no_players", MSG_HELLO, [](NetMessage& m) { m.hello.local_players = 0; }},
         {"hello_six_players", MSG_HELLO, [](NetMessage& m) { m.hello.local_players = 6; }},
+        {"hello_rollback_2", MSG_HELLO, [](NetMessage& m) { m.hello.rollback = 2; }},
+        {"tick_pad_bits", MSG_TICK, [](NetMessage& m) { m.cmd.pad = 1u << 19; }},
+        {"ticks_machine", MSG_TICKS, [](NetMessage& m) { m.cmds.machine = NET_MAX_MACHINES; }},
+        {"tick_digest_machine", MSG_TICK_DIGEST, [](NetMessage& m) { m.digest.machine = 9; }},
         {"gone_host", MSG_GONE, [](NetMessage& m) { m.gone.machine = 0; }},
         {"gone_machine", MSG_GONE, [](NetMessage& m) { m.gone.machine = NET_MAX_MACHINES; }},
         {"cmds_pad_bits", MSG_CMDS, [](NetMessage& m) { m.cmds.pad[NET_CMDS_MAX - 1] = 1u << 19; }},
@@ -166,16 +176,16 @@ TEST(NetPacket, OutOfRangeFieldsAreRefused)
         uint8_t value;
     };
     const Patch patches[] = {
-        {"delay_0", 5, 0},          {"delay_9", 5, NET_MAX_DELAY + 1}, {"six_players", 12, 5},
-        {"no_players", 11, 0},      {"level_100", 13, 100},          {"start_above_max", 17, 10},
-        {"mode_2", 25, 2},          {"difficulty_5", 29, 5},         {"scheme_2", 37, 2},
-        {"sound_2", 38, 2},         {"machines_6", 10, 6},
+        {"delay_0", 5, 0},          {"delay_9", 5, NET_MAX_DELAY + 1}, {"window_9", 6, NET_MAX_WINDOW + 1},
+        {"six_players", 13, 5},     {"no_players", 12, 0},           {"level_100", 14, 100},
+        {"start_above_max", 18, 10}, {"mode_2", 26, 2},              {"difficulty_5", 30, 5},
+        {"scheme_2", 38, 2},        {"sound_2", 39, 2},              {"machines_6", 11, 6},
     };
     for (const Patch& c : patches) {
         NetMessage m = sample(MSG_START);
         uint8_t bytes[NET_MESSAGE_BYTES];
         int n = net_encode(m, bytes);
-        ASSERT_EQ(n, 39);
+        ASSERT_EQ(n, 40);
         NetMessage back;
         ASSERT_TRUE(net_decode(bytes, n, &back));
         bytes[c.at] = c.value;
@@ -465,7 +475,10 @@ NetRun net_game(TempDir& dir, int machines, long ticks, const std::vector<std::s
         std::vector<std::string> args = {"--seed", "11", "--ticks", std::to_string(ticks),
                                          "--digest-every", "50", "--script", script};
         if (k == 0) {
-            args.insert(args.end(), {"--machines", std::to_string(machines), "--record-demo", run.demo});
+            // Lockstep in play too: every machine's digest at every tick is
+            // the same (on rollback only the confirmed ticks are).
+            args.insert(args.end(), {"--machines", std::to_string(machines), "--record-demo", run.demo,
+                                     "--lockstep"});
             args.insert(args.end(), host_extra.begin(), host_extra.end());
             procs.push_back(start_host(dir.path(), args, "m0", &port));
             continue;
@@ -592,6 +605,145 @@ TEST(NetGame, OnTheRealClockThroughASlowLinkTheMachinesStayTogether)
         EXPECT_EQ(merged[k], host[k]) << k;
 }
 
+// "confirmed N digest D" lines by tick.
+std::map<long, std::string> confirmed_digests(const std::string& text)
+{
+    std::map<long, std::string> m;
+    std::stringstream s(text);
+    for (std::string l; std::getline(s, l);) {
+        long t = 0;
+        char d[32];
+        if (sscanf(l.c_str(), "confirmed %ld digest %31s", &t, d) == 2)
+            m[t] = d;
+    }
+    return m;
+}
+
+// One number of the "rollback:" line, by the words before it.
+long rollback_figure(const std::string& out, const std::string& before)
+{
+    size_t line = out.find("rollback: ");
+    size_t at = line == std::string::npos ? line : out.find(before, line);
+    return at == std::string::npos ? -1 : atol(out.c_str() + at + before.size());
+}
+
+TEST(NetGame, OnRollbackEveryConfirmedTickIsTheSameOnBothAndInEachDemosReplay)
+{
+    // Twenty-four seconds of co-op at the game's pace over 150 ms round trips
+    // with 5% of the guest's datagrams lost: the lobby chooses rollback,
+    // each machine's own buttons steer it in the tick they are read, and
+    // every tick both confirm has the same digest on both; the demo each
+    // records replays natively to those digests (the guest's pause among
+    // its steps: a tick held for certainty and run in lockstep).
+    TempDir dir;
+    std::string port;
+    std::string hs = write_text(dir.path() + "/h.script", host_script);
+    // The guest pauses early (button 11, ended by 13) and steers.
+    std::string gs = write_text(dir.path() + "/g.script", "150 -\n200 2\n2 11\n40 -\n2 13\n200 6 4\n300 0\n2 12\n500 2 0\n");
+    std::vector<std::string> common = {"--real-time", "--seed", "11", "--ticks", "600", "--confirmed-every", "1"};
+    std::vector<std::string> a0 = common, a1 = common;
+    a0.insert(a0.end(), {"--script", hs, "--machines", "2", "--record-demo", dir.path() + "/h.demo"});
+    Proc host = start_host(dir.path(), a0, "h", &port);
+    a1.insert(a1.end(), {"--script", gs, "--join", "127.0.0.1:" + port, "--latency", "75:85", "--loss", "5",
+                         "--record-demo", dir.path() + "/g.demo"});
+    Proc guest = start_sim(dir.path(), a1, "g");
+    const Proc* procs[2] = {&host, &guest};
+    std::string outs[2];
+    std::map<long, std::string> conf[2];
+    for (int k = 0; k < 2; k++) {
+        EXPECT_EQ(finish(*procs[k], 120000), 0) << read_file(procs[k]->err_path);
+        outs[k] = read_file(procs[k]->out_path);
+        conf[k] = confirmed_digests(outs[k]);
+        EXPECT_NE(outs[k].find("net started: rollback window 8"), std::string::npos) << outs[k];
+        EXPECT_EQ(outs[k].find("DESYNC"), std::string::npos) << outs[k];
+        const long own = rollback_figure(outs[k], "own buttons run at once in ");
+        const long of = rollback_figure(outs[k], " of ");
+        EXPECT_GT(own, 0) << outs[k];
+        // Only a frame whose window is full, or whose tick waits for a
+        // screen or the pause to be certain, runs its own buttons later.
+        EXPECT_GE(own * 100, of * 95) << outs[k];
+        EXPECT_LE(rollback_figure(outs[k], "largest window "), 8) << outs[k];
+    }
+    long both = 0;
+    for (const auto& [tick, digest] : conf[0]) {
+        auto other = conf[1].find(tick);
+        if (other == conf[1].end())
+            continue;
+        both++;
+        ASSERT_EQ(other->second, digest) << "tick " << tick;
+    }
+    EXPECT_GE(both, 450);
+    for (int k = 0; k < 2; k++) {
+        const char* name = k ? "/g.demo" : "/h.demo";
+        Proc p = start_sim(dir.path(), {"--demo", dir.path() + name, "--confirmed-every", "1"},
+                           std::string("replay") + std::to_string(k));
+        ASSERT_EQ(finish(p, 60000), 0) << read_file(p.err_path);
+        std::map<long, std::string> replayed = confirmed_digests(read_file(p.out_path));
+        EXPECT_GE((long)replayed.size(), both - 20) << name;
+        for (const auto& [tick, digest] : replayed) {
+            auto game = conf[k].find(tick);
+            ASSERT_NE(game, conf[k].end()) << name << " tick " << tick;
+            ASSERT_EQ(game->second, digest) << name << " tick " << tick;
+        }
+    }
+}
+
+TEST(NetGame, OnRollbackAWrongInputIsADesyncAtItsTickOnBoth)
+{
+    // The guest alone sees another button at tick 300 of play: the digest
+    // of that confirmed tick differs, and both name it.
+    TempDir dir;
+    std::string port;
+    std::string hs = write_text(dir.path() + "/h.script", host_script);
+    std::string gs = write_text(dir.path() + "/g.script", guest_script);
+    Proc host = start_host(dir.path(), {"--seed", "11", "--ticks", "3000", "--script", hs, "--machines", "2"}, "h",
+                           &port);
+    Proc guest = start_sim(dir.path(),
+                           {"--seed", "11", "--ticks", "3000", "--script", gs, "--join", "127.0.0.1:" + port,
+                            "--desync-at", "300"},
+                           "g");
+    for (const Proc* p : {&host, &guest}) {
+        EXPECT_EQ(finish(*p, 120000), 0) << read_file(p->err_path);
+        const std::string out = read_file(p->out_path);
+        EXPECT_NE(out.find("net started: rollback window 8"), std::string::npos) << out;
+        EXPECT_NE(out.find("net DESYNC AT TICK 300 in"), std::string::npos) << out;
+    }
+}
+
+TEST(NetGame, PastHalfTheWindowOrAskedForADelayPlayFallsBackToLockstep)
+{
+    // Rollback while the delay lockstep would need is at most half the
+    // window (4 ticks); a 420 ms round trip needs 6, and --net-delay or
+    // --lockstep asks for lockstep outright. Both machines say which.
+    struct Case {
+        const char* name;
+        std::vector<std::string> host, guest;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"slow_link", {}, {"--latency", "210:210"}, "net started: input delay 6"},
+        {"delay_asked", {"--net-delay", "2"}, {}, "net started: input delay 2"},
+        {"lockstep_asked", {"--lockstep"}, {}, "net started: input delay 1"},
+        {"fast_link", {}, {"--latency", "60:60"}, "net started: rollback window 8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string port;
+        std::vector<std::string> a0 = {"--seed", "3", "--ticks", "100", "--machines", "2"};
+        a0.insert(a0.end(), c.host.begin(), c.host.end());
+        Proc host = start_host(dir.path(), a0, "h", &port);
+        std::vector<std::string> a1 = {"--seed", "3", "--ticks", "100", "--join", "127.0.0.1:" + port};
+        a1.insert(a1.end(), c.guest.begin(), c.guest.end());
+        Proc guest = start_sim(dir.path(), a1, "g");
+        for (const Proc* p : {&host, &guest}) {
+            EXPECT_EQ(finish(*p, 60000), 0) << read_file(p->err_path);
+            const std::string out = read_file(p->out_path);
+            EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        }
+    }
+}
+
 TEST(NetGame, AWrongInputOnOneMachineIsADesyncOnAllWithinASecond)
 {
     TempDir dir;
@@ -652,7 +804,8 @@ TEST(NetGame, AKilledGuestIsReportedWithinThreeSecondsAndTheOthersPlayOnInStep)
     // network's pace and is still going when the kill comes.
     std::vector<std::string> common = {"--seed", "4", "--ticks", "500", "--digest-every", "50"};
     std::vector<std::string> a0 = common, a1 = common, a2 = common;
-    a0.insert(a0.end(), {"--script", s0, "--machines", "3", "--record-demo", demo});
+    // Lockstep in play too: every machine's digest at every tick compared.
+    a0.insert(a0.end(), {"--script", s0, "--machines", "3", "--record-demo", demo, "--lockstep"});
     Proc p0 = start_host(dir.path(), a0, "h", &port);
     a1.insert(a1.end(), {"--script", s1, "--join", "127.0.0.1:" + port, "--latency", "20:20", "--name", "kim"});
     a2.insert(a2.end(), {"--join", "127.0.0.1:" + port, "--latency", "20:20", "--name", "lee", "--ticks", "100000"});
@@ -682,6 +835,60 @@ TEST(NetGame, AKilledGuestIsReportedWithinThreeSecondsAndTheOthersPlayOnInStep)
     EXPECT_NE(read_file(p0.out_path).find("tick 500 "), std::string::npos) << read_file(p0.out_path);
 }
 
+TEST(NetGame, OnRollbackAKilledGuestsPlayersStandStillAndTheOthersStayTheSame)
+{
+    // The same on rollback: the host names the tick the killed guest's
+    // players stand still from, the others play on, every tick both of
+    // them confirm has the same digest, and the host's demo replays to it.
+    TempDir dir;
+    std::string port;
+    std::string s0 = write_text(dir.path() + "/h.script", host_script);
+    std::string s1 = write_text(dir.path() + "/g.script", guest_script);
+    const std::string demo = dir.path() + "/left.demo";
+    std::vector<std::string> common = {"--real-time", "--seed", "4", "--ticks", "400", "--confirmed-every", "1"};
+    std::vector<std::string> a0 = common, a1 = common, a2 = common;
+    a0.insert(a0.end(), {"--script", s0, "--machines", "3", "--record-demo", demo});
+    Proc p0 = start_host(dir.path(), a0, "h", &port);
+    a1.insert(a1.end(), {"--script", s1, "--join", "127.0.0.1:" + port, "--latency", "20:30", "--name", "kim"});
+    a2.insert(a2.end(), {"--join", "127.0.0.1:" + port, "--latency", "20:30", "--name", "lee"});
+    Proc p1 = start_sim(dir.path(), a1, "g1");
+    Proc p2 = start_sim(dir.path(), a2, "g2");
+    for (int k = 0; k < 500 && read_file(p0.out_path).find("net started") == std::string::npos; k++)
+        usleep(10000);
+    usleep(6000000);  // past the level-start screen, into play
+    kill(p2.pid, SIGKILL);
+    int status = 0;
+    waitpid(p2.pid, &status, 0);
+    std::map<long, std::string> conf[2];
+    const Proc* procs[2] = {&p0, &p1};
+    for (int k = 0; k < 2; k++) {
+        EXPECT_EQ(finish(*procs[k], 120000), 0) << read_file(procs[k]->err_path);
+        const std::string out = read_file(procs[k]->out_path);
+        EXPECT_NE(out.find("net started: rollback window 8"), std::string::npos) << out;
+        EXPECT_NE(out.find(" LEFT (lee)"), std::string::npos) << out;
+        EXPECT_EQ(out.find("DESYNC"), std::string::npos) << out;
+        conf[k] = confirmed_digests(out);
+    }
+    long both = 0;
+    for (const auto& [tick, digest] : conf[0]) {
+        auto other = conf[1].find(tick);
+        if (other == conf[1].end())
+            continue;
+        both++;
+        ASSERT_EQ(other->second, digest) << "tick " << tick;
+    }
+    EXPECT_GE(both, 250);
+    Proc r = start_sim(dir.path(), {"--demo", demo, "--confirmed-every", "1"}, "replay");
+    ASSERT_EQ(finish(r, 60000), 0) << read_file(r.err_path);
+    std::map<long, std::string> replayed = confirmed_digests(read_file(r.out_path));
+    EXPECT_GE((long)replayed.size(), both - 20);
+    for (const auto& [tick, digest] : replayed) {
+        auto game = conf[0].find(tick);
+        ASSERT_NE(game, conf[0].end()) << "tick " << tick;
+        ASSERT_EQ(game->second, digest) << "tick " << tick;
+    }
+}
+
 TEST(NetGame, AGuestLeavingStopsOnlyItsOwnPlayersAndOnlyTheHostsLeavingEndsTheGame)
 {
     TempDir dir;
@@ -694,7 +901,8 @@ TEST(NetGame, AGuestLeavingStopsOnlyItsOwnPlayersAndOnlyTheHostsLeavingEndsTheGa
     // on to 3000 ticks, then the host leaves and the guest is told.
     std::vector<std::string> common = {"--seed", "9", "--digest-every", "50"};
     std::vector<std::string> a0 = common, a1 = common, a2 = common;
-    a0.insert(a0.end(), {"--script", s0, "--machines", "3", "--record-demo", demo, "--ticks", "3000"});
+    // Lockstep in play too: every machine's digest at every tick compared.
+    a0.insert(a0.end(), {"--script", s0, "--machines", "3", "--record-demo", demo, "--ticks", "3000", "--lockstep"});
     Proc p0 = start_host(dir.path(), a0, "h", &port);
     a1.insert(a1.end(), {"--script", s1, "--join", "127.0.0.1:" + port, "--ticks", "100000"});
     Proc p1 = start_sim(dir.path(), a1, "g1");
@@ -759,7 +967,8 @@ TEST(NetGame, EveryMachinesSkipButtonsSkipAStory)
         std::string port;
         std::vector<std::string> common = {"--seed", "3", "--ticks", "60", "--digest-every", "25"};
         std::vector<std::string> ha = common, ga = common;
-        ha.insert(ha.end(), {"--script", hs, "--machines", "2"});
+        // Lockstep in play too: every machine's digest at every tick compared.
+        ha.insert(ha.end(), {"--script", hs, "--machines", "2", "--lockstep"});
         Proc h = start_host(dir.path(), ha, "h", &port);
         ga.insert(ga.end(), {"--script", gs, "--join", "127.0.0.1:" + port});
         Proc g = start_sim(dir.path(), ga, "g");

@@ -218,14 +218,14 @@ TEST_F(FocusTest, LosingFocusInPlayPausesUntilAPauseSetButton)
     // The poll, the release wait (nothing held), a button outside the
     // pause set, then Return ends the pause.
     run_script({{}, {}, {16}, {13}});
-    poll_input();
+    poll_for_tick();
     EXPECT_EQ(script_updates, 4u);
     EXPECT_EQ(resync_timer, 1);
     EXPECT_EQ(world.game_state, STATE_PLAYING);
 
     // Taken once: the next poll plays on.
     run_script({{}});
-    poll_input();
+    poll_for_tick();
     EXPECT_EQ(script_updates, 1u);
 }
 
@@ -246,7 +246,7 @@ TEST_F(FocusTest, FocusEventsThatDoNotPause)
         for (const SDL_Event& ev : c.events)
             window_event(ev);
         run_script({{}, {}, {13}});
-        poll_input();
+        poll_for_tick();
         EXPECT_EQ(script_updates, 1u) << c.what;
         EXPECT_EQ(resync_timer, 0) << c.what;
     }
@@ -258,13 +258,13 @@ TEST_F(FocusTest, LosingFocusInTheMenuChangesNothingThereOrLater)
     box_steps_left = 0;
     window_event(focus_event(0));
     run_script({{}, {}, {13}});
-    poll_input();
+    poll_for_tick();
     EXPECT_EQ(script_updates, 1u);
     EXPECT_EQ(resync_timer, 0);
 
     // The loss in the menu does not pause the game started afterwards.
     start_play();
-    poll_input();
+    poll_for_tick();
     EXPECT_EQ(script_updates, 2u);
 }
 

@@ -1,10 +1,13 @@
 // game_env.cpp -- see game_env.h.
 #include "game_env.h"
 
+#include "world/hooks.h"
+
 #include <SDL.h>
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/input.h"
 #include "platform/pad.h"
 #include "shell/startup.h"
 #include "sim/sim.h"
@@ -38,6 +41,7 @@ void reset_test_world(unsigned seed)
     pad_set_device_input(0);
     pad_release_all();
     register_hooks();  // the world's calls reach the game, as after start-up
+    world_drop_events();  // nothing asked for by an earlier test
     world_srand(seed);
 }
 
@@ -50,4 +54,10 @@ unsigned read_pixel(SDL_Surface* s, int x, int y)
     if (SDL_MUSTLOCK(s))
         SDL_UnlockSurface(s);
     return v;
+}
+
+void poll_for_tick()
+{
+    poll_input();
+    take_controls();
 }

@@ -19,6 +19,10 @@ void reset_test_world(unsigned seed = 1);
 struct SDL_Surface;
 unsigned read_pixel(SDL_Surface* s, int x, int y);
 
+// poll_input and the first half of the tick step after it: what the main
+// loop has done to the players' records by the time the world ticks.
+void poll_for_tick();
+
 class GameTest : public ::testing::Test {
 protected:
     void SetUp() override { game_env_up(); }

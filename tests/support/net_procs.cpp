@@ -83,6 +83,12 @@ bool wait_for_text(const std::string& path, const std::string& text, int timeout
 bool net_started(const std::string& out, NetStarted* got)
 {
     size_t at = out.find("net started: ");
-    return at != std::string::npos &&
-           sscanf(out.c_str() + at, "net started: input delay %d, round trip %d ms", &got->delay, &got->rtt_ms) == 2;
+    if (at == std::string::npos)
+        return false;
+    const char* line = out.c_str() + at;
+    got->window = 0;
+    if (sscanf(line, "net started: rollback window %d, input delay %d, round trip %d ms", &got->window,
+               &got->delay, &got->rtt_ms) == 3)
+        return true;
+    return sscanf(line, "net started: input delay %d, round trip %d ms", &got->delay, &got->rtt_ms) == 2;
 }

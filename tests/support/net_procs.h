@@ -34,6 +34,7 @@ bool wait_for_text(const std::string& path, const std::string& text, int timeout
 
 // "net started: input delay D, round trip R ms" in out: 1 and its figures.
 struct NetStarted {
+    int window = -1;  // on rollback: its window; 0: lockstep in play too
     int delay = -1;
     int rtt_ms = -1;
 };
