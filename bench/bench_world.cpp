@@ -11,6 +11,9 @@
 // (level 65, five players, about 25 objects plus the waves), run on
 // without restoring anything; reports ticks per second.
 //
+// BM_UndrawnCooperativeTicks: that game with every frame skipped, as a
+// headless run plays it: the world tick and the particles' undrawn step.
+//
 // BM_RollbackFrame: one frame of a network game on rollback, in the same
 // level 65: the other machine's true buttons for the tick 4 back differ
 // from the guess, so the frame restores that tick's state, runs it and
@@ -31,6 +34,7 @@
 #include <new>
 
 #include "platform/tick_clock.h"
+#include "shell/compose.h"
 #include "world/hooks.h"
 #include "world/rollback.h"
 #include "world/world.h"
@@ -119,6 +123,42 @@ void BM_CooperativeLevelTicks(benchmark::State& state)
     allocations = 0;
 }
 BENCHMARK(BM_CooperativeLevelTicks)->Unit(benchmark::kMicrosecond);
+
+// The same game as a headless run plays it with every frame skipped: the
+// world tick and the particles' undrawn step (the ring holds the game's
+// own explosions and implosions, a few hundred live of its 4000).
+void BM_UndrawnCooperativeTicks(benchmark::State& state)
+{
+    enter_scratch_dir();
+    clock_use_fake(0);
+    scene_cooperative_level();
+    uint32_t pad = 99;
+    long ticks = 0;
+    for (auto _ : state) {
+        scene_cooperative_step(&pad);
+        counting = true;
+        world_tick();
+        draw_frame(0);
+        counting = false;
+        ticks++;
+        if (world.level != 65 || world.game_state != STATE_PLAYING) {
+            state.PauseTiming();
+            world.level = 65;
+            world.game_state = STATE_PLAYING;
+            level_setup();
+            state.ResumeTiming();
+        }
+    }
+    int live = 0;
+    for (const Particle& p : world.particles)
+        live += p.life > 0;
+    state.counters["ticks_per_second"] =
+        benchmark::Counter((double)ticks, benchmark::Counter::kIsRate);
+    state.counters["live_particles"] = live;
+    state.counters["allocations"] = (double)allocations;
+    allocations = 0;
+}
+BENCHMARK(BM_UndrawnCooperativeTicks)->Unit(benchmark::kMicrosecond);
 
 // Five players, each machine's input its direction code.
 void rollback_bench_step(const RollbackInput* in, int machines)

@@ -24,7 +24,9 @@
 // inside a block is charged as though it ran.
 //
 //   count-trace < LOG      one line a segment: "<instructions> <cycles>
-//                          <flip instructions> <flip cycles>"
+//                          <flip instructions> <flip cycles> <ARMv5
+//                          instructions run in the main program> <in
+//                          libraries>" (ones an ARMv4T core lacks)
 //   count-trace -s < LOG   and the busiest symbols over all segments on
 //                          standard error, library code under the symbol
 //                          of the main program that ran last
@@ -119,6 +121,24 @@ Cost arm_cost(uint32_t w)
     }
 }
 
+// Whether an ARM encoding is one the ARM920T (ARMv4T) does not have:
+// CLZ, BLX, LDRD/STRD, PLD, the saturating and the 16-bit multiplies.
+bool beyond_v4t(uint32_t w)
+{
+    const uint32_t cond = w >> 28;
+    if (cond == 15)
+        return (w & 0x0e000000) == 0x0a000000 || (w & 0xfd70f000) == 0xf550f000;  // BLX, PLD
+    if ((w & 0x0ffffff0) == 0x012fff30)  // BLX register
+        return true;
+    if ((w & 0x0fff0ff0) == 0x016f0f10)  // CLZ
+        return true;
+    if ((w & 0x0f900ff0) == 0x01000050)  // QADD, QSUB, QDADD, QDSUB
+        return true;
+    if ((w & 0x0f900090) == 0x01000080)  // SMULxy, SMLAxy, SMULWy and kin
+        return true;
+    return (w & 0x0e1000d0) == 0x000000d0;  // LDRD, STRD
+}
+
 // Thumb code (none in these builds, but a library may hold some): the
 // same model on the 16-bit encodings.
 Cost thumb_cost(uint32_t h)
@@ -145,6 +165,7 @@ Cost thumb_cost(uint32_t h)
 
 struct Block {
     long size = 0;
+    long beyond = 0;        // instructions an ARMv4T lacks
     long inner = 0;         // half cycles of every instruction but the last
     Cost last{0, 0, false};
     bool last_conditional = false;
@@ -154,6 +175,7 @@ struct Block {
 struct Segment {
     long instructions = 0, half_cycles = 0;
     long flip_instructions = 0, flip_half_cycles = 0;
+    long beyond_program = 0, beyond_library = 0;  // ARMv5 instructions run
 };
 
 struct Thread {
@@ -243,6 +265,10 @@ int main(int argc, char** argv)
                     *block = Block{};
                 }
                 block->size++;
+                if (width == 4 && beyond_v4t(word))
+                    block->beyond++;
+                else if (width == 2 && ((word & 0xff87) == 0x4780 || (word & 0xf800) == 0xe800))
+                    block->beyond++;  // Thumb BLX
                 const Cost c = width == 2 ? thumb_cost(word) : arm_cost(word);
                 block->inner += c.ran;
                 last_at = at;
@@ -291,6 +317,7 @@ int main(int argc, char** argv)
         }
         const Block& b = found->second;
         t.seg.instructions += b.size;
+        (len > 0 ? t.seg.beyond_program : t.seg.beyond_library) += b.beyond;
         if (len > 0)
             t.symbol.assign(sym, len);
         if (by_symbol)
@@ -309,8 +336,8 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const Segment& s : segments)
-        printf("%ld %ld %ld %ld\n", s.instructions, (s.half_cycles + 1) / 2, s.flip_instructions,
-               (s.flip_half_cycles + 1) / 2);
+        printf("%ld %ld %ld %ld %ld %ld\n", s.instructions, (s.half_cycles + 1) / 2,
+               s.flip_instructions, (s.flip_half_cycles + 1) / 2, s.beyond_program, s.beyond_library);
     if (by_symbol) {
         std::vector<std::pair<long, std::string>> top;
         for (const auto& s : per_symbol)

@@ -19,7 +19,21 @@
 //            ring full) placed apart, every non-player linked
 //   menu     that table under the main menu
 //   coop     COOP_TICKS ticks of an ordinary cooperative level
+// and the ticks of the most events one tick can hold:
+//   letters  the full table, every non-player a letter, all 255 thrown
+//            out at once (250 letters burst, five players burst and are
+//            reborn on the table of dead letters)
+//   boss99   the worst frame's 254 objects with the boss, level 99, all
+//            thrown out at once
+//   linked   the tick scene's linked full table, all thrown out at once
+//   reborn   the full table, its five players dying and reborn at once
+//   bossboom the worst frame's table, its boss exploding
 // and apart from them:
+//   nofit    one free-place search that fails: a player's on a table
+//            packed so that no candidate fits (the search alone)
+//   events   one segment an event, named on the output's "event" lines:
+//            each type's burst and implosion, a rebirth and a creation on
+//            the full table (search, implosion and the rest)
 //   world    one world tick of the full table alone
 //   crawl    the intro's busiest crawl frame, flip included
 //   fade     a whole one-second fade (the script divides by its steps)
@@ -86,11 +100,131 @@ static void full_table_in_play()
     help_overlay = 1;
 }
 
+// What the tick streams through the data cache, for the script's cache
+// charge: "streams READ WRITTEN", in bytes, each pass over a buffer too
+// big for the 16 KB cache counted whole (a conservative bound: no line is
+// assumed to stay). A drawn tick: the backdrop read and the screen
+// written by its blit; the screen read and written once more for what is
+// drawn over it (objects, lines, labels, status strip); the particle ring
+// read and written back, and a line written for each live particle
+// plotted; and the object table read and written back by each of the
+// world's eight passes over it (controls, counts, forces, collisions,
+// movement, edges, the check, drawing). The flip's copy is the copy
+// scene's, the mixing the mix scene's: a copy reads the screen and writes
+// the device's; mixing reads every channel's samples and writes the
+// buffer twice (mixed, then handed to the device); a fade step reads the
+// picture and its faded copy and writes the screen.
+static long live_particles()
+{
+    long live = 0;
+    for (const Particle& p : world.particles)
+        live += p.life > 0;
+    return live;
+}
+
+static long surface_bytes(const SDL_Surface* s)
+{
+    return s ? (long)s->pitch * s->h : 0;
+}
+
+static void print_streams(long read, long written)
+{
+    printf("streams %ld %ld\n", read, written);
+}
+
+static void report_streams(bool drawn, bool table, const SDL_Surface* backdrop = arena_background)
+{
+    long read = 0, written = 0;
+    if (drawn) {
+        read += surface_bytes(backdrop) + surface_bytes(screen) + (long)sizeof world.particles;
+        written += 2 * surface_bytes(screen) + (long)sizeof world.particles + 32 * live_particles();
+    }
+    if (table) {
+        read += 8 * (long)sizeof world.objects;
+        written += 8 * (long)sizeof world.objects;
+    }
+    print_streams(read, written);
+}
+
 static void counted_tick()
 {
     tumbix_cost_begin();
     main_loop_tick();
     tumbix_cost_end();
+}
+
+// Every non-player linked to a player, as the tick scene's table is.
+static void link_to_a_player(Object& o, int slot)
+{
+    o.link = slot % MAX_PLAYERS;
+}
+
+static void make_a_letter(Object& o, int slot)
+{
+    static const char letters[] = "AMTGS";
+    o.type = TYPE_LETTER;
+    o.letter = letters[slot % 5];
+    o.mass = world.letter_mass;
+    o.radius = type_radius(TYPE_LETTER);
+}
+
+// The full table in play, each non-player changed by `shape` (if any), a
+// first tick run on it, then the table and a full ring laid again for the
+// counted tick.
+static void full_table_ready(void (*shape)(Object&, int))
+{
+    game_up();
+    full_table_in_play();
+    for (int s = MAX_PLAYERS; s < MAX_OBJECTS && shape; s++)
+        shape(world.objects[s], s);
+    memcpy(prepared, world.objects, sizeof world.objects);
+    scene_full_ring();
+    main_loop_tick();
+    scene_restore_table(prepared);
+    scene_full_ring();
+}
+
+// The worst drawn frame's table (254 objects placed apart, the ring full)
+// at `level`, under the main menu if asked, after a first tick: the boss's
+// slot.
+static int worst_frame_ready(int level, bool menu)
+{
+    game_up();
+    scene_world_base(1);
+    if (!scene_worst_frame_apart()) {
+        fprintf(stderr, "the worst frame's objects do not fit apart\n");
+        exit(1);
+    }
+    sound_on = sound_available;
+    world.game_mode = MODE_COOPERATIVE;
+    world.level = level;
+    world.player_count = 5;
+    if (menu) {
+        menu_enter();
+        world.game_state = STATE_MENU;
+    }
+    static Object table[MAX_OBJECTS];
+    static Particle ring[MAX_PARTICLES];
+    memcpy(table, world.objects, sizeof world.objects);
+    memcpy(ring, world.particles, sizeof world.particles);
+    main_loop_tick();
+    memcpy(world.objects, table, sizeof world.objects);
+    memcpy(world.particles, ring, sizeof world.particles);
+    world.object_count = 254;
+    for (int s = 0; s < world.object_count; s++)
+        if (world.objects[s].type == TYPE_APPLEPOLISHER)
+            return s;
+    fprintf(stderr, "no applepolisher in the worst frame's table\n");
+    exit(1);
+}
+
+// Out over the right edge in the next tick's move: the pairs are tested
+// where the table lies, apart, and then every one of slots 0..last-1 is
+// thrown out.
+static void throw_out(int last)
+{
+    for (int s = 0; s < last; s++)
+        world.objects[s].vx = 4000;
 }
 
 // The audio thread calls this after mixing each buffer: one segment runs
@@ -111,24 +245,19 @@ int main(int argc, char** argv)
         world_tick();
         world_run_events();  // its sounds, as the main loop plays them
         scene_restore_table(prepared);
+        report_streams(false, true);
         tumbix_cost_begin();
         world_tick();
         world_run_events();  // its sounds, as the main loop plays them
         tumbix_cost_end();
     } else if (strcmp(which, "tick") == 0) {
-        game_up();
-        full_table_in_play();
-        for (int s = MAX_PLAYERS; s < MAX_OBJECTS; s++)
-            world.objects[s].link = s % MAX_PLAYERS;
-        memcpy(prepared, world.objects, sizeof world.objects);
-        scene_full_ring();
-        main_loop_tick();
-        scene_restore_table(prepared);
-        scene_full_ring();
+        full_table_ready(link_to_a_player);
+        report_streams(true, true);
         counted_tick();
     } else if (strcmp(which, "churn") == 0) {
         game_up();
         full_table_in_play();
+        report_streams(true, true);
         for (int t = 0; t < CHURN_TICKS; t++)
             counted_tick();
         printf("ticks %d objects %d players alive %d\n", CHURN_TICKS, world.object_count, world.live_count[TYPE_PLAYER]);
@@ -147,6 +276,7 @@ int main(int argc, char** argv)
             fprintf(stderr, "no applepolisher on the final level\n");
             return 1;
         }
+        report_streams(true, true);
         tumbix_cost_begin();
         destroy_object(boss);
         main_loop_tick();
@@ -154,6 +284,7 @@ int main(int argc, char** argv)
     } else if (strcmp(which, "respawn") == 0) {
         game_up();
         full_table_in_play();
+        report_streams(true, true);
         main_loop_tick();
         for (int k = 0; k < RESPAWN_TRIES; k++) {
             scene_restore_table(prepared);
@@ -165,28 +296,8 @@ int main(int argc, char** argv)
             tumbix_cost_end();
         }
     } else if (strcmp(which, "frame") == 0 || strcmp(which, "menu") == 0) {
-        game_up();
-        scene_world_base(1);
-        if (!scene_worst_frame_apart()) {
-            fprintf(stderr, "the worst frame's objects do not fit apart\n");
-            return 1;
-        }
-        sound_on = sound_available;
-        world.game_mode = MODE_COOPERATIVE;
-        world.level = 60;
-        world.player_count = 5;
-        if (strcmp(which, "menu") == 0) {
-            menu_enter();
-            world.game_state = STATE_MENU;
-        }
-        static Object table[MAX_OBJECTS];
-        static Particle ring[MAX_PARTICLES];
-        memcpy(table, world.objects, sizeof world.objects);
-        memcpy(ring, world.particles, sizeof world.particles);
-        main_loop_tick();
-        memcpy(world.objects, table, sizeof world.objects);
-        memcpy(world.particles, ring, sizeof world.particles);
-        world.object_count = 254;
+        worst_frame_ready(60, strcmp(which, "menu") == 0);
+        report_streams(true, true);
         counted_tick();
     } else if (strcmp(which, "crawl") == 0) {
         game_up();
@@ -194,6 +305,7 @@ int main(int argc, char** argv)
         crawl_begin(&crawl, INTRO_LINES, intro_lines, 0);
         int lines = 0;
         const int f = scene_busiest_crawl_frame(&lines);
+        report_streams(true, false, starfield_background);
         for (int pass = 0; pass < 2; pass++) {
             crawl.f = f;
             if (pass == 1)
@@ -208,6 +320,7 @@ int main(int argc, char** argv)
         game_up();
         scene_worst_frame();
         draw_frame(1);
+        print_streams(2 * surface_bytes(screen), surface_bytes(screen));  // a step's
         const int64_t slept = clock_fake_slept();
         tumbix_cost_begin();
         fade(screen, screen, 1);
@@ -240,6 +353,9 @@ int main(int argc, char** argv)
         Uint16 format = 0;
         Mix_QuerySpec(&freq, &format, &channels_out);
         printf("channels %d rate %d\n", channels, freq);
+        // 40 ms of 16-bit samples: each channel's read, the output twice.
+        const long frames = freq / 25, frame_bytes = 2 * channels_out;
+        print_streams(channels * frames * 2, 2 * frames * frame_bytes);
     } else if (strcmp(which, "copy") == 0) {
         game_up();
         scene_worst_frame();
@@ -251,6 +367,7 @@ int main(int argc, char** argv)
         if (!device)
             return 1;
         SDL_BlitSurface(screen, nullptr, device, nullptr);
+        print_streams(surface_bytes(screen), surface_bytes(device));
         tumbix_cost_begin();
         SDL_BlitSurface(screen, nullptr, device, nullptr);
         tumbix_cost_end();
@@ -260,6 +377,7 @@ int main(int argc, char** argv)
         scene_cooperative_level();
         sound_on = sound_available;
         uint32_t pad = 99;
+        report_streams(true, true);
         for (int t = 0; t < 100 + COOP_TICKS; t++) {
             scene_cooperative_step(&pad);
             if (t >= 100)
@@ -276,10 +394,94 @@ int main(int argc, char** argv)
             }
         }
         printf("ticks %d objects %d\n", COOP_TICKS, world.object_count);
+    } else if (strcmp(which, "letters") == 0 || strcmp(which, "linked") == 0 ||
+               strcmp(which, "reborn") == 0) {
+        full_table_ready(strcmp(which, "letters") == 0  ? make_a_letter
+                         : strcmp(which, "linked") == 0 ? link_to_a_player
+                                                        : nullptr);
+        throw_out(strcmp(which, "reborn") == 0 ? MAX_PLAYERS : MAX_OBJECTS);
+        report_streams(true, true);
+        counted_tick();
+        printf("objects %d players alive %d\n", world.object_count, world.live_count[TYPE_PLAYER]);
+    } else if (strcmp(which, "boss99") == 0 || strcmp(which, "bossboom") == 0) {
+        const int boss = worst_frame_ready(FINAL_LEVEL, false);
+        report_streams(true, true);
+        tumbix_cost_begin();
+        if (strcmp(which, "bossboom") == 0)
+            destroy_object(boss);
+        else
+            throw_out(world.object_count);
+        main_loop_tick();
+        tumbix_cost_end();
+    } else if (strcmp(which, "events") == 0) {
+        clock_use_fake(0);
+        scene_full_table(prepared);
+        for (int type = 1; type < TYPE_COUNT; type++) {
+            if (type_radius(type) == 0)
+                continue;
+            scene_restore_table(prepared);
+            tumbix_cost_begin();
+            explode(300, 200, type, 'M', 1);
+            tumbix_cost_end();
+            printf("event burst of type %d (radius %d)\n", type, type_radius(type));
+            tumbix_cost_begin();
+            creation_effect(type_radius(type), 300, 200, 64);
+            tumbix_cost_end();
+            printf("event implosion of type %d (radius %d)\n", type, type_radius(type));
+        }
+        scene_restore_table(prepared);
+        tumbix_cost_begin();
+        respawn_player(2);
+        tumbix_cost_end();
+        printf("event rebirth of a player on the full table\n");
+        scene_restore_table(prepared);
+        world.objects[200].live = 0;  // a free slot to create into
+        world.objects[200].type = TYPE_BALL;
+        tumbix_cost_begin();
+        create_object(TYPE_BBALL);
+        tumbix_cost_end();
+        printf("event creation of a big ball on the full table\n");
+    } else if (strcmp(which, "nofit") == 0) {
+        clock_use_fake(0);
+        scene_world_base(4);
+        // Big balls 40 units apart over the candidates' area, each
+        // candidate within 30 (a player's reach to one) of a corner of its
+        // square; balls in the middles of the squares fill the table.
+        int s = 0;
+        for (int row = 0; row < 10; row++)
+            for (int col = 0; col < 15; col++) {
+                Object& o = world.objects[s++];
+                o.type = TYPE_BBALL;
+                o.live = 1;
+                o.link = -1;
+                o.radius = type_radius(TYPE_BBALL);
+                o.x = (float)(30 + 40 * col);
+                o.y = (float)(30 + 40 * row);
+            }
+        for (int k = 0; s < MAX_OBJECTS; k++) {
+            Object& o = world.objects[s++];
+            o.type = TYPE_BALL;
+            o.live = 1;
+            o.link = -1;
+            o.radius = type_radius(TYPE_BALL);
+            o.x = (float)(50 + 40 * (k % 14));
+            o.y = (float)(50 + 40 * (k / 14));
+        }
+        world.object_count = MAX_OBJECTS;
+        float x = -1, y = -1;
+        tumbix_cost_begin();
+        const int found = find_free_place(&x, &y, PLAYER_RADIUS);
+        tumbix_cost_end();
+        printf("found %d\n", found);
+        if (found) {
+            fprintf(stderr, "the packed table still had room at %g %g\n", x, y);
+            return 1;
+        }
     } else {
         fprintf(stderr,
                 "usage: handheld-cost "
-                "tick|churn|boss|respawn|frame|menu|coop|world|crawl|fade|mix|copy\n");
+                "tick|churn|boss|respawn|frame|menu|coop|letters|boss99|linked|reborn|bossboom|"
+                "world|nofit|events|crawl|fade|mix|copy\n");
         return 2;
     }
     return 0;

@@ -78,6 +78,21 @@ static inline void step_particle(Particle& p)
     p.y = (int32_t)((uint32_t)p.y + (uint32_t)p.vy);
 }
 
+// Most of the ring is free most of the time (about 800 of its 4000 slots
+// live in play), in runs: an undrawn tick asks eight slots at once whether
+// any is live, and goes through them one by one only then. (A drawn frame
+// plots its particles; there the question costs about what it saves.)
+constexpr int PARTICLE_GROUP = 8;
+static_assert(MAX_PARTICLES % PARTICLE_GROUP == 0, "the ring is whole groups");
+
+static inline bool group_has_live(const Particle* q)
+{
+    int any = 0;
+    for (int k = 0; k < PARTICLE_GROUP; k++)
+        any |= q[k].life > 0;
+    return any != 0;
+}
+
 // Position and speed are in pixels * 256. A particle lives on columns
 // 1..319 and rows 1..219 only and ends the moment it leaves them. Without
 // a screen (headless) nothing is plotted, but particles still end at the
@@ -113,10 +128,13 @@ void update_and_draw_particles()
 
 void update_particles()
 {
-    for (int n = 0; n < MAX_PARTICLES; n++) {
-        Particle& p = world.particles[n];
-        if (p.life > 0)
-            step_particle(p);
+    for (int n = 0; n < MAX_PARTICLES; n += PARTICLE_GROUP) {
+        Particle* q = world.particles + n;
+        if (!group_has_live(q))
+            continue;
+        for (int k = 0; k < PARTICLE_GROUP; k++)
+            if (q[k].life > 0)
+                step_particle(q[k]);
     }
 }
 

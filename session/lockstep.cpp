@@ -21,8 +21,6 @@ Lockstep lockstep = {};
 
 namespace {
 
-uint8_t out_buffer[NET_MESSAGE_BYTES];
-
 void end_game(const char* why)
 {
     if (!lockstep.in_step && !lockstep.ended && stream.kind != STREAM_NET)
@@ -202,16 +200,7 @@ void send_batches()
         NetMessage m;
         if (batch_of(k, &m) == 0)
             continue;
-        int n = net_encode(m, out_buffer);
-        if (n <= 0)
-            continue;
-        if (!roster.hosting) {
-            net_send_unreliable(0, out_buffer, n);
-            continue;
-        }
-        for (int j = 1; j < roster.machine_count; j++)
-            if (j != k && roster.machines[j].present && roster.machines[j].peer >= 0)
-                net_send_unreliable(roster.machines[j].peer, out_buffer, n);
+        send_all_unreliable(m, k);
     }
 }
 

@@ -26,7 +26,6 @@ Rollback rollback_core;
 
 namespace {
 
-uint8_t out_buffer[NET_MESSAGE_BYTES];
 void (*confirmed_report)(uint32_t, uint64_t) = nullptr;
 
 // What every machine sees at tick t, as the lockstep would show it.
@@ -168,16 +167,7 @@ void send_batches()
         }
         if (m.cmds.count == 0)
             continue;
-        int n = net_encode(m, out_buffer);
-        if (n <= 0)
-            continue;
-        if (!roster.hosting) {
-            net_send_unreliable(0, out_buffer, n);
-            continue;
-        }
-        for (int j = 1; j < roster.machine_count; j++)
-            if (j != k && roster.machines[j].present && roster.machines[j].peer >= 0)
-                net_send_unreliable(roster.machines[j].peer, out_buffer, n);
+        send_all_unreliable(m, k);
     }
 }
 

@@ -20,23 +20,35 @@ int machine_of_peer(int peer)
     return peer >= 0 && peer < NET_MAX_LINKS ? roster.peer_machine[peer] : -1;
 }
 
-void send_to(int peer, const NetMessage& m)
+namespace {
+
+void send_encoded(int peer, const NetMessage& m, int reliable)
 {
     int n = net_encode(m, out_buffer);
-    if (n > 0)
+    if (n <= 0)
+        return;
+    if (reliable)
         net_send(peer, out_buffer, n);
+    else
+        net_send_unreliable(peer, out_buffer, n);
 }
 
-void send_all(const NetMessage& m, int except_machine)
+void send_everyone(const NetMessage& m, int except_machine, int reliable)
 {
     if (!roster.hosting) {
-        send_to(0, m);
+        send_encoded(0, m, reliable);
         return;
     }
     for (int k = 1; k < roster.machine_count; k++)
         if (k != except_machine && roster.machines[k].present && roster.machines[k].peer >= 0)
-            send_to(roster.machines[k].peer, m);
+            send_encoded(roster.machines[k].peer, m, reliable);
 }
+
+}  // namespace
+
+void send_to(int peer, const NetMessage& m) { send_encoded(peer, m, 1); }
+void send_all(const NetMessage& m, int except_machine) { send_everyone(m, except_machine, 1); }
+void send_all_unreliable(const NetMessage& m, int except_machine) { send_everyone(m, except_machine, 0); }
 
 void number_players()
 {

@@ -50,6 +50,8 @@ int machine_of_peer(int peer);
 void send_to(int peer, const NetMessage& m);
 // Host: to every guest but the one named (-1: all). Guest: to the host.
 void send_all(const NetMessage& m, int except_machine);
+// The same, once, without resends or order (batches that fill gaps).
+void send_all_unreliable(const NetMessage& m, int except_machine);
 // Player numbers from the machines' order and counts.
 void number_players();
 int total_players();

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -130,8 +131,9 @@ struct World {
     int rnd;  // the next world_rand(): both passes must have drawn alike
 };
 
-World pass_with(const std::vector<Placed>& list, int full_loop, int mode)
+World pass_with(const std::vector<Placed>& list, int full_loop, int mode, int in_units = 0)
 {
+    collide_in_units = in_units;
     load_physics(DIFFICULTY_MEDIUM);
     world.game_mode = mode;
     world.game_state = STATE_PLAYING;
@@ -144,6 +146,7 @@ World pass_with(const std::vector<Placed>& list, int full_loop, int mode)
     collide_full_loop = full_loop;
     collide_all();
     collide_full_loop = 0;
+    collide_in_units = 0;
     static World w;
     memcpy(w.table, world.objects, sizeof world.objects);
     memcpy(w.ring, world.particles, sizeof world.particles);
@@ -182,11 +185,13 @@ TEST(BroadPhaseSwallow, MovedRespawnedAndConvertedObjectsMeetTheSamePartners)
     for (int k = 0; k < 60; k++)
         crowd.push_back({TYPE_PLAYER, 5.0f + (float)((k * 71) % 640), 5.0f + (float)((k * 29) % 440), ' '});
     for (int mode : {MODE_COOPERATIVE, MODE_DEATH_MATCH}) {
-        for (size_t n : {size_t(14), size_t(60), crowd.size()}) {
+        for (size_t n : {size_t(14), size_t(60), crowd.size()})
+        for (int units : {0, 1}) {
             std::vector<Placed> list(crowd.begin(), crowd.begin() + (long)n);
             World full = pass_with(list, 1, mode);
-            World grid = pass_with(list, 0, mode);
-            SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << n << " objects");
+            World grid = pass_with(list, 0, mode, units);
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << n << " objects, units "
+                                            << units);
             EXPECT_EQ(grid.count, full.count);
             EXPECT_EQ(memcmp(grid.table, full.table, sizeof full.table), 0);
             EXPECT_EQ(memcmp(grid.ring, full.ring, sizeof full.ring), 0);
@@ -200,6 +205,45 @@ TEST(BroadPhaseSwallow, MovedRespawnedAndConvertedObjectsMeetTheSamePartners)
             EXPECT_GT(swallowed, 0);
         }
     }
+}
+
+// The pairs the integer verdict is least sure of: partners at their reach
+// and a hair either side of it, and a unit or two off, in every direction,
+// from fractional positions. Each pair stands alone; the grid, with and
+// without the integer verdict, must bounce exactly the pairs the full loop
+// bounces, by exactly as much.
+TEST(BroadPhaseRim, PairsAtTheirReachMeetAsInTheFullLoop)
+{
+    const int types[] = {TYPE_BALL, TYPE_LUNATIC, TYPE_BBALL, TYPE_APPLEPOLISHER, TYPE_INSPECTOR};
+    const float offsets[] = {0.0f, 1e-4f, -1e-4f, 0.01f, -0.01f, 0.5f, -0.5f, 1.9f, -1.9f, 2.1f, -2.1f};
+    const float angles[] = {0.0f, 0.3f, 0.785398f, 1.2f, 1.5707964f, 2.5f, 3.3f, 4.4f, 5.9f};
+    std::vector<Placed> list;
+    int n = 0;
+    for (int a : types)
+        for (int b : types)
+            for (float off : offsets)
+                for (float angle : angles) {
+                    // A grid of stations 96 units apart, far enough that
+                    // no two pairs meet; a little off whole units.
+                    const int station = n++;
+                    const float x = 40.0f + (float)(station % 6) * 96.0f + 0.37f * (float)(station % 5);
+                    const float y = 40.0f + (float)((station / 6) % 4) * 96.0f + 0.61f * (float)(station % 3);
+                    const float reach = (float)(type_radius(a) + type_radius(b)) + off;
+                    list.push_back({a, x, y, ' '});
+                    list.push_back({b, x + reach * std::cos(angle), y + reach * std::sin(angle), ' '});
+                    if (list.size() >= 96) {
+                        for (int mode : {MODE_COOPERATIVE, MODE_DEATH_MATCH}) {
+                            World full = pass_with(list, 1, mode);
+                            for (int units : {0, 1}) {
+                                World grid = pass_with(list, 0, mode, units);
+                                SCOPED_TRACE(testing::Message() << "station " << station << ", units " << units);
+                                ASSERT_EQ(memcmp(grid.table, full.table, sizeof full.table), 0);
+                                ASSERT_EQ(grid.delay, full.delay);
+                            }
+                        }
+                        list.clear();
+                    }
+                }
 }
 
 }  // namespace

@@ -80,8 +80,39 @@ TEST(CountTrace, InstructionsAndCyclesOfEachSegment)
     log += trace(1, "00011000", "tumbix_cost_begin");
     log += trace(1, "00010000", "main");
     log += trace(1, "00011004", "tumbix_cost_end");
-    EXPECT_EQ(count(log), "14 32 2 4\n"
-                          "5 12 0 0\n");
+    EXPECT_EQ(count(log), "14 32 2 4 0 0\n"
+                          "5 12 0 0 0 0\n");
+}
+
+// The handheld's core is an ARMv4T: what it lacks is counted as it runs,
+// in the main program and in libraries apart; its neighbours are not.
+TEST(CountTrace, InstructionsAnARMv4TLacksAreCountedWhereTheyRun)
+{
+    std::string log =
+        "----------------\n"
+        "IN: main\n"
+        "0x00020000:  e16f1f12  clz      r1, r2\n"
+        "0x00020004:  e1c020d0  ldrd     r2, r3, [r0]\n"
+        "0x00020008:  e1c020b0  strh     r2, [r0]\n"
+        "0x0002000c:  e0810392  umull    r0, r1, r2, r3\n"
+        "0x00020010:  e1610382  smulbb   r1, r2, r3\n"
+        "0x00020014:  e12fff33  blx      r3\n"
+        "\n"
+        "----------------\n"
+        "IN: \n"
+        "0x00030000:  f5d0f000  pld      [r0]\n"
+        "0x00030004:  e1c020f0  strd     r2, r3, [r0]\n"
+        "0x00030008:  e1500001  cmp      r0, r1\n"
+        "0x0003000c:  e12fff1e  bx       lr\n"
+        "\n";
+    log += trace(0, "00011000", "tumbix_cost_begin");
+    log += trace(0, "00020000", "main");
+    log += trace(0, "00030000", "");
+    log += trace(0, "00020000", "main");
+    log += trace(0, "00011004", "tumbix_cost_end");
+    const std::string out = count(log);
+    ASSERT_EQ(out.substr(0, 3), "16 ");
+    EXPECT_EQ(out.substr(out.rfind(' ', out.size() - 4)), " 8 2\n");
 }
 
 TEST(CountTrace, ALogWithoutMarkersIsAnError)

@@ -26,6 +26,7 @@
 #include "session/demo.h"
 #include "session/net_packet.h"
 #include "session/netplay.h"
+#include "session/roster.h"
 #include "platform/buttons.h"
 #include "platform/version.h"
 #include "render/looks_random.h"
@@ -629,6 +630,8 @@ long rollback_figure(const std::string& out, const std::string& before)
 
 TEST(NetGame, OnRollbackEveryConfirmedTickIsTheSameOnBothAndInEachDemosReplay)
 {
+    if (!NET_CAN_ROLLBACK)
+        GTEST_SKIP() << "this build keeps lockstep in play (the handheld's)";
     // Twenty-four seconds of co-op at the game's pace over 150 ms round trips
     // with 5% of the guest's datagrams lost: the lobby chooses rollback,
     // each machine's own buttons steer it in the tick they are read, and
@@ -690,6 +693,8 @@ TEST(NetGame, OnRollbackEveryConfirmedTickIsTheSameOnBothAndInEachDemosReplay)
 
 TEST(NetGame, OnRollbackAWrongInputIsADesyncAtItsTickOnBoth)
 {
+    if (!NET_CAN_ROLLBACK)
+        GTEST_SKIP() << "this build keeps lockstep in play (the handheld's)";
     // The guest alone sees another button at tick 300 of play: the digest
     // of that confirmed tick differs, and both name it.
     TempDir dir;
@@ -724,7 +729,9 @@ TEST(NetGame, PastHalfTheWindowOrAskedForADelayPlayFallsBackToLockstep)
         {"slow_link", {}, {"--latency", "210:210"}, "net started: input delay 6"},
         {"delay_asked", {"--net-delay", "2"}, {}, "net started: input delay 2"},
         {"lockstep_asked", {"--lockstep"}, {}, "net started: input delay 1"},
-        {"fast_link", {}, {"--latency", "60:60"}, "net started: rollback window 8"},
+        // The handheld's build never offers rollback, however fast the link.
+        {"fast_link", {}, {"--latency", "60:60"},
+         NET_CAN_ROLLBACK ? "net started: rollback window 8" : "net started: input delay"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -837,6 +844,8 @@ TEST(NetGame, AKilledGuestIsReportedWithinThreeSecondsAndTheOthersPlayOnInStep)
 
 TEST(NetGame, OnRollbackAKilledGuestsPlayersStandStillAndTheOthersStayTheSame)
 {
+    if (!NET_CAN_ROLLBACK)
+        GTEST_SKIP() << "this build keeps lockstep in play (the handheld's)";
     // The same on rollback: the host names the tick the killed guest's
     // players stand still from, the others play on, every tick both of
     // them confirm has the same digest, and the host's demo replays to it.

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "support/game_env.h"
 #include "support/world_helpers.h"
 #include "world/world.h"
+#include "world/world_seams.h"
 
 namespace {
 
@@ -697,6 +699,57 @@ TEST_F(Objects, ExplosionDirectionsAreTheLiveSinesAndCosines)
         } while ((double)a < 2 * 3.14159265358979323846);
         EXPECT_EQ(made, n);
     }
+}
+
+// The particles' speeds and targets are worked out in integers; every
+// one must truncate exactly as the double arithmetic does. Every speed an
+// explosion can draw against every direction of every type, then values
+// that sit on or next to whole products (where only the double arithmetic
+// can decide) and a spread of others.
+TEST_F(Objects, ParticleSpeedsInIntegersTruncateAsTheDoubleProduct)
+{
+    std::vector<double> ds;
+    for (int type = 0; type <= TYPE_COUNT; type++) {
+        const int r = type_radius(type);
+        const double step = r > 0 ? 2 * 3.14159265358979323846 * 4 / (double)(r * r) /
+                                        3.14159265358979323846
+                                  : 2 * 3.14159265358979323846;
+        float a = 0;
+        do {
+            ds.push_back(std::sin((double)a));
+            ds.push_back(std::cos((double)a));
+            a = (float)(a + step);
+        } while ((double)a < 2 * 3.14159265358979323846);
+    }
+    for (double d : {0.0, -0.0, 1.0, -1.0, 0.5, -0.25, 0.75, 1.0 / 3, -2.0 / 3, 0.1, 0.2})
+        for (double e : {d, std::nextafter(d, 2.0), std::nextafter(d, -2.0)})
+            if (std::fabs(e) <= 1)
+                ds.push_back(e);
+    srand(17);
+    for (int k = 0; k < 500; k++)
+        ds.push_back((double)rand() / RAND_MAX * 2 - 1);
+    for (double d : ds)
+        for (int s = 0; s < 4096; s++)
+            ASSERT_EQ(particle_speed_in_integers(d, s), (int)(d * s)) << d << " * " << s;
+}
+
+// An implosion's targets: every offset from the middle disc, for every
+// radius a creature has and a spread of others, from positions across the
+// arena and beyond it.
+TEST_F(Objects, ImplosionTargetsInIntegersTruncateAsTheDoubleSum)
+{
+    std::vector<double> ks;
+    for (int r = -40; r <= 300; r++)
+        ks.push_back(0.9 * r / 220);
+    for (double k : {0.5, -0.5, 0.25, 1.0, -1.0, 1.0 / 3})
+        for (double e : {k, std::nextafter(k, 0.0)})
+            ks.push_back(e);
+    const int ats[] = {0, 1, 14, 100, 319, 320, 500, 639, -7, -640, 4000, 1000000};
+    for (double k : ks)
+        for (int at : ats)
+            for (int d = -330; d <= 330; d++)
+                ASSERT_EQ(particle_target_in_integers(at, k, d), (int)(at + k * d))
+                    << at << " + " << k << " * " << d;
 }
 
 // Replays depend on which random number feeds which figure: an explosion

@@ -180,7 +180,11 @@ int collide_pairs_full()
 // swallow moved or resized is "moved" from then on: it is a candidate of
 // every later row, and a row whose own object moved tests all of its
 // partners. Liveness is read at each pair, as the full loop reads it.
-constexpr int GRID = 16;                   // cells per side at most
+// Cells per side at most: 20 lets a table whose biggest creature is a big
+// ball (cells of 34 units) use cells that small across the arena's width;
+// 16 made them 40 units, and a full table's tick tested about 40% more
+// pairs for nothing.
+constexpr int GRID = 20;
 constexpr int WORDS = (MAX_OBJECTS + 63) / 64;
 constexpr int MAX_GRID_RADIUS = 64;        // beyond it the full loop is as cheap
 constexpr int GRID_MIN_OBJECTS = 64;
@@ -198,6 +202,13 @@ uint8_t cell_x[MAX_OBJECTS], cell_y[MAX_OBJECTS];
 // distance already rounds to at least the reach squared. Slots far off or
 // nowhere (a NaN) are not truncated and always get the float test, and so
 // does every pair with a slot a swallow moved.
+//
+// Where floats are in hardware the float test is as cheap as the one on
+// whole units, and filing the units only adds work (a full-table tick
+// measured 7% slower on x86-64 with it): only a soft-float build files
+// them (collide_in_units). (Settling the nearer pairs on finer units too
+// was tried: on the handheld the filing cost more than the float tests it
+// saved.)
 constexpr float UNIT_LIMIT = 1e6f;
 int32_t unit_x[MAX_OBJECTS], unit_y[MAX_OBJECTS];
 uint8_t in_units[MAX_OBJECTS];
@@ -230,6 +241,7 @@ int collide_pairs_grid()
     if (n <= GRID_MIN_OBJECTS || n > MAX_OBJECTS)
         return collide_pairs_full();
     const int words = (n + 63) / 64;
+    const bool units = collide_in_units != 0;  // read once: the loops below keep it at hand
     int max_radius = 0;
     for (int k = 0; k < n; k++) {
         int r = world.objects[k].radius;
@@ -256,6 +268,8 @@ int collide_pairs_grid()
         cell_y[k] = (uint8_t)cy;
         grid[cy][cx].w[k >> 6] |= 1ull << (k & 63);
         cell_filled[cy][cx] = 1;
+        if (!units)
+            continue;
         const Object& o = world.objects[k];
         in_units[k] = o.x > -UNIT_LIMIT && o.x < UNIT_LIMIT && o.y > -UNIT_LIMIT && o.y < UNIT_LIMIT;
         if (in_units[k]) {
@@ -305,7 +319,8 @@ int collide_pairs_grid()
                 if (world.objects[j].live == 0)
                     continue;
                 // Only slots that have not moved since the pass began.
-                if (!all && !((moved_set.w[w] >> (j & 63)) & 1) && surely_apart(i, j))
+                if (units && !all && !((moved_set.w[w] >> (j & 63)) & 1) &&
+                    surely_apart(i, j))
                     continue;
                 if (!touching(world.objects[i], world.objects[j]))
                     continue;
@@ -327,6 +342,11 @@ int collide_pairs_grid()
 }  // namespace
 
 int collide_full_loop = 0;
+#if defined(__SOFTFP__)
+int collide_in_units = 1;
+#else
+int collide_in_units = 0;
+#endif
 
 void collide_all()
 {

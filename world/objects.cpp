@@ -5,10 +5,19 @@
 // Every random number comes from world_rand() in a fixed order: a seed and the
 // players' control records replay a game exactly, so do not reorder draws.
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "hooks.h"
 #include "world.h"
+#include "world_seams.h"
+
+// world_rand() % n for n > 0: a draw is never negative, and the unsigned
+// remainder by a constant is the cheaper one on the handheld.
+static inline int draw_below(uint32_t n)
+{
+    return (int)((uint32_t)world_rand() % n);
+}
 
 static void player_thrown_out(int i);
 static void letter_thrown_out(int i);
@@ -159,10 +168,24 @@ int whole_sqrt(float squared)
 // that fails the very same test as before blocks a candidate, and a slot
 // left out of a cell provably could not, so every search ends where it
 // always did after the same draws from world_rand().
+//
+// Within a cell the float test (a dozen soft-float calls on the handheld)
+// is mostly settled in integers first: positions in 1/256 units, truncated
+// once when the grid is built, put the squared distance within a known
+// bound of the float one, so a slot that is clearly inside or clearly
+// outside its reach needs no float at all; only a candidate within that
+// bound of the rim gets the float test. Whether a candidate is blocked does
+// not depend on which slot is asked first, so each cell asks the slot that
+// blocked its last candidate first: on a table with no room left most
+// candidates are turned down by one integer test.
 namespace {
 constexpr int place_min_x = 30, place_min_y = 30;  // the candidates' ranges
 constexpr int place_span_x = arena_width - 60, place_span_y = arena_height - 60;
-constexpr int place_cell_shift = 5;  // cells of 32 x 32 arena units
+// Cells of 16 x 16 arena units: on a table with no room left a cell that
+// small mostly lies inside one slot's reach, which then turns down nearly
+// every candidate drawn in it (32-unit cells made a failing search 4%
+// dearer, at a cheaper grid).
+constexpr int place_cell_shift = 4;
 constexpr int place_cells_x = ((place_span_x - 1) >> place_cell_shift) + 1;
 constexpr int place_cells_y = ((place_span_y - 1) >> place_cell_shift) + 1;
 constexpr int place_cells = place_cells_x * place_cells_y;
@@ -170,14 +193,37 @@ constexpr int place_cells = place_cells_x * place_cells_y;
 // nowhere, as a broken record may), is tested for every candidate instead.
 constexpr float place_max_reach = 64;
 constexpr float place_max_coordinate = 10000;
-constexpr int place_max_cells_per_slot = 7 * 7;
+constexpr int place_max_cells_per_slot = 11 * 11;  // 135 units of reach and margin: 10 cells a side at most
+constexpr uint8_t place_no_slot = 0xff;  // not a slot: MAX_OBJECTS is 255
+static_assert(MAX_OBJECTS <= place_no_slot, "a slot index fits a byte beside the none");
+
+// The integer test. A candidate and a slot of its cell lie at most a
+// cell, the reach and the grid's margin apart on either axis, so the
+// squares of two such distances in 1/256 units add up inside 32 bits.
+constexpr int place_fraction = 256;
+constexpr int place_max_apart = (1 << place_cell_shift) + (int)place_max_reach + 4;
+static_assert(2.0 * place_max_apart * place_fraction * place_max_apart * place_fraction < 4294967296.0,
+              "a squared distance in 1/256 units fits 32 bits");
+// The bound, in 1/65536 square units: a truncated position is less than
+// 1/256 unit off, which moves a square by under 2 |d| 256 + 1 on each axis,
+// and the float sums' own rounding (under 2^-21 of at most 2 * 100^2) adds
+// less than one square unit more. Four square units cover both.
+constexpr uint32_t place_rim = 4u * place_fraction * place_fraction;
+static_assert(2u * (2u * place_max_apart * place_fraction + 1) + place_fraction * place_fraction <= place_rim,
+              "the rim covers the truncation and the float rounding");
 
 struct PlaceGrid {
     uint16_t cell_start[place_cells + 1];
     uint8_t entries[MAX_OBJECTS * place_max_cells_per_slot];
+    uint8_t last_blocker[place_cells];  // place_no_slot: none yet
     uint8_t always[MAX_OBJECTS];
     int always_count;
     float reach_sq[MAX_OBJECTS];
+    // The integer test: position in 1/256 units, and the squared distances
+    // below which the slot surely blocks and from which it surely does not
+    // (0 and the largest value for a reach that is not a whole number).
+    int32_t qx[MAX_OBJECTS], qy[MAX_OBJECTS];
+    uint32_t surely_in[MAX_OBJECTS], surely_out[MAX_OBJECTS];
     // A slot's cells: columns x0..x1, rows y0..y1; x0 > x1 when none.
     int8_t x0[MAX_OBJECTS], x1[MAX_OBJECTS], y0[MAX_OBJECTS], y1[MAX_OBJECTS];
 };
@@ -222,8 +268,10 @@ void build_place_grid(float radius, int count)
 {
     PlaceGrid& g = place_grid;
     static uint16_t cell_count[place_cells];
-    for (int c = 0; c < place_cells; c++)
+    for (int c = 0; c < place_cells; c++) {
         cell_count[c] = 0;
+        g.last_blocker[c] = place_no_slot;
+    }
     g.always_count = 0;
     for (int k = 0; k < count; k++) {
         const Object& o = world.objects[k];
@@ -237,9 +285,21 @@ void build_place_grid(float radius, int count)
             g.x1[k] = 0;
             continue;
         }
+        // Scaling by a power of two is exact; only the truncation errs.
+        g.qx[k] = (int32_t)(o.x * (float)place_fraction);
+        g.qy[k] = (int32_t)(o.y * (float)place_fraction);
+        const int whole_reach = (int)reach;
+        if ((float)whole_reach == reach) {
+            const uint32_t r2 = (uint32_t)(whole_reach * whole_reach) * place_fraction * place_fraction;
+            g.surely_in[k] = r2 > place_rim ? r2 - place_rim : 0;
+            g.surely_out[k] = r2 + place_rim;
+        } else {
+            g.surely_in[k] = 0;
+            g.surely_out[k] = UINT32_MAX;
+        }
         // Truncation is within one unit of the position, and the reach is
         // rounded up: two units of margin cover every rounding of the test.
-        const int ix = (int)o.x, iy = (int)o.y, r = (int)reach + 3;
+        const int ix = (int)o.x, iy = (int)o.y, r = whole_reach + 3;
         cell_range(ix - r, ix + r, place_min_x, place_cells_x, &g.x0[k], &g.x1[k]);
         cell_range(iy - r, iy + r, place_min_y, place_cells_y, &g.y0[k], &g.y1[k]);
         for (int cy = g.y0[k]; cy <= g.y1[k]; cy++)
@@ -260,19 +320,38 @@ void build_place_grid(float radius, int count)
     }
 }
 
-inline bool blocked_in_grid(int px, int py, float fx, float fy)
+// Slot k of the candidate's cell against the candidate (px, py): the
+// float test's verdict.
+inline bool cell_slot_blocks(int k, int px, int py)
 {
     const PlaceGrid& g = place_grid;
+    const int32_t dx = px * place_fraction - g.qx[k], dy = py * place_fraction - g.qy[k];
+    const uint32_t d2 = (uint32_t)(dx * dx) + (uint32_t)(dy * dy);
+    if (d2 < g.surely_in[k])
+        return true;
+    if (d2 >= g.surely_out[k])
+        return false;
+    return slot_blocks(world.objects[k], (float)px, (float)py, g.reach_sq[k]);
+}
+
+inline bool blocked_in_grid(int px, int py)
+{
+    PlaceGrid& g = place_grid;
     const int c = ((py - place_min_y) >> place_cell_shift) * place_cells_x +
                   ((px - place_min_x) >> place_cell_shift);
+    const int last = g.last_blocker[c];
+    if (last != place_no_slot && cell_slot_blocks(last, px, py))
+        return true;
     for (int e = g.cell_start[c]; e < g.cell_start[c + 1]; e++) {
         const int k = g.entries[e];
-        if (slot_blocks(world.objects[k], fx, fy, g.reach_sq[k]))
+        if (k != last && cell_slot_blocks(k, px, py)) {
+            g.last_blocker[c] = (uint8_t)k;
             return true;
+        }
     }
     for (int e = 0; e < g.always_count; e++) {
         const int k = g.always[e];
-        if (slot_blocks(world.objects[k], fx, fy, g.reach_sq[k]))
+        if (slot_blocks(world.objects[k], (float)px, (float)py, g.reach_sq[k]))
             return true;
     }
     return false;
@@ -288,22 +367,21 @@ int find_free_place(float* x, float* y, float radius)
     const bool use_grid = radius >= 0 && radius <= place_max_reach;
     bool grid_built = false;
     for (int attempt = 0; attempt < 10001; attempt++) {
-        int px = world_rand() % place_span_x + place_min_x;
-        int py = world_rand() % place_span_y + place_min_y;
-        float fx = (float)px, fy = (float)py;
+        int px = draw_below(place_span_x) + place_min_x;
+        int py = draw_below(place_span_y) + place_min_y;
         bool blocked;
         if (grid_built) {
-            blocked = blocked_in_grid(px, py, fx, fy);
+            blocked = blocked_in_grid(px, py);
         } else {
-            blocked = blocked_by_any(fx, fy, radius, count);
+            blocked = blocked_by_any((float)px, (float)py, radius, count);
             if (blocked && use_grid && count > 0) {
                 build_place_grid(radius, count);
                 grid_built = true;
             }
         }
         if (!blocked) {
-            *x = fx;
-            *y = fy;
+            *x = (float)px;
+            *y = (float)py;
             return 1;
         }
     }
@@ -516,7 +594,8 @@ static void letter_thrown_out(int i)
 // ---------------------------------------------------------------------------
 // Particles.
 
-void add_particle(int x, int y, int vx, int vy, int colour, int life)
+// Inline for the bursts, which add thousands a tick.
+static inline void ring_add(int x, int y, int vx, int vy, int colour, int life)
 {
     if (world.particle_next < 0 || world.particle_next >= MAX_PARTICLES)
         world.particle_next = 0;
@@ -532,6 +611,11 @@ void add_particle(int x, int y, int vx, int vy, int colour, int life)
         world.particle_next = 0;
 }
 
+void add_particle(int x, int y, int vx, int vy, int colour, int life)
+{
+    ring_add(x, y, vx, vy, colour, life);
+}
+
 void clear_particles()
 {
     for (int i = 0; i < MAX_PARTICLES; i++)
@@ -545,9 +629,112 @@ void clear_particles()
 // cost more than all the rest of a particle: every type's are worked out
 // once at start-up, by the same steps and the same calls an explosion
 // made, so every value is the one it always was.
+//
+// What sin and cos feed, (int)(d * speed), costs a soft-float multiply and
+// two conversions more; it is worked out in integers from d in fixed point
+// (d_to_fixed), exactly as the double product truncates: the fixed-point
+// product lies within a known bound of the true one, and only a product
+// within that bound of a whole number, which almost never happens, is
+// left to the double arithmetic.
+namespace {
+// |d| * 2^32, rounded, for |d| < 1: the product with a whole number then
+// has its whole part in the upper word and its fraction in the lower.
+struct Fixed {
+    uint32_t magnitude;
+    uint8_t negative;
+    uint8_t kind;  // one of the three below
+};
+constexpr uint8_t fixed_none = 0;   // |d| >= 1 or not a number: the doubles decide
+constexpr uint8_t fixed_near = 1;   // magnitude is |d| * 2^32 rounded
+constexpr uint8_t fixed_exact = 2;  // magnitude is |d| * 2^32 exactly
+constexpr double fixed_one = 4294967296.0;
+// A fraction this close to a whole number (in units of 2^-32) is left to
+// the doubles.
+constexpr uint32_t fixed_margin = 4096;
+
+Fixed d_to_fixed(double d)
+{
+    Fixed f{0, d < 0, fixed_none};
+    const double m = std::fabs(d) * fixed_one;  // a power of two: exact
+    if (!(m < fixed_one))
+        return f;
+    const double rounded = std::floor(m + 0.5);
+    if (rounded >= fixed_one)
+        return f;
+    f.magnitude = (uint32_t)rounded;
+    f.kind = rounded == m ? fixed_exact : fixed_near;
+    return f;
+}
+
+inline bool near_whole(uint32_t fraction)
+{
+    return (uint32_t)(fraction + fixed_margin) < 2 * fixed_margin;
+}
+
+// (int)(d * s) for 0 <= s < 4096. The fixed product is within s/2 units
+// of 2^-32 (the rounding of |d| * 2^32) of the true one, and the double
+// product rounds by under 2^-10 units more (half its last place below
+// 4096), so a fraction fixed_margin clear of a whole number truncates
+// alike both ways. An exact magnitude gives the exact product, which the
+// double one is too (it has under 44 bits).
+// Out of line: the loop of a burst keeps no double at hand for it.
+__attribute__((noinline, cold)) int speed_by_doubles(const double* d, uint32_t s)
+{
+    return (int)(*d * (int)s);
+}
+
+inline int scaled_speed(const double* d, const Fixed& f, uint32_t s)
+{
+    if (f.kind == fixed_none)
+        return speed_by_doubles(d, s);
+    const uint64_t p = (uint64_t)f.magnitude * s;
+    if (f.kind == fixed_near && near_whole((uint32_t)p))
+        return speed_by_doubles(d, s);
+    const int whole = (int)(p >> 32);
+    return f.negative ? -whole : whole;
+}
+
+// trunc(x + k * d) as the double arithmetic gives it, for |x| < 2^20,
+// |d| < 2^12 and f = d_to_fixed(k): the fixed product is within |d|/2
+// units of 2^-32 of the true one, and the double sum (below 2^21) rounds
+// by at most one unit more, so a fraction fixed_margin clear of a whole
+// number truncates alike both ways. (Even a k exact in fixed point is no
+// shortcut here: the double sum rounds.)
+__attribute__((noinline, cold)) int target_by_doubles(int x, const double* k, int d)
+{
+    return (int)(x + *k * d);
+}
+
+inline int shifted_target(int x, const double* k, const Fixed& f, int d)
+{
+    if (d == 0)
+        return x;  // k * 0 is (minus) zero: x + 0 is x
+    if (f.kind == fixed_none)
+        return target_by_doubles(x, k, d);
+    const int64_t offset = (int64_t)((uint64_t)f.magnitude * (uint32_t)(d < 0 ? -d : d));
+    const int64_t total = (int64_t)x * 4294967296LL + ((d < 0) != (f.negative != 0) ? -offset : offset);
+    if (near_whole((uint32_t)(uint64_t)total))
+        return target_by_doubles(x, k, d);
+    const int floor_part = (int)(total >> 32);  // arithmetic: the floor
+    return total < 0 ? floor_part + 1 : floor_part;
+}
+
+}  // namespace
+
+int particle_speed_in_integers(double d, int speed)
+{
+    return scaled_speed(&d, d_to_fixed(d), (uint32_t)speed);
+}
+
+int particle_target_in_integers(int at, double k, int offset)
+{
+    return shifted_target(at, &k, d_to_fixed(k), offset);
+}
+
 namespace {
 struct Direction {
     double sin, cos;
+    Fixed fixed_sin, fixed_cos;
 };
 
 constexpr int DIRECTIONS_MAX = 2048;
@@ -569,6 +756,8 @@ struct ExplosionDirections {
                 return -1;
             all[at + n].sin = sin((double)a);
             all[at + n].cos = cos((double)a);
+            all[at + n].fixed_sin = d_to_fixed(all[at + n].sin);
+            all[at + n].fixed_cos = d_to_fixed(all[at + n].cos);
             n++;
             a = (float)(a + step);
         } while ((double)a < 2 * PI);
@@ -606,20 +795,34 @@ void explode(int x, int y, int type, char letter, int index)
             int vx = (int)(sin((double)a) * s);
             int vy = (int)(cos((double)a) * s);
             int life = world_rand() % 100 + 10;
-            add_particle(x * 256, y * 256, vx, vy, colour, life);
+            ring_add(x * 256, y * 256, vx, vy, colour, life);
             a = (float)(a + step);
         } while ((double)a < 2 * PI);
         return;
     }
+    // ring_add's steps, with the ring's index and the start in registers.
     const Direction* d = explosion_directions.all + explosion_directions.first[row];
+    const int32_t start_x = x * 256 / arena_scale, start_y = y * 256 / arena_scale;
+    int next = world.particle_next;
+    if (next < 0 || next >= MAX_PARTICLES)
+        next = 0;
     for (int k = 0; k < n; k++) {
-        int s = world_rand() % 3096 + 10;
-        int colour = base + world_rand() % 32;
-        int vx = (int)(d[k].sin * s);
-        int vy = (int)(d[k].cos * s);
-        int life = world_rand() % 100 + 10;
-        add_particle(x * 256, y * 256, vx, vy, colour, life);
+        const uint32_t s = (uint32_t)draw_below(3096) + 10;
+        const int colour = base + draw_below(32);
+        const int vx = scaled_speed(&d[k].sin, d[k].fixed_sin, s);
+        const int vy = scaled_speed(&d[k].cos, d[k].fixed_cos, s);
+        const int life = draw_below(100) + 10;
+        Particle& p = world.particles[next];
+        p.x = start_x;
+        p.y = start_y;
+        p.vx = vx / arena_scale;
+        p.vy = vy / arena_scale;
+        p.life = life;
+        p.colour = colour;
+        if (++next >= MAX_PARTICLES)
+            next = 0;
     }
+    world.particle_next = next;
 }
 
 // The implosion: particles scattered over the middle of the arena converge
@@ -630,16 +833,27 @@ void creation_effect(int r, int x, int y, int colour_base)
     const int cx = arena_width / 2, cy = arena_height / 2;
     const int big_r = cx < cy ? cx : cy;
     double k = 0.9 * r / big_r;
+    // The targets in integers where they are sure to come out the same
+    // (shifted_target); a creature's disc is far inside those bounds.
+    const Fixed fixed_k = d_to_fixed(k);
+    const bool in_integers = x > -(1 << 20) && x < (1 << 20) &&
+                             y > -(1 << 20) && y < (1 << 20);
     for (int n = 0; n < count; n++) {
         int px, py;
         do {
-            px = world_rand() % arena_width;
-            py = world_rand() % arena_height;
+            px = draw_below(arena_width);
+            py = draw_below(arena_height);
         } while ((px - cx) * (px - cx) + (py - cy) * (py - cy) > big_r * big_r);
-        int tx = (int)(x + k * (px - cx));
-        int ty = (int)(y + k * (py - cy));
-        int colour = colour_base + world_rand() % 32;
-        add_particle(px * 256, py * 256, ((tx - px) * 256) / CREATOR_TICKS,
+        int tx, ty;
+        if (in_integers) {
+            tx = shifted_target(x, &k, fixed_k, px - cx);
+            ty = shifted_target(y, &k, fixed_k, py - cy);
+        } else {
+            tx = (int)(x + k * (px - cx));
+            ty = (int)(y + k * (py - cy));
+        }
+        int colour = colour_base + draw_below(32);
+        ring_add(px * 256, py * 256, ((tx - px) * 256) / CREATOR_TICKS,
                      ((ty - py) * 256) / CREATOR_TICKS, colour, CREATOR_TICKS);
     }
 }

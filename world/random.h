@@ -18,4 +18,18 @@ struct RandomState {
 };
 
 void random_seed(RandomState* r, uint32_t seed);
-int32_t random_next(RandomState* r);  // 0 .. RANDOM_MAX
+
+// 0 .. RANDOM_MAX. Inline: an explosion draws three a particle, and on the
+// handheld the call cost about half as much as the draw.
+inline int32_t random_next(RandomState* r)
+{
+    // The sum wraps modulo 2^32; the lowest bit is the least random and is
+    // dropped.
+    uint32_t sum = (uint32_t)r->table[r->front] + (uint32_t)r->table[r->rear];
+    r->table[r->front] = (int32_t)sum;
+    if (++r->front >= RANDOM_DEGREE)
+        r->front = 0;
+    if (++r->rear >= RANDOM_DEGREE)
+        r->rear = 0;
+    return (int32_t)(sum >> 1);
+}

@@ -59,10 +59,13 @@ static_assert(object_bytes == 65 && sizeof(Object) == 68, "Object changed: updat
 static_assert(sizeof(Particle) == 24, "Particle changed: update visit_particle");
 static_assert(sizeof(Control) == 8, "Control changed: update visit_world_state");
 static_assert(sizeof(RandomState) == 33 * 4, "RandomState changed: update visit_world_state");
-static_assert(sizeof(WorldState) == 113664, "WorldState changed: update visit_world_state");
+static_assert(sizeof(WorldState) == 113728, "WorldState changed: update visit_world_state");
 static_assert(PARTICLE_RING_WORDS * 4 == sizeof(int32_t) + sizeof(WorldState::particles),
               "the particle ring changed: update PARTICLE_RING_WORDS");
-static_assert(state_bytes + MAX_OBJECTS * (sizeof(Object) - object_bytes) == sizeof(WorldState),
+// The particle ring starts a cache line: the padding before it and at the end.
+constexpr size_t ring_padding = 64;
+static_assert(state_bytes + MAX_OBJECTS * (sizeof(Object) - object_bytes) + ring_padding ==
+                  sizeof(WorldState),
               "visit_world_state misses a field");
 
 }  // namespace

@@ -145,7 +145,9 @@ struct WorldState {
     Object objects[MAX_OBJECTS] = {};
 
     int particle_next = 0;
-    Particle particles[MAX_PARTICLES] = {};
+    // On cache lines of its own: a tick walks the whole ring, and one that
+    // straddled lines cost the undrawn ticks a tenth of their time.
+    alignas(64) Particle particles[MAX_PARTICLES] = {};
 
     RandomState random = {};
 };
