@@ -567,12 +567,21 @@ TEST(NetGame, LossAndReorderingDelayChangeNothing)
 
 // The line up to its table digest: the world digest after it counts the
 // particles, which a late frame moves otherwise.
+// The lines without the world's whole hash and the particle count: on the
+// real clock a machine that falls behind skips frames, and a frame is what
+// moves the particles, which are looks only.
 std::vector<std::string> tables(const std::vector<std::string>& lines)
 {
     std::vector<std::string> v;
-    for (const std::string& l : lines)
-        if (l.rfind("tick ", 0) == 0)
-            v.push_back(l.substr(0, l.find(" world ")));
+    for (const std::string& l : lines) {
+        if (l.rfind("tick ", 0) != 0)
+            continue;
+        std::string t = l.substr(0, l.find(" world "));
+        const size_t at = t.find(" particles ");
+        if (at != std::string::npos)
+            t.erase(at, t.find(" scores ", at) - at);
+        v.push_back(t);
+    }
     return v;
 }
 
