@@ -94,7 +94,9 @@ void BM_WorldTickFullTable(benchmark::State& state)
 }
 BENCHMARK(BM_WorldTickFullTable)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
-void BM_CooperativeLevelTicks(benchmark::State& state)
+// Ticks of a cooperative level at 65, with the particles' undrawn step
+// after each (as a headless run plays it, every frame skipped) or without.
+void cooperative_ticks(benchmark::State& state, int undrawn)
 {
     enter_scratch_dir();
     clock_use_fake(0);
@@ -105,43 +107,12 @@ void BM_CooperativeLevelTicks(benchmark::State& state)
         scene_cooperative_step(&pad);
         counting = true;
         world_tick();
+        if (undrawn)
+            draw_frame(0);
         counting = false;
         ticks++;
         if (world.level != 65 || world.game_state != STATE_PLAYING) {
             // Keep measuring the same kind of level.
-            state.PauseTiming();
-            world.level = 65;
-            world.game_state = STATE_PLAYING;
-            level_setup();
-            state.ResumeTiming();
-        }
-    }
-    state.counters["ticks_per_second"] =
-        benchmark::Counter((double)ticks, benchmark::Counter::kIsRate);
-    state.counters["objects"] = world.object_count;
-    state.counters["allocations"] = (double)allocations;
-    allocations = 0;
-}
-BENCHMARK(BM_CooperativeLevelTicks)->Unit(benchmark::kMicrosecond);
-
-// The same game as a headless run plays it with every frame skipped: the
-// world tick and the particles' undrawn step (the ring holds the game's
-// own explosions and implosions, a few hundred live of its 4000).
-void BM_UndrawnCooperativeTicks(benchmark::State& state)
-{
-    enter_scratch_dir();
-    clock_use_fake(0);
-    scene_cooperative_level();
-    uint32_t pad = 99;
-    long ticks = 0;
-    for (auto _ : state) {
-        scene_cooperative_step(&pad);
-        counting = true;
-        world_tick();
-        draw_frame(0);
-        counting = false;
-        ticks++;
-        if (world.level != 65 || world.game_state != STATE_PLAYING) {
             state.PauseTiming();
             world.level = 65;
             world.game_state = STATE_PLAYING;
@@ -154,10 +125,21 @@ void BM_UndrawnCooperativeTicks(benchmark::State& state)
         live += p.life > 0;
     state.counters["ticks_per_second"] =
         benchmark::Counter((double)ticks, benchmark::Counter::kIsRate);
-    state.counters["live_particles"] = live;
+    if (undrawn)
+        state.counters["live_particles"] = live;
+    else
+        state.counters["objects"] = world.object_count;
     state.counters["allocations"] = (double)allocations;
     allocations = 0;
 }
+
+void BM_CooperativeLevelTicks(benchmark::State& state) { cooperative_ticks(state, 0); }
+BENCHMARK(BM_CooperativeLevelTicks)->Unit(benchmark::kMicrosecond);
+
+// The same game with every frame skipped: the world tick and the
+// particles' undrawn step (the ring holds the game's own explosions and
+// implosions, a few hundred live of its 4000).
+void BM_UndrawnCooperativeTicks(benchmark::State& state) { cooperative_ticks(state, 1); }
 BENCHMARK(BM_UndrawnCooperativeTicks)->Unit(benchmark::kMicrosecond);
 
 // Five players, each machine's input its direction code.
