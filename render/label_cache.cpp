@@ -62,6 +62,8 @@ struct CachedLabel {
     int dx, dy;            // top-left corner relative to the pen
     int last_pen;          // furthest pen offset put_string tests against the width
     int first_word[8];     // its words in the pool, by phase
+    int first_run[8];      // its runs of words with a pixel written, by phase
+    int runs[8];           // how many
     int words;             // 0: none, blitted
 };
 CachedLabel cache[MAX_LABELS];
@@ -112,6 +114,18 @@ int words_per_row(int w, int phase)
     return (w + phase + PIXELS_PER_WORD - 1) / PIXELS_PER_WORD;
 }
 
+// A row's words that write nothing (about two in five: the room between
+// and above the glyphs) are left out of the merge where they come several
+// together: each row is kept as its runs of words with pixels written.
+struct WordRun {
+    int16_t row, k, count;  // words k..k+count-1 of that row
+    int word;               // the first of them in the pool
+};
+constexpr int MAX_RUNS = 8192;
+constexpr int GAP_WORDS = 2;
+WordRun word_runs[MAX_RUNS];
+int runs_used = 0;
+
 // s's pixels other than key as rows of masked words, every phase,
 // appended to the pool.
 void build_words(CachedLabel& c, SDL_Surface* s, Uint32 key)
@@ -142,6 +156,38 @@ void build_words(CachedLabel& c, SDL_Surface* s, Uint32 key)
             }
     }
     SDL_UnlockSurface(s);
+    const int runs_before = runs_used;
+    for (int phase = 0; phase < PIXELS_PER_WORD; phase++) {
+        c.first_run[phase] = runs_used;
+        const int per_row = words_per_row(s->w, phase);
+        for (int y = 0; y < s->h; y++)
+            for (int k = 0; k < per_row;) {
+                const int at = c.first_word[phase] + y * per_row;
+                if (word_masks[at + k] == 0) {
+                    k++;
+                    continue;
+                }
+                // A run ends at a gap of GAP_WORDS or more: a shorter one
+                // costs less merged than a run's start.
+                int end = k + 1, gap = 0;
+                while (end + gap < per_row && gap < GAP_WORDS) {
+                    if (word_masks[at + end + gap] != 0) {
+                        end += gap + 1;
+                        gap = 0;
+                    } else {
+                        gap++;
+                    }
+                }
+                if (runs_used == MAX_RUNS) {
+                    runs_used = runs_before;
+                    return;
+                }
+                word_runs[runs_used++] =
+                    WordRun{(int16_t)y, (int16_t)k, (int16_t)(end - k), at + k};
+                k = end;
+            }
+        c.runs[phase] = runs_used - c.first_run[phase];
+    }
     c.words = 1;
 }
 
@@ -160,16 +206,19 @@ bool copy_words(const CachedLabel& c, int x, int y)
             SDL_UnlockSurface(screen);
         return false;
     }
-    const int phase = x % PIXELS_PER_WORD, per_row = words_per_row(c.surface->w, phase);
-    const Word* px = &word_pixels[c.first_word[phase]];
-    const Word* mask = &word_masks[c.first_word[phase]];
-    for (int row = 0; row < c.surface->h; row++) {
-        Uint8* dst = (Uint8*)__builtin_assume_aligned(
-            (Uint8*)screen->pixels + (y + row) * screen->pitch + (x - phase) * 2, sizeof(Word));
-        for (int k = 0; k < per_row; k++, px++, mask++) {
+    const int phase = x % PIXELS_PER_WORD;
+    Uint8* const corner = (Uint8*)screen->pixels + y * screen->pitch + (x - phase) * 2;
+    const int pitch = screen->pitch;
+    const WordRun* run = &word_runs[c.first_run[phase]];
+    for (int r = 0; r < c.runs[phase]; r++, run++) {
+        Uint8* dst = (Uint8*)__builtin_assume_aligned(corner + run->row * pitch + sizeof(Word) * run->k,
+                                                      sizeof(Word));
+        const Word* px = &word_pixels[run->word];
+        const Word* mask = &word_masks[run->word];
+        for (int k = 0; k < run->count; k++) {
             Word cur;
             memcpy(&cur, dst + sizeof(Word) * k, sizeof cur);
-            cur = (cur & ~*mask) | *px;
+            cur = (cur & ~mask[k]) | px[k];
             memcpy(dst + sizeof(Word) * k, &cur, sizeof cur);
         }
     }
@@ -295,6 +344,7 @@ void label_cache_free()
         c = CachedLabel{};
     }
     words_used = 0;
+    runs_used = 0;
 }
 
 int label_cache_count()
