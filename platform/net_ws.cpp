@@ -153,7 +153,9 @@ void peer_text(lws* wsi, char* out, int size)
         if (strncmp(ip, "::ffff:", 7) == 0)
             memmove(ip, ip + 7, strlen(ip + 7) + 1);
     }
-    snprintf(out, (size_t)size, "%s:%u", ip, port);
+    // Shown only, so a short buffer may cut it; nothing is left half-made.
+    if (snprintf(out, (size_t)size, "%s:%u", ip, port) < 0 && size > 0)
+        out[0] = '\0';
 }
 
 uint32_t now_ms() { return net_now_ms(); }

@@ -43,7 +43,9 @@ static void draw_browser_link()
     centred(195, "NO BROWSER LINK:");
     for (int line = 0; line < 2 && strlen(text) > (size_t)(40 * line); line++) {
         char part[41];
-        snprintf(part, sizeof part, "%s", text + 40 * line);
+        const size_t n = strnlen(text + 40 * line, 40);
+        memcpy(part, text + 40 * line, n);
+        part[n] = '\0';
         centred(207 + 12 * line, part);
     }
 }
