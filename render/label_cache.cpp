@@ -114,9 +114,12 @@ int words_per_row(int w, int phase)
     return (w + phase + PIXELS_PER_WORD - 1) / PIXELS_PER_WORD;
 }
 
-// A row's words that write nothing (about two in five: the room between
-// and above the glyphs) are left out of the merge where they come several
-// together: each row is kept as its runs of words with pixels written.
+// On a 32-bit machine a row's words that write nothing (about two in
+// five: the room between and above the glyphs) are left out of the merge
+// where they come several together: each row is kept as its runs of words
+// with pixels written. A 64-bit word holds four pixels, such gaps are few,
+// and the whole row's loop is vectorised: there every row is merged whole.
+constexpr bool SKIP_GAPS = PIXELS_PER_WORD == 2;
 struct WordRun {
     int16_t row, k, count;  // words k..k+count-1 of that row
     int word;               // the first of them in the pool
@@ -156,6 +159,10 @@ void build_words(CachedLabel& c, SDL_Surface* s, Uint32 key)
             }
     }
     SDL_UnlockSurface(s);
+    c.words = 1;
+    if (!SKIP_GAPS)
+        return;
+    c.words = 0;
     const int runs_before = runs_used;
     for (int phase = 0; phase < PIXELS_PER_WORD; phase++) {
         c.first_run[phase] = runs_used;
@@ -207,6 +214,24 @@ bool copy_words(const CachedLabel& c, int x, int y)
         return false;
     }
     const int phase = x % PIXELS_PER_WORD;
+    if (!SKIP_GAPS) {
+        const int per_row = words_per_row(c.surface->w, phase);
+        const Word* px = &word_pixels[c.first_word[phase]];
+        const Word* mask = &word_masks[c.first_word[phase]];
+        for (int row = 0; row < c.surface->h; row++) {
+            Uint8* dst = (Uint8*)__builtin_assume_aligned(
+                (Uint8*)screen->pixels + (y + row) * screen->pitch + (x - phase) * 2, sizeof(Word));
+            for (int k = 0; k < per_row; k++, px++, mask++) {
+                Word cur;
+                memcpy(&cur, dst + sizeof(Word) * k, sizeof cur);
+                cur = (cur & ~*mask) | *px;
+                memcpy(dst + sizeof(Word) * k, &cur, sizeof cur);
+            }
+        }
+        if (SDL_MUSTLOCK(screen))
+            SDL_UnlockSurface(screen);
+        return true;
+    }
     Uint8* const corner = (Uint8*)screen->pixels + y * screen->pitch + (x - phase) * 2;
     const int pitch = screen->pitch;
     const WordRun* run = &word_runs[c.first_run[phase]];
