@@ -86,3 +86,18 @@ const char* file_error_text(int err)
 {
     return err == EINVAL ? "not a regular file" : strerror(err);
 }
+
+int own_directory(char* out, int size)
+{
+    if (size < 2)
+        return 0;
+    ssize_t n = readlink("/proc/self/exe", out, (size_t)size - 1);
+    if (n <= 0)
+        return 0;
+    out[n] = '\0';
+    char* slash = strrchr(out, '/');
+    if (!slash)
+        return 0;
+    *slash = '\0';
+    return 1;
+}

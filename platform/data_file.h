@@ -17,6 +17,10 @@ FILE* fopen_regular_file(const char* path);
 // regular file, is longer than max_bytes (EFBIG) or cannot be read.
 unsigned char* read_regular_file(const char* path, long max_bytes, long* size);
 
+// The directory this executable lies in (from /proc/self/exe), for the
+// data and the browser build installed beside it; 0 when unknown.
+int own_directory(char* out, int size);
+
 // What went wrong, for a message: "not a regular file" for the EINVAL the
 // opens above give, the system's own words for anything else.
 const char* file_error_text(int err);

@@ -137,13 +137,7 @@ CmdSlot& cmd_slot(int machine, uint32_t at) { return lockstep.cmds[machine][at %
 NetMessage cmd_message(int machine, uint32_t at)
 {
     const CmdSlot& c = cmd_slot(machine, at);
-    NetMessage m = {};
-    m.type = MSG_CMD;
-    m.cmd.machine = (uint8_t)machine;
-    m.cmd.step = at;
-    m.cmd.pad = c.pad;
-    m.cmd.slots = c.slots;
-    return m;
+    return net_cmd_message(MSG_CMD, machine, at, c.pad, c.slots);
 }
 
 void keep_cmd(int machine, uint32_t at, uint32_t pad, uint32_t slots)

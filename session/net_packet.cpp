@@ -72,6 +72,17 @@ void settings_read(ByteReader& r, NetSettings* s, SettingsOrder order)
         s->sound = (uint8_t)r.u8();
 }
 
+NetMessage net_cmd_message(int type, int machine, uint32_t step, uint32_t pad, uint32_t slots)
+{
+    NetMessage m = {};
+    m.type = type;
+    m.cmd.machine = (uint8_t)machine;
+    m.cmd.step = step;
+    m.cmd.pad = pad;
+    m.cmd.slots = slots;
+    return m;
+}
+
 int net_encode(const NetMessage& m, uint8_t* out)
 {
     ByteWriter w{out};

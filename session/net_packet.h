@@ -159,6 +159,9 @@ struct NetMessage {
 // Largest encoded message, well within the transport's NET_MAX_MESSAGE.
 constexpr int NET_MESSAGE_BYTES = 232;
 
+// One machine's buttons for one step or tick (MSG_CMD or MSG_TICK).
+NetMessage net_cmd_message(int type, int machine, uint32_t step, uint32_t pad, uint32_t slots);
+
 // Writes m to out (NET_MESSAGE_BYTES at least); returns the length, 0 if
 // m itself is out of range.
 int net_encode(const NetMessage& m, uint8_t* out);

@@ -127,13 +127,7 @@ void confirmed(uint32_t tick, uint64_t digest) { confirmed_tick(tick, digest, 1)
 NetMessage tick_message(int machine, uint32_t tick)
 {
     RollbackInput in = rollback_buttons(&rollback_core, machine, tick);
-    NetMessage m = {};
-    m.type = MSG_TICK;
-    m.cmd.machine = (uint8_t)machine;
-    m.cmd.step = tick;
-    m.cmd.pad = in.pad;
-    m.cmd.slots = in.slots;
-    return m;
+    return net_cmd_message(MSG_TICK, machine, tick, in.pad, in.slots);
 }
 
 // Machine k's tick, the next it owes; the host passes it on in order.

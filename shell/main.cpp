@@ -14,6 +14,7 @@
 #include "../session/netplay.h"
 #include "../frontend/prefs.h"
 #include "../frontend/title.h"
+#include "../platform/data_file.h"
 #include "../platform/net.h"
 #include "../platform/net_find.h"
 #include "../platform/tick_clock.h"
@@ -35,14 +36,8 @@ static void find_web_build(const char* given)
         return;
     }
     char exe[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
+    if (!own_directory(exe, sizeof exe))
         return;
-    exe[n] = '\0';
-    char* slash = strrchr(exe, '/');
-    if (!slash)
-        return;
-    *slash = '\0';
     static const char* const beside[] = {"/../../share/tumbix/web", "/../build-web"};
     for (const char* b : beside) {
         char candidate[PATH_MAX + 32];

@@ -14,6 +14,7 @@
 #include "../platform/net_find.h"
 #include "../session/net_packet.h"
 #include "../platform/buttons.h"
+#include "../platform/data_file.h"
 #include "../platform/fatal.h"
 #include "../platform/std_streams.h"
 #include "../world/world.h"
@@ -135,14 +136,8 @@ static void find_data()
     if (access("font/font_blackonwhite.bmp", R_OK) == 0)
         return;
     char exe[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
+    if (!own_directory(exe, sizeof exe))
         return;
-    exe[n] = '\0';
-    char* slash = strrchr(exe, '/');
-    if (!slash)
-        return;
-    *slash = '\0';
     if (chdir(exe) != 0)
         fprintf(stderr, "tumbix-sim: cannot enter %s: %s\n", exe, strerror(errno));
 }
