@@ -7,6 +7,7 @@
 // read-only afterwards.
 #include "framebuffer.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -170,6 +171,31 @@ int ball_entry(int c, int base, int dim, int i, int j)
     return base + (shade < 31 ? shade : 31);
 }
 
+// The shading of a ball depends only on its size: the ramp and the dimming
+// only move and halve the shade. Most balls share a size with the one made
+// just before them (the eyes, the letters, the players), so the shades of
+// the last size made are kept, each pixel's shade in 0..31 or -1 outside.
+struct ShadeMap {
+    int c = -1;
+    int8_t shade[64 * 64];
+};
+static ShadeMap last_shades;
+
+static const int8_t* shades_for(int c)
+{
+    ShadeMap& m = last_shades;
+    if (m.c != c) {
+        for (int j = 0; j < 2 * c; j++)
+            for (int i = 0; i < 2 * c; i++) {
+                // Ramp 32 keeps entry 0 (transparent) apart from a shade of 0.
+                int e = ball_entry(c, 32, 0, i, j);
+                m.shade[j * 2 * c + i] = (int8_t)(e == 0 ? -1 : e - 32);
+            }
+        m.c = c;
+    }
+    return m.shade;
+}
+
 static SDL_Surface* shaded_ball(int radius, int base, int dim)
 {
     int c = radius / arena_scale;
@@ -178,10 +204,24 @@ static SDL_Surface* shaded_ball(int radius, int base, int dim)
         sprite_failure();
 
     lock(s);
-    for (int j = 0; j < 2 * c; j++) {
-        Uint16* row = sprite_row(s, j);
-        for (int i = 0; i < 2 * c; i++)
-            row[i] = pixel_palette[ball_entry(c, base, dim, i, j)];
+    if (2 * c <= 64) {
+        // Dimmed: the shade halved into the ramp's upper half, which is what
+        // ball_entry gives for every shade (31 and above both halve to 15).
+        const int8_t* shade = shades_for(c);
+        for (int j = 0; j < 2 * c; j++) {
+            Uint16* row = sprite_row(s, j);
+            const int8_t* from = shade + j * 2 * c;
+            for (int i = 0; i < 2 * c; i++) {
+                int v = from[i];
+                row[i] = v < 0 ? pixel_palette[0] : pixel_palette[dim ? base + 16 + v / 2 : base + v];
+            }
+        }
+    } else {
+        for (int j = 0; j < 2 * c; j++) {
+            Uint16* row = sprite_row(s, j);
+            for (int i = 0; i < 2 * c; i++)
+                row[i] = pixel_palette[ball_entry(c, base, dim, i, j)];
+        }
     }
     unlock(s);
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <unistd.h>
 #include <set>
+#include <vector>
 
 #include "render/framebuffer.h"
 #include "support/game_env.h"
@@ -59,6 +60,41 @@ TEST_F(Sprites, BallShadesMatchPixelForPixel)
             unsigned want = ball8[j][i] < 0 ? 0 : pixel_palette[64 + ball8[j][i]];
             EXPECT_EQ(read_pixel(type_sprites[TYPE_BALL], i, j), want) << "row " << j << " col " << i;
         }
+}
+
+// Balls of one size share their shading, whatever their ramp or dimming,
+// and are made in the order below: each must still be its own ramp's ball,
+// pixel for pixel, whichever size was made just before it.
+TEST_F(Sprites, EveryShadedBallIsItsOwnRampsBall)
+{
+    struct Case {
+        const char* name;
+        SDL_Surface* sprite;
+        int radius, base, dim;
+    };
+    std::vector<Case> cases = {
+        {"ball", type_sprites[TYPE_BALL], type_radius(TYPE_BALL), RAMP_RED, 0},
+        {"big ball", type_sprites[TYPE_BBALL], type_radius(TYPE_BBALL), RAMP_GREEN, 0},
+        {"inspector", type_sprites[TYPE_INSPECTOR], type_radius(TYPE_INSPECTOR), RAMP_BLUE, 0},
+        {"lunatic", type_sprites[TYPE_LUNATIC], type_radius(TYPE_LUNATIC), RAMP_GREY_UP, 1},
+        {"letter A", bonus_sprites[0], 8, RAMP_GREEN, 0},
+        {"letter G", bonus_sprites[3], 8, RAMP_YELLOW_UP, 1},
+        {"letter S", bonus_sprites[4], 8, 91, 1},
+    };
+    for (int k = 0; k < MAX_PLAYERS; k++) {
+        cases.push_back({"eye", eye_sprites[k], 6, 32 * (k + 1), 0});
+        cases.push_back({"player", player_sprites[k], PLAYER_RADIUS, player_colours[k], 0});
+    }
+    for (const Case& t : cases) {
+        int c = t.radius / arena_scale;
+        ASSERT_NE(t.sprite, nullptr) << t.name;
+        ASSERT_EQ(t.sprite->w, 2 * c) << t.name;
+        int wrong = 0;
+        for (int j = 0; j < 2 * c; j++)
+            for (int i = 0; i < 2 * c; i++)
+                wrong += read_pixel(t.sprite, i, j) != pixel_palette[ball_entry(c, t.base, t.dim, i, j)];
+        EXPECT_EQ(wrong, 0) << t.name << " base " << t.base;
+    }
 }
 
 int opaque(SDL_Surface* s)
