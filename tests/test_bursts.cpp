@@ -173,20 +173,27 @@ TEST(Bursts, OutsideATickABurstIsWrittenAtOnce)
     EXPECT_EQ(world.particles[202].x, 202 * 7);
 }
 
+struct TickCase {
+    unsigned seed;
+    int first_thrown;  // slots from this one on are thrown out
+};
+
 // The tick the held bursts are for: a late level's table full of big
-// balls thrown out at once, against the same tick with every burst
+// balls thrown out at once (with the players too: they burst and are
+// reborn, an implosion each), against the same tick with every burst
 // written as it comes. Every field of the world must agree.
 TEST(Bursts, ATickThrowingOutAFullTableOfBigBallsMatchesBurstsWrittenAtOnce)
 {
     static Object prepared[MAX_OBJECTS];
     static WorldState before, immediate;
-    for (unsigned seed : {1u, 2u, 3u}) {
-        SCOPED_TRACE(seed);
-        reset_test_world(seed);
+    const TickCase cases[] = {{1, MAX_PLAYERS}, {2, MAX_PLAYERS}, {3, MAX_PLAYERS}, {4, 0}, {5, 0}};
+    for (const TickCase& c : cases) {
+        SCOPED_TRACE(c.seed);
+        reset_test_world(c.seed);
         scene_big_ball_table(prepared);
-        world_srand(seed);
+        world_srand(c.seed);
         scene_full_ring();
-        for (int s = MAX_PLAYERS; s < MAX_OBJECTS; s++)
+        for (int s = c.first_thrown; s < MAX_OBJECTS; s++)
             world.objects[s].vx = 4000;
         before = world;
 

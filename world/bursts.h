@@ -13,11 +13,12 @@
 // bursts, up to a quarter of the ring, are written at once all the same:
 // holding one whose particles survive costs its draws twice.)
 //
-// Anything else that writes the ring (an implosion, an exhaust particle,
-// clearing it) writes the held bursts first. Nothing reads the ring inside
-// a world tick, and world_tick lets the bursts go before it returns, so
-// outside a tick the ring is always whole, and explode() there writes at
-// once.
+// What else writes the ring in the tick (an implosion, an exhaust
+// particle) writes at once, and counts among the particles that overwrite
+// the held bursts' first ones; clearing the ring writes the held bursts
+// first. Nothing reads the ring inside a world tick, and world_tick lets
+// the bursts go before it returns, so outside a tick the ring is always
+// whole, and explode() there writes at once.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,7 @@ struct HeldBurst {
     int32_t row;         // its type's row of the explosions' directions
     int32_t colour;      // its colour base
     int32_t x, y;        // where its particles start, in ring units
+    int32_t end;         // the tick's particles put into the ring up to its last
 };
 
 // A tick holds at most one burst a slot (a burst leaves its slot dead), and

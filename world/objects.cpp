@@ -595,10 +595,38 @@ static void letter_thrown_out(int i)
 // ---------------------------------------------------------------------------
 // Particles.
 
-// Writes the bursts a tick holds (bursts.h) before anything else writes
-// the ring; nothing when none are held.
+// The bursts a tick holds back (bursts.h).
+namespace {
+// Holding a burst costs its draws twice where its particles are written
+// after all, so a tick's first bursts, up to this many particles, are
+// written at once: most ticks burst fewer, and lose nothing to holding.
+// The first burst past it and every one after it are held, and any of
+// those first particles that later bursts overwrite were written for
+// nothing: at most this many.
+constexpr int AT_ONCE_MAX = MAX_PARTICLES / 4;
+
+struct HeldBursts {
+    int holding;
+    int at_once;  // particles written at once since holding began or the held were written
+    int written;  // particles put into the ring, held or at once, since the first held one began
+    int count;
+    HeldBurst list[HELD_BURSTS_MAX];
+};
+
+HeldBursts held;
+}  // namespace
+
+// Writes the bursts a tick holds (bursts.h); nothing when none are held.
 static void write_held_bursts();
 static inline void write_held_bursts_first();
+
+// n particles written at once into the ring: after any held burst, they
+// are among those that overwrite its first ones.
+static inline void count_written(int n)
+{
+    if (held.count > 0)
+        held.written += n;
+}
 
 // Inline for the bursts, which add thousands a tick.
 static inline void ring_add(int x, int y, int vx, int vy, int colour, int life)
@@ -619,10 +647,11 @@ static inline void ring_add(int x, int y, int vx, int vy, int colour, int life)
 
 void add_particle(int x, int y, int vx, int vy, int colour, int life)
 {
-    write_held_bursts_first();
     ring_add(x, y, vx, vy, colour, life);
+    count_written(1);
 }
 
+// Clearing ends the held bursts' particles too: they are written first.
 void clear_particles()
 {
     write_held_bursts_first();
@@ -861,35 +890,18 @@ static void skip_draws(RandomState* r, int count)
         random_next(r);
 }
 
-// The bursts a tick holds back (bursts.h).
-namespace {
+
+// Newest first: a burst's first particles are the ones the particles after
+// it overwrite, and once those fill the ring nothing older shows.
 static_assert(DIRECTIONS_MAX <= MAX_PARTICLES, "a burst must not overwrite itself");
 
-// Holding a burst costs its draws twice where its particles are written
-// after all, so a tick's first bursts, up to this many particles, are
-// written at once: most ticks burst fewer, and lose nothing to holding.
-// The first burst past it and every one after it are held, and any of
-// those first particles that later bursts overwrite were written for
-// nothing: at most this many.
-constexpr int AT_ONCE_MAX = MAX_PARTICLES / 4;
-
-struct HeldBursts {
-    int holding;
-    int at_once;  // particles written at once since holding began or the held were written
-    int count;
-    HeldBurst list[HELD_BURSTS_MAX];
-};
-
-HeldBursts held;
-}  // namespace
-
-// Newest first: a burst's first particles are the ones the bursts after it
-// overwrite, and once they fill the ring nothing older shows.
 static void write_held_bursts()
 {
-    int later = 0;  // particles the bursts after this one write
-    for (int k = held.count - 1; k >= 0 && later < MAX_PARTICLES; k--) {
+    for (int k = held.count - 1; k >= 0; k--) {
         HeldBurst& b = held.list[k];
+        const int later = held.written - b.end;  // particles put into the ring after it
+        if (later >= MAX_PARTICLES)
+            break;
         const int n = explosion_directions.count[b.row];
         const Direction* d = explosion_directions.all + explosion_directions.first[b.row];
         const int lost = n + later - MAX_PARTICLES;
@@ -903,9 +915,9 @@ static void write_held_bursts()
         } else {
             write_burst(&b.random, d, n, start, b.x, b.y, b.colour);
         }
-        later += n;
     }
     held.count = 0;
+    held.written = 0;
     held.at_once = 0;
 }
 
@@ -973,6 +985,8 @@ void explode(int x, int y, int type, char letter, int index)
     b.colour = base;
     b.x = start_x;
     b.y = start_y;
+    held.written += n;
+    b.end = held.written;
     skip_draws(&world.random, 3 * n);
     next += n;
     world.particle_next = next >= MAX_PARTICLES ? next - MAX_PARTICLES : next;
@@ -982,7 +996,6 @@ void explode(int x, int y, int type, char letter, int index)
 // while the creator hatches onto a disc round the new object, keeping their arrangement.
 void creation_effect(int r, int x, int y, int colour_base)
 {
-    write_held_bursts_first();
     int count = (int)((double)r * r * PI / arena_scale / arena_scale);
     const int cx = arena_width / 2, cy = arena_height / 2;
     const int big_r = cx < cy ? cx : cy;
@@ -1010,4 +1023,5 @@ void creation_effect(int r, int x, int y, int colour_base)
         ring_add(px * 256, py * 256, ((tx - px) * 256) / CREATOR_TICKS,
                      ((ty - py) * 256) / CREATOR_TICKS, colour, CREATOR_TICKS);
     }
+    count_written(count > 0 ? count : 0);
 }
