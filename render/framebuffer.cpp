@@ -1,10 +1,10 @@
-// framebuffer.cpp -- the display surfaces, the 256-entry logical palette
-// and every sprite of the game.
+// framebuffer.cpp -- the display surfaces, the palette's two tables (filled
+// by palette.cpp) and every sprite of the game.
 //
 // Nothing is loaded from disk for the creatures: the shaded balls, the hole
 // discs and the apple are computed here once at start-up from the palette
-// and then only blitted. Both palette tables are filled once and are
-// read-only afterwards.
+// and then only blitted (sprite_blit.cpp). Both palette tables are filled
+// once and are read-only afterwards.
 #include "framebuffer.h"
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "../platform/fatal.h"
 #include "../world/world.h"
 #include "frame.h"
+#include "sprite_blit.h"
 
 SDL_Surface* screen = nullptr;
 SDL_Surface* arena_background = nullptr;
@@ -27,76 +28,6 @@ SDL_Surface* player_sprites[MAX_PLAYERS];
 SDL_Surface* type_sprites[TYPE_COUNT];
 SDL_Surface* bonus_sprites[5];
 
-// ---------------------------------------------------------------------------
-// Palette
-
-// Levels are on the 0..63 scale of the old VGA DAC; the lowest level is
-// lifted to 8 so that "black" ramp ends stay distinct from the colour key.
-int colour_level_to_byte(int level)
-{
-    if (level < 1)
-        return 8;
-    if (level > 63)
-        return 253;
-    return 4 * level + 4;
-}
-
-static int palette_offset;
-static float palette_scale;
-
-static int level_to_byte(int level)
-{
-    int l = (int)(palette_scale * (float)(palette_offset + level));
-    return colour_level_to_byte(l);
-}
-
-static void set_entry(int i, int rl, int gl, int bl)
-{
-    int r = level_to_byte(rl);
-    int g = level_to_byte(gl);
-    int b = level_to_byte(bl);
-    // Without a screen (the window icon is drawn before the screen opens)
-    // only the colour values are needed.
-    if (screen)
-        pixel_palette[i] = (uint16_t)SDL_MapRGB(screen->format, (Uint8)r, (Uint8)g, (Uint8)b);
-    gfx_palette[i] = ((uint32_t)r << 24) | ((uint32_t)g << 16) | ((uint32_t)b << 8) | 255u;
-}
-
-void build_palette(int offset, float scale)
-{
-    palette_offset = offset;
-    palette_scale = scale;
-
-    for (int i = 32; i < 64; i++)
-        set_entry(i, 0, 0, 2 * (i - 32));
-
-    // The four bright-first ramps: brightest (tinted toward white in the
-    // first seven entries) at the base, (8, 8, 8) at the end.
-    for (int k = 0; k < 32; k++) {
-        int n = 31 - k;
-        int tint_red = n >= 24 ? 32 * (n - 24) / 5 : 0;
-        int tint_yellow = n >= 24 ? 8 * (n - 24) : 0;
-        int tint_green = n >= 24 ? 8 * (n - 24) : 0;
-        int tint_blue = n >= 24 ? 4 * (n - 24) : 0;
-        set_entry(RAMP_RED + k, 2 * n, tint_red, tint_red);
-        set_entry(RAMP_YELLOW + k, 2 * n, 2 * n, tint_yellow);
-        set_entry(RAMP_GREEN + k, tint_green, 2 * n, tint_green);
-        set_entry(RAMP_BLUE + k, tint_blue, tint_blue, 2 * n);
-    }
-
-    for (int i = 0; i < 32; i++)
-        set_entry(i, 2 * i, 2 * i, 0);
-
-    for (int i = 192; i < 224; i++)
-        set_entry(i, 2 * (i - 192), 2 * (i - 192), 2 * (i - 192));
-
-    // Entry 0 is the colour key of every sprite: true zero, not (8, 8, 8).
-    pixel_palette[0] = 0;
-    gfx_palette[0] = 255u;
-
-    set_entry(COLOR_WHITE, 64, 64, 64);
-}
-
 void clip_whole_screen()
 {
     if (!screen)
@@ -107,18 +38,6 @@ void clip_whole_screen()
     r.w = screen_width;
     r.h = screen_height + 20;
     SDL_SetClipRect(screen, &r);
-}
-
-void blit_sprite(SDL_Surface* sprite, int x, int y)
-{
-    if (!sprite || !screen)
-        return;
-    SDL_Rect d;
-    d.x = (Sint16)x;
-    d.y = (Sint16)y;
-    d.w = 0;
-    d.h = 0;
-    SDL_BlitSurface(sprite, nullptr, screen, &d);
 }
 
 // ---------------------------------------------------------------------------
@@ -283,8 +202,11 @@ static SDL_Surface* create_apple_bitmap(int radius, int base)
                 row[i] = pixel_palette[0];
                 continue;
             }
+            // 22 sq / (1.5 reach)^2 + 3, truncated: in integers, as the
+            // quotient of two small integers is never close enough to a
+            // whole number for the doubles' rounding to cross it.
             int sq = (l - 4) * (l - 4) + (i - 12) * (i - 12);
-            int shade = (int)((double)(22 * sq) / (1.5 * reach) / (1.5 * reach) + 3.0);
+            int shade = 88 * sq / (9 * reach * reach) + 3;
             row[i] = pixel_palette[base + (shade < 31 ? shade : 31)];
         }
     }
@@ -328,6 +250,17 @@ void create_bitmap()
 
     for (int k = 0; k < MAX_PLAYERS; k++)
         player_sprites[k] = create_ball_bitmap(PLAYER_RADIUS, player_colours[k]);
+
+    // Finished: blit_sprite copies each one's opaque runs from now on.
+    sprite_runs_clear();
+    for (SDL_Surface* s : type_sprites)
+        sprite_runs_add(s);
+    for (SDL_Surface* s : eye_sprites)
+        sprite_runs_add(s);
+    for (SDL_Surface* s : player_sprites)
+        sprite_runs_add(s);
+    for (SDL_Surface* s : bonus_sprites)
+        sprite_runs_add(s);
 }
 
 static void free_one(SDL_Surface** s)
@@ -339,6 +272,7 @@ static void free_one(SDL_Surface** s)
 
 void free_sprites()
 {
+    sprite_runs_clear();
     for (int k = 0; k < MAX_PLAYERS; k++) {
         free_one(&eye_sprites[k]);
         free_one(&player_sprites[k]);
