@@ -29,6 +29,18 @@ inline void scene_world_base(unsigned seed)
     world_srand(seed);
 }
 
+// A five-player cooperative game at `level`, its waves running, on an
+// empty table.
+inline void scene_waves_running(int level)
+{
+    scene_world_base(1);
+    world.game_mode = MODE_COOPERATIVE;
+    world.game_state = STATE_PLAYING;
+    world.player_count = MAX_PLAYERS;
+    world.level = level;
+    world.spawn_delay = -1;
+}
+
 // All 255 slots live: five steering players and a mix of balls, letters,
 // big balls, lunatics, inspectors and a few holes, in a cooperative level
 // 60, nobody touching. Copies the table into prepared (MAX_OBJECTS slots)
@@ -37,12 +49,7 @@ inline void scene_world_base(unsigned seed)
 // the worst frame's scenes below take every type that can be seen.
 inline void scene_full_table(Object* prepared)
 {
-    scene_world_base(1);
-    world.game_mode = MODE_COOPERATIVE;
-    world.game_state = STATE_PLAYING;
-    world.player_count = MAX_PLAYERS;
-    world.level = 60;
-    world.spawn_delay = -1;  // the waves are running
+    scene_waves_running(60);
     world.spit_enabled = 1;
     world.spit_chance = 20;
     static const int kinds[] = {TYPE_BALL,  TYPE_BALL,    TYPE_LETTER,   TYPE_BALL,
@@ -82,12 +89,7 @@ inline void scene_full_table(Object* prepared)
 // prepared (MAX_OBJECTS slots).
 inline void scene_big_ball_table(Object* prepared)
 {
-    scene_world_base(1);
-    world.game_mode = MODE_COOPERATIVE;
-    world.game_state = STATE_PLAYING;
-    world.player_count = MAX_PLAYERS;
-    world.level = 90;
-    world.spawn_delay = -1;  // the waves are running
+    scene_waves_running(90);
     int s = 0;
     for (int row = 0; row < 15 && s < MAX_OBJECTS; row++)
         for (int col = 0; col < 19 - row % 2 && s < MAX_OBJECTS; col++, s++) {
