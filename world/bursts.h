@@ -3,10 +3,10 @@
 // A tick that throws out a full table of big balls bursts some 50 000
 // particles into a ring of MAX_PARTICLES, and all but the last of them are
 // overwritten before anything sees them. While bursts are held, explode()
-// only keeps what a burst needs to be written later (where it starts in
-// the ring, its type's row, its colour, its start and the generator as it
-// was before its draws), moves the generator on past its draws and moves
-// the ring's next slot on; the ring itself is written when the bursts are
+// only keeps what a burst needs to be written later (its first slot in
+// the ring, its type, its colour, where its particles start and the
+// generator as it was before its draws), moves the generator on past its
+// draws and moves the ring's next slot on; the ring itself is written when the bursts are
 // let go, newest first, only the particles no later burst overwrites, each
 // from its own generator state. The ring, its next slot and the generator
 // then are exactly what writing each burst at once gives. (A tick's first

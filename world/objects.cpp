@@ -890,7 +890,6 @@ static void skip_draws(RandomState* r, int count)
         random_next(r);
 }
 
-
 // Newest first: a burst's first particles are the ones the particles after
 // it overwrite, and once those fill the ring nothing older shows.
 static_assert(DIRECTIONS_MAX <= MAX_PARTICLES, "a burst must not overwrite itself");
