@@ -64,6 +64,31 @@ SpriteRuns* find(const SDL_Surface* s)
     return nullptr;
 }
 
+// The colour key and alpha: fields of the surface under SDL 1.2, calls
+// under SDL2 (the browser build's surfaces are SDL2's own).
+bool colour_key_of(SDL_Surface* s, Uint32* key)
+{
+#if SDL_MAJOR_VERSION >= 2
+    return SDL_GetColorKey(s, key) == 0;
+#else
+    *key = s->format->colorkey;
+    return (s->flags & SDL_SRCCOLORKEY) != 0;
+#endif
+}
+
+bool blends(SDL_Surface* s)
+{
+#if SDL_MAJOR_VERSION >= 2
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    Uint8 alpha = 255;
+    SDL_GetSurfaceBlendMode(s, &mode);
+    SDL_GetSurfaceAlphaMod(s, &alpha);
+    return mode != SDL_BLENDMODE_NONE || alpha != 255;
+#else
+    return (s->flags & SDL_SRCALPHA) != 0;
+#endif
+}
+
 bool same_format(const SDL_PixelFormat* f)
 {
     return f->BytesPerPixel == 2 && f->Rmask == table.rmask && f->Gmask == table.gmask &&
@@ -106,8 +131,7 @@ void take_runs(SpriteRuns& e)
 {
     SDL_Surface* s = e.sprite;
     e.state = RUNS_REFUSED;
-    if (!s->pixels || s->format->BytesPerPixel != 2 || (s->flags & SDL_SRCALPHA) || s->w > 64 ||
-        s->h > 256)
+    if (!s->pixels || s->format->BytesPerPixel != 2 || blends(s) || s->w > 64 || s->h > 256)
         return;
     if (table.run_count == 0 && table.pixel_count == 0) {
         table.rmask = s->format->Rmask;
@@ -117,7 +141,8 @@ void take_runs(SpriteRuns& e)
         return;
     }
     // Without a key every pixel is drawn: no pixel value matches 0x10000.
-    const Uint32 key = (s->flags & SDL_SRCCOLORKEY) ? (s->format->colorkey & 0xFFFF) : 0x10000;
+    Uint32 key = 0;
+    key = colour_key_of(s, &key) ? (key & 0xFFFF) : 0x10000;
     const int first_run = table.run_count, first_pixel = table.pixel_count;
     if (SDL_MUSTLOCK(s))
         SDL_LockSurface(s);

@@ -17,6 +17,10 @@ OBJECTS := $(patsubst %.cpp,$(OUT)/obj/%.o,$(SOURCES))
 DATA := $(wildcard data/font/*.bmp) data/tumbix-default.keys
 
 CXXFLAGS := -std=c++17 $(OPT) -Wall -Wextra -I. -Iplatform/web/sdl12 -I$(SDL2)/include
+# The desktop's list of code that never runs in a tick's drawing or motion,
+# built for size here too.
+COLD := $(shell grep -v '^\#' cmake/cold_sources.txt)
+$(patsubst %.cpp,$(OUT)/obj/%.o,$(COLD)): CXXFLAGS += -Os
 # The keyboard takes SDL2's table of Linux key codes from SDL2's source.
 $(OUT)/obj/platform/web/keyboard.o: CXXFLAGS += -I$(SDL2)/../SDL2-2.26.5/src
 # The desktop game's main and the simulator's command line become
@@ -45,7 +49,7 @@ LDFLAGS := $(OPT) -sASYNCIFY -sEXIT_RUNTIME=1 -sASYNCIFY_REMOVE="$(ASYNCIFY_REMO
 
 all: $(OUT)/tumbix.js $(OUT)/index.html $(OUT)/manifest.webmanifest
 
-$(OUT)/obj/%.o: %.cpp
+$(OUT)/obj/%.o: %.cpp cmake/cold_sources.txt
 	@mkdir -p $(dir $@)
 	$(CXX) $(CXXFLAGS) -MMD -MP -c $< -o $@
 
