@@ -28,6 +28,10 @@
 //   linked   the tick scene's linked full table, all thrown out at once
 //   reborn   the full table, its five players dying and reborn at once
 //   bossboom the worst frame's table, its boss exploding
+//   bigballs a late level's table of big balls in every slot but the
+//            players', all thrown out at once, every one bursting (the
+//            tick's bonus rolls turn some into letters instead: their
+//            bursts are held in the same tick besides, see below)
 // and apart from them:
 //   nofit    one free-place search that fails: a player's on a table
 //            packed so that no candidate fits (the search alone)
@@ -60,6 +64,7 @@
 #include "shell/startup.h"
 #include "sim/sim.h"
 #include "sound/sound.h"
+#include "world/bursts.h"
 #include "world/hooks.h"
 #include "world/world.h"
 #include "scenes.h"
@@ -113,7 +118,10 @@ static void full_table_in_play()
 // scene's, the mixing the mix scene's: a copy reads the screen and writes
 // the device's; mixing reads every channel's samples and writes the
 // buffer twice (mixed, then handed to the device); a fade step reads the
-// picture and its faded copy and writes the screen.
+// picture and its faded copy and writes the screen. A tick that throws
+// out the table writes, besides, what it keeps of each burst it holds
+// back (at most a slot's each; the generator's copies it reads back are
+// the few of the bursts it then writes).
 static long live_particles()
 {
     long live = 0;
@@ -132,9 +140,10 @@ static void print_streams(long read, long written)
     printf("streams %ld %ld\n", read, written);
 }
 
-static void report_streams(bool drawn, bool table, const SDL_Surface* backdrop = arena_background)
+static void report_streams(bool drawn, bool table, const SDL_Surface* backdrop = arena_background,
+                           int held_bursts = 0)
 {
-    long read = 0, written = 0;
+    long read = 0, written = held_bursts * (long)sizeof(HeldBurst);
     if (drawn) {
         read += surface_bytes(backdrop) + surface_bytes(screen) + (long)sizeof world.particles;
         written += 2 * surface_bytes(screen) + (long)sizeof world.particles + 32 * live_particles();
@@ -219,12 +228,64 @@ static int worst_frame_ready(int level, bool menu)
 }
 
 // Out over the right edge in the next tick's move: the pairs are tested
-// where the table lies, apart, and then every one of slots 0..last-1 is
-// thrown out.
-static void throw_out(int last)
+// where the table lies, apart, and then every one of slots first..last-1
+// is thrown out.
+static void throw_out(int first, int last)
 {
-    for (int s = 0; s < last; s++)
+    for (int s = first; s < last; s++)
         world.objects[s].vx = 4000;
+}
+
+// The big-ball table thrown out, counted as the tick in which all 250
+// burst. The bonus roll of each ball thrown out turns about three in four
+// into letters where they stand, and no seed makes all 250 rolls come out
+// as bursts; so the tick is run once uncounted to see which balls the
+// rolls spare, and the counted run holds their bursts back before it
+// (where the tick holds its own), then puts the generator back, so that
+// the tick rolls the same and bursts the rest: 250 big-ball bursts in one
+// tick, its other work the real tick's, the spared balls still drawn as
+// letters besides. Prints how many the tick burst and how many were held
+// before it.
+static void big_balls_all_bursting()
+{
+    game_up();
+    scene_big_ball_table(prepared);
+    sound_on = sound_available;
+    help_overlay = 1;
+    scene_full_ring();
+    main_loop_tick();
+    scene_restore_table(prepared);
+    scene_full_ring();
+    throw_out(MAX_PLAYERS, MAX_OBJECTS);
+    static WorldState start;
+    start = world;
+    main_loop_tick();
+    static int spared[MAX_OBJECTS];
+    int spared_count = 0;
+    for (int s = MAX_PLAYERS; s < MAX_OBJECTS; s++)
+        if (world.objects[s].live != 0)
+            spared[spared_count++] = s;
+    world = start;
+    report_streams(true, true, arena_background, MAX_OBJECTS - MAX_PLAYERS);
+    tumbix_cost_begin();
+    const RandomState dice = world.random;
+    hold_bursts();
+    for (int k = 0; k < spared_count; k++) {
+        const Object& o = world.objects[spared[k]];
+        explode((int)o.x, (int)o.y, TYPE_BBALL, ' ', spared[k]);
+    }
+    world.random = dice;
+    main_loop_tick();
+    tumbix_cost_end();
+    int burst = 0;
+    for (int s = MAX_PLAYERS; s < MAX_OBJECTS; s++)
+        burst += world.objects[s].live == 0;
+    printf("big balls burst in the tick %d, held before it %d\n", burst, spared_count);
+    if (burst + spared_count != MAX_OBJECTS - MAX_PLAYERS) {
+        fprintf(stderr, "the counted tick burst %d big balls, not the %d the first run left\n", burst,
+                MAX_OBJECTS - MAX_PLAYERS - spared_count);
+        exit(1);
+    }
 }
 
 // The audio thread calls this after mixing each buffer: one segment runs
@@ -399,20 +460,24 @@ int main(int argc, char** argv)
         full_table_ready(strcmp(which, "letters") == 0  ? make_a_letter
                          : strcmp(which, "linked") == 0 ? link_to_a_player
                                                         : nullptr);
-        throw_out(strcmp(which, "reborn") == 0 ? MAX_PLAYERS : MAX_OBJECTS);
-        report_streams(true, true);
+        const int thrown = strcmp(which, "reborn") == 0 ? MAX_PLAYERS : MAX_OBJECTS;
+        throw_out(0, thrown);
+        report_streams(true, true, arena_background, thrown);
         counted_tick();
         printf("objects %d players alive %d\n", world.object_count, world.live_count[TYPE_PLAYER]);
     } else if (strcmp(which, "boss99") == 0 || strcmp(which, "bossboom") == 0) {
         const int boss = worst_frame_ready(FINAL_LEVEL, false);
-        report_streams(true, true);
+        const bool all = strcmp(which, "boss99") == 0;
+        report_streams(true, true, arena_background, all ? world.object_count : 0);
         tumbix_cost_begin();
-        if (strcmp(which, "bossboom") == 0)
-            destroy_object(boss);
+        if (all)
+            throw_out(0, world.object_count);
         else
-            throw_out(world.object_count);
+            destroy_object(boss);
         main_loop_tick();
         tumbix_cost_end();
+    } else if (strcmp(which, "bigballs") == 0) {
+        big_balls_all_bursting();
     } else if (strcmp(which, "events") == 0) {
         clock_use_fake(0);
         scene_full_table(prepared);
@@ -441,6 +506,21 @@ int main(int argc, char** argv)
         create_object(TYPE_BBALL);
         tumbix_cost_end();
         printf("event creation of a big ball on the full table\n");
+        // A tick's worth of big-ball bursts: held (the generator moved on
+        // past their draws), then written as the tick ends (only the
+        // ring's last MAX_PARTICLES particles).
+        scene_restore_table(prepared);
+        world.particle_next = 0;
+        hold_bursts();
+        tumbix_cost_begin();
+        for (int k = 0; k < MAX_OBJECTS - MAX_PLAYERS; k++)
+            explode(300, 200, TYPE_BBALL, ' ', k);
+        tumbix_cost_end();
+        printf("event 250 big-ball bursts held in a tick\n");
+        tumbix_cost_begin();
+        let_go_bursts();
+        tumbix_cost_end();
+        printf("event those held bursts written as the tick ends (the last 4000 particles)\n");
     } else if (strcmp(which, "nofit") == 0) {
         clock_use_fake(0);
         scene_world_base(4);
@@ -480,7 +560,7 @@ int main(int argc, char** argv)
     } else {
         fprintf(stderr,
                 "usage: handheld-cost "
-                "tick|churn|boss|respawn|frame|menu|coop|letters|boss99|linked|reborn|bossboom|"
+                "tick|churn|boss|respawn|frame|menu|coop|letters|boss99|linked|reborn|bossboom|bigballs|"
                 "world|nofit|events|crawl|fade|mix|copy\n");
         return 2;
     }

@@ -29,6 +29,18 @@ inline void scene_world_base(unsigned seed)
     world_srand(seed);
 }
 
+// A five-player cooperative game at `level`, its waves running, on an
+// empty table.
+inline void scene_waves_running(int level)
+{
+    scene_world_base(1);
+    world.game_mode = MODE_COOPERATIVE;
+    world.game_state = STATE_PLAYING;
+    world.player_count = MAX_PLAYERS;
+    world.level = level;
+    world.spawn_delay = -1;
+}
+
 // All 255 slots live: five steering players and a mix of balls, letters,
 // big balls, lunatics, inspectors and a few holes, in a cooperative level
 // 60, nobody touching. Copies the table into prepared (MAX_OBJECTS slots)
@@ -37,12 +49,7 @@ inline void scene_world_base(unsigned seed)
 // the worst frame's scenes below take every type that can be seen.
 inline void scene_full_table(Object* prepared)
 {
-    scene_world_base(1);
-    world.game_mode = MODE_COOPERATIVE;
-    world.game_state = STATE_PLAYING;
-    world.player_count = MAX_PLAYERS;
-    world.level = 60;
-    world.spawn_delay = -1;  // the waves are running
+    scene_waves_running(60);
     world.spit_enabled = 1;
     world.spit_chance = 20;
     static const int kinds[] = {TYPE_BALL,  TYPE_BALL,    TYPE_LETTER,   TYPE_BALL,
@@ -72,6 +79,36 @@ inline void scene_full_table(Object* prepared)
     world.object_count = MAX_OBJECTS;
     for (int p = 0; p < MAX_PLAYERS; p++)
         world.controls[p] = {p % 2 ? 2 : 1, p % 2 ? 5 : 6};
+    memcpy(prepared, world.objects, sizeof world.objects);
+}
+
+// A late level's table full of big balls: level 90 (which lets the waves
+// bring up to 4 (90 - 10) = 320 of them), the five players and a big ball
+// in each of the other 250 slots, on a hexagonal grid 33 units apart,
+// where no two touch (the grid would hold 278). Copies the table into
+// prepared (MAX_OBJECTS slots).
+inline void scene_big_ball_table(Object* prepared)
+{
+    scene_waves_running(90);
+    int s = 0;
+    for (int row = 0; row < 15 && s < MAX_OBJECTS; row++)
+        for (int col = 0; col < 19 - row % 2 && s < MAX_OBJECTS; col++, s++) {
+            Object& o = world.objects[s];
+            const int type = s < MAX_PLAYERS ? TYPE_PLAYER : TYPE_BBALL;
+            o.type = type;
+            o.live = s < MAX_PLAYERS ? 5 : 1;
+            o.saved_live = o.live;
+            o.link = -1;
+            o.radius = type_radius(type);
+            o.mass = type_mass(type);
+            o.accel = world.player_accel;
+            o.letter = ' ';
+            o.x = 17.0f + 33.0f * (float)col + (row % 2 ? 16.5f : 0.0f);
+            o.y = 17.0f + 29.0f * (float)row;
+        }
+    world.object_count = MAX_OBJECTS;
+    for (int p = 0; p < MAX_PLAYERS; p++)
+        world.controls[p] = {1, 0};
     memcpy(prepared, world.objects, sizeof world.objects);
 }
 

@@ -73,8 +73,8 @@ count() {
 }
 
 # The longest first; at most six at a time on a shared machine.
-scenes=(churn respawn letters boss99 linked tick reborn bossboom boss frame menu coop nofit world
-        events crawl fade mix copy)
+scenes=(churn respawn letters boss99 linked bigballs tick reborn bossboom boss frame menu coop nofit
+        world events crawl fade mix copy)
 pids=()
 for s in "${scenes[@]}"; do
     while [ "$(jobs -rp | wc -l)" -ge 6 ]; do
@@ -150,6 +150,7 @@ tick letters max "main-loop tick in which the full table, all letters but the pl
 tick boss99 max "main-loop tick in which the worst frame's 254 objects with the boss, level 99, are thrown out at once"
 tick linked max "main-loop tick in which the linked full table is thrown out at once"
 tick reborn max "main-loop tick in which the full table's five players die and are reborn at once"
+tick bigballs max "main-loop tick in which a late level's table of big balls, 250 and the players, is thrown out at once, every big ball bursting"
 tick bossboom max "main-loop tick of the worst frame's table in which the boss explodes"
 tick boss max "main-loop tick of the final level in which the boss explodes"
 tick respawn max "main-loop tick in which a player dies and is reborn on the full table (worst of $(segments respawn | wc -l))"

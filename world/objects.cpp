@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "bursts.h"
 #include "hooks.h"
 #include "world.h"
 #include "world_seams.h"
@@ -594,6 +595,39 @@ static void letter_thrown_out(int i)
 // ---------------------------------------------------------------------------
 // Particles.
 
+// The bursts a tick holds back (bursts.h).
+namespace {
+// Holding a burst costs its draws twice where its particles are written
+// after all, so a tick's first bursts, up to this many particles, are
+// written at once: most ticks burst fewer, and lose nothing to holding.
+// The first burst past it and every one after it are held, and any of
+// those first particles that later bursts overwrite were written for
+// nothing: at most this many.
+constexpr int AT_ONCE_MAX = MAX_PARTICLES / 4;
+
+struct HeldBursts {
+    int holding;
+    int at_once;  // particles written at once since holding began or the held were written
+    int written;  // particles put into the ring, held or at once, since the first held one began
+    int count;
+    HeldBurst list[HELD_BURSTS_MAX];
+};
+
+HeldBursts held;
+}  // namespace
+
+// Writes the bursts a tick holds (bursts.h); nothing when none are held.
+static void write_held_bursts();
+static inline void write_held_bursts_first();
+
+// n particles written at once into the ring: after any held burst, they
+// are among those that overwrite its first ones.
+static inline void count_written(int n)
+{
+    if (held.count > 0)
+        held.written += n;
+}
+
 // Inline for the bursts, which add thousands a tick.
 static inline void ring_add(int x, int y, int vx, int vy, int colour, int life)
 {
@@ -614,10 +648,13 @@ static inline void ring_add(int x, int y, int vx, int vy, int colour, int life)
 void add_particle(int x, int y, int vx, int vy, int colour, int life)
 {
     ring_add(x, y, vx, vy, colour, life);
+    count_written(1);
 }
 
+// Clearing ends the held bursts' particles too: they are written first.
 void clear_particles()
 {
+    write_held_bursts_first();
     for (int i = 0; i < MAX_PARTICLES; i++)
         world.particles[i].life = 0;
 }
@@ -779,6 +816,130 @@ struct ExplosionDirections {
 const ExplosionDirections explosion_directions;
 }  // namespace
 
+// The n particles of a burst along directions d, into the ring from slot
+// `next` on, drawing from r: the next slot after them.
+static inline int write_burst(RandomState* r, const Direction* d, int n, int next, int32_t start_x,
+                              int32_t start_y, int base)
+{
+    for (int k = 0; k < n; k++) {
+        const uint32_t s = ((uint32_t)random_next(r) % 3096) + 10;
+        const int colour = base + (int)((uint32_t)random_next(r) % 32);
+        const int vx = scaled_speed(&d[k].sin, d[k].fixed_sin, s);
+        const int vy = scaled_speed(&d[k].cos, d[k].fixed_cos, s);
+        const int life = (int)((uint32_t)random_next(r) % 100) + 10;
+        Particle& p = world.particles[next];
+        p.x = start_x;
+        p.y = start_y;
+        p.vx = vx / arena_scale;
+        p.vy = vy / arena_scale;
+        p.life = life;
+        p.colour = colour;
+        if (++next >= MAX_PARTICLES)
+            next = 0;
+    }
+    return next;
+}
+
+// The generator moved on by `count` draws, as that many random_next calls
+// move it, without their results. Its taps are three words apart, as
+// seeding sets them and every draw keeps them: each sum adds the word
+// written three draws before, which stays in a register, and the sums run
+// along the table to its end and on from its start. Taps any other way
+// apart (a state read from outside) take the sums one by one, in order.
+static void skip_draws(RandomState* r, int count)
+{
+    uint32_t* const table = (uint32_t*)r->table;
+    int front = r->front, rear = r->rear;
+    if (count <= 0)
+        return;
+    const bool in_table = (unsigned)front < RANDOM_DEGREE && (unsigned)rear < RANDOM_DEGREE;
+    if (in_table && (front - rear == RANDOM_SEPARATION || front - rear == RANDOM_SEPARATION - RANDOM_DEGREE)) {
+        // w0, w1, w2: the words three, two and one before the front.
+        uint32_t w0 = table[rear];
+        uint32_t w1 = table[rear + 1 < RANDOM_DEGREE ? rear + 1 : rear + 1 - RANDOM_DEGREE];
+        uint32_t w2 = table[rear + 2 < RANDOM_DEGREE ? rear + 2 : rear + 2 - RANDOM_DEGREE];
+        while (count > 0) {
+            const int run = RANDOM_DEGREE - front < count ? RANDOM_DEGREE - front : count;
+            uint32_t* f = table + front;
+            for (int k = run / 3; k > 0; k--) {
+                w0 += f[0];
+                w1 += f[1];
+                w2 += f[2];
+                f[0] = w0;
+                f[1] = w1;
+                f[2] = w2;
+                f += 3;
+            }
+            for (int k = run % 3; k > 0; k--) {
+                const uint32_t sum = *f + w0;
+                *f++ = sum;
+                w0 = w1;
+                w1 = w2;
+                w2 = sum;
+            }
+            front += run;
+            if (front >= RANDOM_DEGREE)
+                front = 0;
+            count -= run;
+        }
+        r->front = front;
+        r->rear = front >= RANDOM_SEPARATION ? front - RANDOM_SEPARATION : front - RANDOM_SEPARATION + RANDOM_DEGREE;
+        return;
+    }
+    for (; count > 0; count--)
+        random_next(r);
+}
+
+// Newest first: a burst's first particles are the ones the particles after
+// it overwrite, and once those fill the ring nothing older shows.
+static_assert(DIRECTIONS_MAX <= MAX_PARTICLES, "a burst must not overwrite itself");
+
+static void write_held_bursts()
+{
+    for (int k = held.count - 1; k >= 0; k--) {
+        HeldBurst& b = held.list[k];
+        const int later = held.written - b.end;  // particles put into the ring after it
+        if (later >= MAX_PARTICLES)
+            break;
+        const int n = explosion_directions.count[b.row];
+        const Direction* d = explosion_directions.all + explosion_directions.first[b.row];
+        const int lost = n + later - MAX_PARTICLES;
+        int start = b.start;
+        if (lost > 0) {
+            skip_draws(&b.random, 3 * lost);
+            start += lost;
+            if (start >= MAX_PARTICLES)
+                start -= MAX_PARTICLES;
+            write_burst(&b.random, d + lost, n - lost, start, b.x, b.y, b.colour);
+        } else {
+            write_burst(&b.random, d, n, start, b.x, b.y, b.colour);
+        }
+    }
+    held.count = 0;
+    held.written = 0;
+    held.at_once = 0;
+}
+
+static inline void write_held_bursts_first()
+{
+    if (held.count > 0)
+        write_held_bursts();
+}
+
+int bursts_at_once = 0;
+
+void hold_bursts()
+{
+    held.holding = !bursts_at_once;
+    held.at_once = 0;
+}
+
+void let_go_bursts()
+{
+    write_held_bursts_first();
+    held.holding = 0;
+}
+
 void explode(int x, int y, int type, char letter, int index)
 {
     int base = explosion_colour(type, letter, index);
@@ -786,6 +947,7 @@ void explode(int x, int y, int type, char letter, int index)
     const int n = explosion_directions.count[row];
     if (n < 0) {
         // Not in the table (never so for the game's types): as it always was.
+        write_held_bursts_first();
         int r = type_radius(type);
         double step = (r > 0) ? 2 * PI * arena_scale * arena_scale / (double)(r * r) / PI : 2 * PI;
         float a = 0;
@@ -800,29 +962,33 @@ void explode(int x, int y, int type, char letter, int index)
         } while ((double)a < 2 * PI);
         return;
     }
-    // ring_add's steps, with the ring's index and the start in registers.
-    const Direction* d = explosion_directions.all + explosion_directions.first[row];
     const int32_t start_x = x * 256 / arena_scale, start_y = y * 256 / arena_scale;
     int next = world.particle_next;
     if (next < 0 || next >= MAX_PARTICLES)
         next = 0;
-    for (int k = 0; k < n; k++) {
-        const uint32_t s = (uint32_t)draw_below(3096) + 10;
-        const int colour = base + draw_below(32);
-        const int vx = scaled_speed(&d[k].sin, d[k].fixed_sin, s);
-        const int vy = scaled_speed(&d[k].cos, d[k].fixed_cos, s);
-        const int life = draw_below(100) + 10;
-        Particle& p = world.particles[next];
-        p.x = start_x;
-        p.y = start_y;
-        p.vx = vx / arena_scale;
-        p.vy = vy / arena_scale;
-        p.life = life;
-        p.colour = colour;
-        if (++next >= MAX_PARTICLES)
-            next = 0;
+    // At once outside a tick, and for a tick's first particles while none
+    // are held (one written now after a held one would be overwritten by
+    // the held one's when they are written).
+    if (!held.holding || (held.count == 0 && held.at_once + n <= AT_ONCE_MAX)) {
+        held.at_once += n;
+        const Direction* d = explosion_directions.all + explosion_directions.first[row];
+        world.particle_next = write_burst(&world.random, d, n, next, start_x, start_y, base);
+        return;
     }
-    world.particle_next = next;
+    if (held.count == HELD_BURSTS_MAX)
+        write_held_bursts();
+    HeldBurst& b = held.list[held.count++];
+    b.random = world.random;
+    b.start = next;
+    b.row = row;
+    b.colour = base;
+    b.x = start_x;
+    b.y = start_y;
+    held.written += n;
+    b.end = held.written;
+    skip_draws(&world.random, 3 * n);
+    next += n;
+    world.particle_next = next >= MAX_PARTICLES ? next - MAX_PARTICLES : next;
 }
 
 // The implosion: particles scattered over the middle of the arena converge
@@ -856,4 +1022,5 @@ void creation_effect(int r, int x, int y, int colour_base)
         ring_add(px * 256, py * 256, ((tx - px) * 256) / CREATOR_TICKS,
                      ((ty - py) * 256) / CREATOR_TICKS, colour, CREATOR_TICKS);
     }
+    count_written(count > 0 ? count : 0);
 }

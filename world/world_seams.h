@@ -17,3 +17,8 @@ extern int collide_in_units;
 // (int)(at + k * offset) for an implosion's target.
 int particle_speed_in_integers(double d, int speed);
 int particle_target_in_integers(int at, double k, int offset);
+
+// Set: explode() writes every burst into the particle ring at once, even
+// in a world tick, as it did before a tick held its bursts back
+// (bursts.h). The two give the same world; tests run both side by side.
+extern int bursts_at_once;
