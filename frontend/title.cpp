@@ -60,7 +60,8 @@ void title_notice(const char* line)
         title_notice_count--;
     }
     char* out = title_notice_lines[title_notice_count++];
-    snprintf(out, sizeof title_notice_lines[0], "%s", line);
+    // A notice is one line of the screen: longer ones are cut to it.
+    snprintf(out, sizeof title_notice_lines[0], "%.*s", (int)sizeof title_notice_lines[0] - 1, line);
     for (char* c = out; *c; c++)
         *c = (char)toupper((unsigned char)*c);
     title_notice_ticks_left = TITLE_NOTICE_TICKS;
