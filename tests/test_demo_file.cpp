@@ -20,6 +20,7 @@
 #include "session/netplay.h"
 #include "platform/platform_seams.h"
 #include "support/child_run.h"
+#include "support/demo_header.h"
 #include "support/endless_demo.h"
 #include "support/game_env.h"
 #include "support/temp_dir.h"
@@ -28,17 +29,7 @@ namespace {
 
 DemoHeader sample_header()
 {
-    DemoHeader h = {};
-    snprintf(h.version, sizeof h.version, "%s", TUMBIX_VERSION);
-    h.start.seed = 7;
-    h.start.settings = NetSettings{5, 2, 1, 1, 2, {0, 0, 0, 0, 0}, 1};
-    for (auto& row : h.start.keys)
-        for (int32_t& b : row)
-            b = BUTTON_UP;
-    for (auto& row : h.start.alt_keys)
-        for (int32_t& b : row)
-            b = -1;
-    return h;
+    return sample_demo_header(7);
 }
 
 // Step s of a pattern whose runs are short and long.

@@ -32,13 +32,12 @@ struct GameRun {
     std::string out, err;
 };
 
-// The game in dir with args. until: text on standard error after which it
-// is sent SIGTERM (null: it must end by itself); timeout_ms for either.
-GameRun run_game(const std::string& dir, const std::vector<std::string>& args, const char* until,
-                 int timeout_ms = 20000)
+// One of the game's programs started in a child: its output and errors to
+// the files named (created or emptied), in dir unless that is empty, on
+// the dummy video and audio drivers.
+pid_t start_program(const std::string& program, const std::vector<const char*>& args, const std::string& dir,
+                    const std::string& out = "/dev/null", const std::string& err = "/dev/null")
 {
-    const std::string out = dir + "/stdout", err = dir + "/stderr";
-    const auto began = std::chrono::steady_clock::now();
     fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
@@ -46,16 +45,27 @@ GameRun run_game(const std::string& dir, const std::vector<std::string>& args, c
         int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(o, 1);
         dup2(e, 2);
-        if (chdir(dir.c_str()) != 0)
+        if (!dir.empty() && chdir(dir.c_str()) != 0)
             _exit(122);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        std::vector<const char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(a.c_str());
-        exec_own_program(own_program("tumbix"), argv);
+        exec_own_program(own_program(program), args);
         _exit(121);
     }
+    return pid;
+}
+
+// The game in dir with args. until: text on standard error after which it
+// is sent SIGTERM (null: it must end by itself); timeout_ms for either.
+GameRun run_game(const std::string& dir, const std::vector<std::string>& args, const char* until,
+                 int timeout_ms = 20000)
+{
+    const std::string out = dir + "/stdout", err = dir + "/stderr";
+    const auto began = std::chrono::steady_clock::now();
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    pid_t pid = start_program("tumbix", argv, dir, out, err);
     GameRun r;
     int status = 0;
     bool ended = false;
@@ -184,19 +194,7 @@ TEST_F(GameFiles, ARecordingKilledOnTheWayLeavesBothDemos)
         fputs("the old demo", f);
         fclose(f);
     }
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (chdir(dir.path().c_str()) != 0)
-            _exit(122);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        exec_own_program(own_program("tumbix"), {"--record", "r.tdm"});
-        _exit(121);
-    }
+    pid_t pid = start_program("tumbix", {"--record", "r.tdm"}, dir.path());
     // Killed once two seconds of steps are on disk.
     std::string temp;
     long steps = 0;
@@ -221,15 +219,7 @@ TEST_F(GameFiles, ARecordingKilledOnTheWayLeavesBothDemos)
 
     // The simulator replays it to there, and says so.
     const std::string err = dir.path() + "/sim.err";
-    pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(null, 1);
-        dup2(e, 2);
-        exec_own_program(own_program("tumbix-sim"), {"--demo", temp.c_str(), "--verbose"});
-        _exit(121);
-    }
+    pid = start_program("tumbix-sim", {"--demo", temp.c_str(), "--verbose"}, "", "/dev/null", err);
     ASSERT_TRUE(wait_or_kill(pid, &status, 60000));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << read_file(err);
@@ -248,15 +238,8 @@ TEST_F(GameFiles, AReplayEndsWhenTheWindowCloses)
         fputs("1 -\n", f);
         fclose(f);
     }
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        exec_own_program(own_program("tumbix-sim"),
-                         {"--script", script.c_str(), "--ticks", "1", "--record-demo", demo.c_str()});
-        _exit(121);
-    }
+    pid_t pid = start_program("tumbix-sim", {"--script", script.c_str(), "--ticks", "1", "--record-demo", demo.c_str()},
+                              "");
     int status = 0;
     ASSERT_TRUE(wait_or_kill(pid, &status, 30000));
     // Its one record made 2^31 - 1 steps long.
@@ -270,19 +253,7 @@ TEST_F(GameFiles, AReplayEndsWhenTheWindowCloses)
     GameRun r = run_game(dir.path(), {"--playdemo", "one.tdm"}, nullptr, 1500);
     EXPECT_EQ(r.status, -1) << "the demo did not play: " << r.out << r.err;
     // Again, closed once it plays.
-    fflush(nullptr);
-    pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (chdir(dir.path().c_str()) != 0)
-            _exit(122);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        exec_own_program(own_program("tumbix"), {"--playdemo", "one.tdm"});
-        _exit(121);
-    }
+    pid = start_program("tumbix", {"--playdemo", "one.tdm"}, dir.path());
     usleep(1000000);
     kill(pid, SIGTERM);
     ASSERT_TRUE(wait_or_kill(pid, &status, 5000)) << "the replay did not end within 5 s of the close";

@@ -34,6 +34,7 @@
 #include "support/game_env.h"
 #include "world/world.h"
 #include "support/child_process.h"
+#include "support/demo_header.h"
 #include "support/net_procs.h"
 #include "support/temp_dir.h"
 
@@ -222,16 +223,7 @@ TEST(NetPacket, OutOfRangeFieldsAreRefused)
 
 std::string write_demo(const std::string& path)
 {
-    DemoHeader h = {};
-    snprintf(h.version, sizeof h.version, "%s", TUMBIX_VERSION);
-    h.start.seed = 3;
-    h.start.settings = NetSettings{5, 2, 1, 1, 2, {0, 0, 0, 0, 0}, 1};
-    for (auto& row : h.start.keys)
-        for (int32_t& b : row)
-            b = BUTTON_UP;
-    for (auto& row : h.start.alt_keys)
-        for (int32_t& b : row)
-            b = -1;
+    DemoHeader h = sample_demo_header(3);
     char error[200];
     EXPECT_TRUE(demo_record_open(path.c_str(), h, error, sizeof error)) << error;
     unsigned char seen[ALL_BUTTONS] = {};
