@@ -28,15 +28,6 @@ void fill_noise(SDL_Surface* s, unsigned seed)
             write_pixel(s, x, y, (unsigned)world_rand() & 0xffff);
 }
 
-int differing_pixels(SDL_Surface* a, SDL_Surface* b)
-{
-    int n = 0;
-    for (int y = 0; y < a->h; y++)
-        for (int x = 0; x < a->w; x++)
-            n += read_pixel(a, x, y) != read_pixel(b, x, y);
-    return n;
-}
-
 // Every label at pens over the whole screen, the right edge included.
 // Returns how many were drawn from the cache.
 int compare_everywhere()

@@ -40,15 +40,6 @@ void pattern(SDL_Surface* s)
             write_pixel(s, x, y, (unsigned)(x * 7 + y * 311 + 1) & 0xFFFF);
 }
 
-int differing_pixels(SDL_Surface* a, SDL_Surface* b)
-{
-    int n = 0;
-    for (int y = 0; y < a->h; y++)
-        for (int x = 0; x < a->w; x++)
-            n += read_pixel(a, x, y) != read_pixel(b, x, y);
-    return n;
-}
-
 TEST_F(SpriteBlit, EverySpriteLeavesTheScreenSDLWouldUnderEveryClip)
 {
     struct Place {

@@ -89,6 +89,15 @@ int count_not(SDL_Surface* s, unsigned value)
     return n;
 }
 
+int differing_pixels(SDL_Surface* a, SDL_Surface* b)
+{
+    int n = 0;
+    for (int y = 0; y < a->h; y++)
+        for (int x = 0; x < a->w; x++)
+            n += read_pixel(a, x, y) != read_pixel(b, x, y);
+    return n;
+}
+
 bool sprite_shown_at(SDL_Surface* dst, SDL_Surface* sprite, int x, int y)
 {
     for (int j = 0; j < sprite->h; j++)

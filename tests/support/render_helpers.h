@@ -33,6 +33,9 @@ void fill_surface(SDL_Surface* s, unsigned value);
 // Pixels of s that differ from value.
 int count_not(SDL_Surface* s, unsigned value);
 
+// Pixels that differ between two surfaces of one size, over a's area.
+int differing_pixels(SDL_Surface* a, SDL_Surface* b);
+
 // True when every non-transparent pixel of sprite shows on dst with its
 // top-left corner at (x, y) (parts outside dst are skipped).
 bool sprite_shown_at(SDL_Surface* dst, SDL_Surface* sprite, int x, int y);
